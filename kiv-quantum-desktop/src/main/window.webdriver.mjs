@@ -1049,7 +1049,7 @@ async function setAsideOnTheEngine(base, at) {
        kept: localStorage.getItem('kiv.velmora.study-set-aside') }`,
     'the study record was checked',
   );
-  assert.match(study.aside, /^The study record kept in this browser did not hold when the engine checked it \(its protocol does not open: .+\), so nothing of it is shown or used and no switch is fixed\./, JSON.stringify(study));
+  assert.match(study.aside, /^The study record kept in this app did not hold when the engine checked it \(its protocol does not open: .+\), so nothing of it is shown or used and no switch is fixed\./, JSON.stringify(study));
   assert.deepEqual([study.enrolled, study.locked, study.off, JSON.parse(study.kept)], [false, false, false, madeUpStudy], JSON.stringify(study));
   const versions = await awaitInPage(
     base,
@@ -1085,7 +1085,7 @@ async function setAsideOnTheEngine(base, at) {
     `{ said: document.querySelector('#vl-course-aside .vl-note').textContent, kept: localStorage.getItem('kiv.velmora.course-set-aside') }`,
     'the course progress cut short was set aside',
   );
-  assert.match(course.said, /^The progress kept in this browser did not read, so the course started afresh\./, JSON.stringify(course));
+  assert.match(course.said, /^The progress kept in this app did not read, so the course started afresh\./, JSON.stringify(course));
   assert.equal(course.kept, planted.course);
   // A find and a switch of another kind are set aside whole as they were, every feature on.
   const aside = (id) => `document.querySelector('#${id}') !== null && !document.querySelector('#${id}').hidden`;

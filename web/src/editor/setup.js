@@ -83,8 +83,7 @@ export function createEditor(host, options = {}) {
   const keysSlot = new Compartment();
   let hands = null;
 
-  // Escape then Tab leaves the editor (the editor's own escape from Tab indenting), as its
-  // label says; Escape first cancels a run in progress.
+  // Escape first cancels a run in progress (then Tab leaves the editor, tools.js).
   const nonce = pageStyleNonce();
   const extensions = [
     handsSwitch.of([]),

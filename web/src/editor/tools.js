@@ -7,9 +7,24 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, linter } from '@codemirror/lint';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
-import { keymap } from '@codemirror/view';
+import { EditorView, keymap } from '@codemirror/view';
 import { completeOpenqasm } from './completion.js';
 import { openqasmHighlight, openqasmLanguage } from './openqasm.js';
+
+// Escape, then Tab (or Shift+Tab), leaves the editor however long the person takes between
+// the two: the editor's own escape lasts two seconds, after which Tab indented again although
+// the label had promised a way out. Any other key, or the focus leaving, ends it; modifiers
+// alone do not.
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
+const leaveWithTab = EditorView.domEventObservers({
+  keydown(event, view) {
+    if (event.key === 'Escape') view.setTabFocusMode(true);
+    else if (event.key !== 'Tab' && !MODIFIERS.has(event.key)) view.setTabFocusMode(false);
+  },
+  blur(event, view) {
+    view.setTabFocusMode(false);
+  },
+});
 
 // lint(view): the frame's lint source; delay: ms after the last change; needsRefresh(update):
 // whether a transaction asks for a lint of the same text. Answers the extensions for the
@@ -33,14 +48,17 @@ export function editorTools({ lint, delay, needsRefresh }) {
     ],
     // The completion keys act only while a completion is open, and must come before the
     // editing keys, whose Enter and arrows would otherwise take every press.
-    keys: keymap.of([
-      ...completionKeymap,
-      ...closeBracketsKeymap,
-      ...defaultKeymap,
-      ...searchKeymap,
-      ...historyKeymap,
-      indentWithTab,
-    ]),
+    keys: [
+      keymap.of([
+        ...completionKeymap,
+        ...closeBracketsKeymap,
+        ...defaultKeymap,
+        ...searchKeymap,
+        ...historyKeymap,
+        indentWithTab,
+      ]),
+      leaveWithTab,
+    ],
   };
 }
 

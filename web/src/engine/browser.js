@@ -1,10 +1,10 @@
 // The browser engine worker: the engine built for the browser runs in a module web worker
 // ("this browser"); each operation is one message to it, answered by the call's id.
 import { SEED_KEY, readStored, writeStored } from '../interface/stores/stored.js';
-import { CANCELLED, OPERATIONS, callValues, messageOf, picked } from './operations.js';
+import { BROWSER_WHERE, CANCELLED, OPERATIONS, callValues, messageOf, picked } from './operations.js';
 import { hexOf, randomBytes } from './random.js';
 
-export const BROWSER_WHERE = 'this browser';
+export { BROWSER_WHERE };
 export const DID_NOT_LOAD = 'the engine did not load in this browser';
 
 // The browser's signing key seed. It is a throwaway key of this browser alone: it stays in

@@ -6,6 +6,9 @@ import { failed, isObject } from './answers/reading.js';
 
 // The failure of a cancelled run, in every host; the frame tells cancellation from refusal
 // by this text.
+// The browser host's where label (browser.js's client, loaded with its first operation).
+export const BROWSER_WHERE = 'this browser';
+
 export const CANCELLED = 'cancelled';
 
 // How a value travels. The desktop command call takes JSON documents as text; the worker

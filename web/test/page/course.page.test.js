@@ -79,7 +79,7 @@ test('the first open lists the lessons and shows the first; its starter loads; C
     await page.$$eval('.vl-course-unit', (units) => units.map((u) => [u.querySelector('h3').textContent, u.querySelector('ol').start, u.querySelectorAll('button').length])),
     listing.units.map((u) => [u.title, u.lessons[0]?.number ?? 1, u.lessons.length]),
   );
-  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${listing.lessons} lessons passed · kept only in this browser`);
+  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${listing.lessons} lessons passed · kept only in this app`);
   assert.equal(await page.getAttribute('[data-lesson="first-circuit"]', 'aria-current'), 'true');
   assert.deepEqual([await page.isDisabled('#vl-course-prev'), await page.isDisabled('#vl-course-next')], [true, false]);
   // The engine's Markdown: its strong words and its program block, as elements.
@@ -115,7 +115,7 @@ test('the first open lists the lessons and shows the first; its starter loads; C
   assert.deepEqual(await status(page), [`Passed: “${first.title}”.`, 'vl-status ok']);
   assert.equal(await page.textContent('#vl-course-wrong'), 'What went wrong?Nothing went wrong: the check passes.', 'the open region follows the new check');
   assert.deepEqual(await page.$eval('[data-lesson="first-circuit"]', (b) => [b.classList.contains('done'), b.querySelector('.vl-course-mark').textContent]), [true, '✓']);
-  assert.equal(await page.textContent('#vl-course-progress'), `1 of ${listing.lessons} lessons passed · kept only in this browser`);
+  assert.equal(await page.textContent('#vl-course-progress'), `1 of ${listing.lessons} lessons passed · kept only in this app`);
   const once = await storedProgress(page);
   assert.deepEqual({ ...once.lessons['first-circuit'], passed_at: typeof once.lessons['first-circuit'].passed_at }, { passed: true, checks: 2, hints: 0, passed_at: 'number' });
   assert.deepEqual([once.schema, once.kept, once.current], [SCHEMA, KEPT, 'first-circuit']);
@@ -179,13 +179,13 @@ test('opening shows the lesson last shown, else the first not passed; a record t
     ['the lesson last shown', { 'kiv.velmora.course': progress({}, { current: 'superposition' }), ...open }, undefined, superposition.title, 0],
     ['a lesson the address names', {}, '/index.html#course=superposition', superposition.title, 0],
   ];
-  const said = 'The progress kept in this browser did not read, so the course started afresh. It is set aside in this browser as it was, not deleted; download it to keep it.';
+  const said = 'The progress kept in this app did not read, so the course started afresh. It is set aside in this app as it was, not deleted; download it to keep it.';
   const saveTo = '/home/p/Documents/Velmora/course.progress.damaged.json';
   for (const [name, stored, path, title, count] of cases) {
     const { page, errors } = await openCourse({ stored, path, bridge: courseBridge({ save_program: { path: saveTo } }) });
     await lessonShown(page, title);
     assert.equal(await page.isVisible('#vl-course'), true, name);
-    assert.equal(await page.textContent('#vl-course-progress'), `${count} of ${LISTING().lessons} lessons passed · kept only in this browser`, name);
+    assert.equal(await page.textContent('#vl-course-progress'), `${count} of ${LISTING().lessons} lessons passed · kept only in this app`, name);
     // Progress that did not read is said in the pane and kept aside after the lesson shown is kept.
     const unread = ['another schema', 'lessons that are not an object', 'cut short', 'checks that are a word', 'a time of the first pass that is a text'].includes(name);
     assert.equal(await page.isVisible('#vl-course-aside'), unread, name);
@@ -392,14 +392,14 @@ test('Reset needs a second click within 5000 ms; one click, or a second one late
     new MutationObserver(keep).observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
   });
   const saidAfterReset = () => page.evaluate(() => window.saidAfterReset);
-  const cleared = ['Your progress in this browser is cleared.', 'vl-status ok'];
+  const cleared = ['Your progress in this app is cleared.', 'vl-status ok'];
   await page.click('#vl-course-reset');
   // The lesson is shown again through the bridge, whose answers wait on the page's timers.
   for (let i = 0; i < 100 && !(await saidAfterReset()).some(([t]) => t === cleared[0]); i += 1) await page.clock.runFor(20);
   assert.deepEqual((await saidAfterReset()).find(([t]) => t === cleared[0]), cleared);
   assert.deepEqual(await storedProgress(page), { schema: SCHEMA, kept: KEPT, lessons: { 'first-circuit': { passed: false, checks: 0, hints: 0 } }, current: 'first-circuit' });
   assert.equal(await page.textContent('#vl-course-reset'), 'Reset progress');
-  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${LISTING().lessons} lessons passed · kept only in this browser`);
+  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${LISTING().lessons} lessons passed · kept only in this app`);
   assert.equal(await page.$$eval('#vl-course-hints li', (l) => l.length), 0);
   assert.deepEqual(errors, []);
 });

@@ -223,7 +223,7 @@ test('Found: kept once per kind and program, saved, noted, dismissed; the newest
 
 test('Found: finds kept that do not read are set aside as they were and said; the next find kept leaves them aside', async () => {
   const whole = JSON.stringify({ items: [{ kind: 'route', title: 'a route', source: 'qubit q;', key: 'route:qubit q;', saved: true }], flagged: 1, saved: 1 });
-  const said = 'The finds kept in this browser did not read, so the list started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The finds kept in this app did not read, so the list started afresh. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['cut short', whole.slice(0, 50)],
     ['a count that is not a whole number', whole.replace('"saved":1}', '"saved":"1"}')],

@@ -15,6 +15,8 @@ after(() => session.close());
 
 const DESKTOP = desktopBridge();
 const program = (name) => JSON.parse(engineCall(name).args.args).qasm;
+// The method as the badge names it: its name in the page's words, not the engine's key.
+const methodNames = { exact: 'Exact state vector', density_matrix: 'Density matrix' };
 
 async function openFrame(...names) {
   const server = await session.server();
@@ -86,7 +88,7 @@ test('a Bell pair: started at position 0 with the back buttons disabled, one ste
   assert.equal(atStart.position, `position 0 of ${first.length}`);
   assert.equal(atStart.next, `Next: ${first.next.label} (line ${first.next.line})`);
   assert.equal(atStart.path, 'Path: no measurement yet · weight 1.000000 · bits 00');
-  assert.deepEqual(atStart.method, [`${first.method} · ${first.accuracy.class}`, 'vl-badge ok']);
+  assert.deepEqual(atStart.method, [`${methodNames[first.method]} · ${first.accuracy.class}`, 'vl-badge ok']);
   assert.equal(atStart.start, 'Again');
   assert.deepEqual(atStart.stepped, [String(first.next.op)]);
   assert.deepEqual(atStart.picks, [['vl-debug-q0', true], ['vl-debug-q1', true]]);
@@ -281,7 +283,7 @@ test('a job with noise shows the noiseless twin: the figures’ twin z and the b
     hidden: false,
     bars: noisy.state.probabilities.map((e) => e.bits),
     caption: 'q0 x +0.000 · y +0.000 · z +1.000 p(1) 0.000 · purity 1.000 · without noise z +1.000',
-    method: `density_matrix · ${noisy.accuracy.class}`,
+    method: `${methodNames.density_matrix} · ${noisy.accuracy.class}`,
     amps: ['|00⟩', '', '—', '1.0000', '—'],
   });
   assert.deepEqual(errors, []);
@@ -311,7 +313,7 @@ test('a branch whose path is shorter than the position shown is asked again at t
   await shownAt(page, 3);
   assert.deepEqual((await debugCalls(page)).slice(asked), [requestOf('debug_if_zero_past'), requestOf('debug_if_zero_end')]);
   const shown = await controls(page);
-  assert.deepEqual(shown.method, [`exact · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
+  assert.deepEqual(shown.method, [`${methodNames.exact} · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
   assert.deepEqual(shown.slider, ['3', '3']);
   assert.deepEqual(errors, []);
 });
@@ -352,7 +354,18 @@ const inView = (page) =>
     const left = b.left + box.clientLeft;
     const top = b.top + box.clientTop;
     const inside = r.left >= left && r.right <= left + box.clientWidth && r.top >= top && r.bottom <= top + box.clientHeight;
-    return { inside, scrolled: box.scrollLeft, side: document.querySelector('.vl-side').scrollTop, op: item.getAttribute('data-op') };
+    // In the window: inside the side column's visible part, as the person sees it.
+    const column = document.querySelector('.vl-side').getBoundingClientRect();
+    const seen = (rect) => rect.top >= Math.max(0, column.top) && rect.bottom <= Math.min(innerHeight, column.bottom);
+    const controls = document.querySelector('.vl-dbg-controls').getBoundingClientRect();
+    return {
+      inside,
+      windowed: seen(r),
+      controls: seen(controls),
+      scrolled: box.scrollLeft,
+      side: document.querySelector('.vl-side').scrollTop,
+      op: item.getAttribute('data-op'),
+    };
   });
 
 for (const [size, lang] of [
@@ -361,7 +374,7 @@ for (const [size, lang] of [
   [{ width: 1920, height: 1080 }, 'en'],
   [{ width: 1920, height: 1080 }, 'zh-CN'],
 ]) {
-  test(`at ${size.width}×${size.height} in ${lang} stepping keeps the marked step inside the drawing's box, and a step already in view moves nothing`, async () => {
+  test(`at ${size.width}×${size.height} in ${lang} stepping brings the marked step into the window and inside the drawing's box, and a step already in view moves nothing`, async () => {
     const server = await session.server();
     if (lang !== 'en') server.setRootAttributes({ 'data-lang': lang });
     const names = ['layout_bell', 'layout_long', 'debug_long_first', 'debug_long_0', 'debug_long_branches', 'debug_long_24', 'debug_long_23', 'debug_long_outline'];
@@ -380,6 +393,10 @@ for (const [size, lang] of [
     });
     assert.equal(wide, true, 'the drawing is wider than its box');
     assert.equal((await inView(page)).scrolled, 0);
+    // The person has scrolled the side column down to the debugger's figures: the drawing,
+    // above the debugger, is out of the window.
+    await page.evaluate(() => document.querySelector('#vl-debug-body').scrollIntoView({ block: 'start' }));
+    assert.equal((await inView(page)).windowed, false, 'the drawing scrolled out of the window');
     // To the last measurement, far right: marked and scrolled into the box.
     await page.evaluate((s) => {
       const el = document.querySelector(s);
@@ -390,8 +407,16 @@ for (const [size, lang] of [
     await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step .qc-measure') !== null);
     const far = await inView(page);
     assert.equal(far.inside, true);
+    // The step is brought into the window, and the debugger's buttons stay in it.
+    assert.equal(far.windowed, true, JSON.stringify(far));
+    assert.equal(far.controls, true, JSON.stringify(far));
     assert.equal(far.op, null, 'a measurement is marked');
     assert.ok(far.scrolled > 0);
+    // The measurement is named in the page's words, not in the engine's English label.
+    const { next } = engineCall('debug_long_24').answer;
+    const named = await page.textContent('#vl-debug-next');
+    if (lang === 'en') assert.ok(named.includes(`measure q${next.qubits[0]} into bit ${next.bit}`), named);
+    else assert.ok(named.includes(`测量 q${next.qubits[0]} 到比特 ${next.bit}`) && !/into|bit\b/.test(named), named);
     // One step back: the cx beside it is in view already, so nothing scrolls.
     await page.click('.vl-dbg-controls button:nth-of-type(2)');
     await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step')?.getAttribute('data-op') === '23');

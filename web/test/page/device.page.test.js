@@ -120,7 +120,7 @@ test('importing a device document shows its map and keeps it; a second of the sa
 test('targets imported before that do not read whole are set aside as they were, said in the section and not listed; an import keeps them aside', async () => {
   const name = IMPORTED.answer.document.name;
   const document = IMPORTED.answer.document;
-  const said = 'The device targets imported into this browser before did not read, so none is listed. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The device targets imported into this app before did not read, so none is listed. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, kept] of [
     ['a figure that is a text', { [name]: { ...document, qubits: [{ ...document.qubits[0], t1_us: '144.3' }, ...document.qubits.slice(1)] } }],
     ['a document kept under another name', { other: document }],

@@ -193,6 +193,41 @@ test('Tab indents in the editor and keeps the focus there; Escape then Tab moves
   assert.deepEqual(await focus(), { inEditor: false, on: 'probe-next' });
 });
 
+// The editor's own escape from Tab lasts two seconds; a person who reads the label and then
+// presses Tab later must still leave. The page's clock is moved on instead of waiting.
+test('Escape then Tab leaves the editor however long after Escape; another key, or leaving, ends the escape', async () => {
+  const { page } = await editorPage();
+  await page.evaluate(async () => {
+    await window.ed.tools;
+    window.ed.replaceText('h q;');
+    const next = document.createElement('button');
+    next.id = 'probe-next';
+    next.textContent = 'next';
+    document.body.append(next);
+    const clock = Date.now;
+    window.later = 0;
+    Date.now = () => clock() + window.later;
+  });
+  const focus = () => page.evaluate(() => ({ inEditor: window.ed.view.hasFocus, text: window.ed.text() }));
+  await focusEnd(page);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => (window.later = 60000));
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focus(), { inEditor: false, text: 'h q;' });
+  // Back in the editor, Tab indents again.
+  await focusEnd(page);
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focus(), { inEditor: true, text: '  h q;' });
+  // A key typed after Escape takes the escape back: Tab indents.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Shift');
+  await page.keyboard.press('x');
+  await page.keyboard.press('Tab');
+  const typed = await focus();
+  assert.equal(typed.inEditor, true);
+  assert.notEqual(typed.text, '  h q;x', 'Tab left the text as it was');
+});
+
 test('hands: markers and diagram marks for the text they describe, none for an older text', async () => {
   const { page } = await editorPage();
   const source = 'OPENQASM 3;\n\nh q;\ncx q, r;';

@@ -2,7 +2,7 @@
 // draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, rejection, setAnswer } from '../harness/index.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
@@ -47,6 +47,45 @@ test('with no draft and no link the Bell pair is in the editor with its sentence
   const [outcome, count] = Object.entries(DESKTOP.run_job.result.counts)[0];
   await page.waitForFunction(([o, n]) => document.querySelector(`#vl-result .vl-bar[data-outcome="${o}"]`)?.dataset.count === String(n), [outcome, count]);
   assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+// Run's title promises Ctrl+Enter; it runs wherever the focus is in the frame, not only in
+// the editor. The assistant's question box keeps the key for asking.
+test('Ctrl+Enter runs from a settings field, a button and the page itself; the assistant keeps it for its question', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  const runs = async () => (await bridgeCalls(page)).filter((c) => c.command === 'run_job').length;
+  // The n-th run asked of the bridge, and over.
+  const ended = (n) =>
+    page.waitForFunction(
+      ([record, wanted]) =>
+        window[record].calls.filter((c) => c.command === 'run_job').length === wanted &&
+        !document.querySelector('#vl-run').disabled &&
+        document.querySelector('#vl-state').textContent === 'done',
+      [BRIDGE_RECORD, n],
+    );
+  const places = [
+    () => page.focus('#vl-shots'),
+    () => page.focus('#vl-link'),
+    () => page.evaluate(() => document.activeElement.blur()),
+  ];
+  for (const [i, focus] of places.entries()) {
+    await focus();
+    await page.keyboard.press('Control+Enter');
+    await ended(i + 1);
+    assert.equal(await runs(), i + 1, `a run from place ${i}`);
+  }
+  // The key in the question box asks (an empty box says a question is needed) and starts no
+  // run: once the key's handlers and what they started have had their turn, none runs.
+  const asked = await page.evaluate(async () => {
+    const box = document.querySelector('#vl-ai-input');
+    box.focus();
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true }));
+    await new Promise((r) => setTimeout(r, 0));
+    return { running: window.velmora.road.running(), needed: !document.querySelector('#vl-ai-needed').hidden };
+  });
+  assert.deepEqual(asked, { running: false, needed: true });
+  assert.equal(await runs(), places.length);
   assert.deepEqual(errors, []);
 });
 
@@ -148,6 +187,32 @@ test('the line being typed and the job settings come back when the language is c
   assert.deepEqual(errors, []);
 });
 
+// A person typing who picks another language goes on typing: the page that comes back gives
+// the editor the focus where its caret was, also when the list took the focus to be chosen.
+test('the page loaded again for a language gives the editor back its focus and caret; keys typed then land there', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type('// first ');
+  const caret = await page.evaluate(() => window.velmora.view.state.selection.main.head);
+  await page.focus('#vl-lang');
+  await Promise.all([page.waitForNavigation(), page.selectOption('#vl-lang', 'zh-CN')]);
+  await page.waitForFunction(frameBuilt);
+  const back = await page.evaluate(() => ({
+    focused: window.velmora.view.hasFocus,
+    head: window.velmora.view.state.selection.main.head,
+  }));
+  assert.deepEqual(back, { focused: true, head: caret });
+  await page.keyboard.type('then more ');
+  assert.match(await editorText(page), /^\/\/ first then more OPENQASM 3\.0;/);
+  // Chosen again with nothing of the editor's in focus, the page gives the focus to nothing.
+  await page.focus('#vl-run');
+  await Promise.all([page.waitForNavigation(), page.selectOption('#vl-lang', 'en')]);
+  await page.waitForFunction(frameBuilt);
+  assert.equal(await page.evaluate(() => window.velmora.view.hasFocus), false);
+  assert.deepEqual(errors, []);
+});
+
 test('job settings kept here that do not read are set aside as they were and said; typing keeps new ones', async () => {
   const typed = { shots: '5', seed: '', method: 'auto', observables: '', amplitudes: '', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false };
   for (const broken of ['{"shots": "5", "seed":', JSON.stringify({ ...typed, mitigate: 'extrapolate' }), JSON.stringify({ ...typed, mitigate: 'none', shots: 5 })]) {
@@ -161,7 +226,7 @@ async function settingsSetAside(broken) {
     before: [`localStorage.setItem('kiv.velmora.draft', 'OPENQASM 3.0;\\nqubit q;\\n'); localStorage.setItem('kiv.velmora.job-settings', ${JSON.stringify(broken)});`],
   });
   await page.waitForSelector('#vl-job-aside:not([hidden])');
-  assert.match(await page.textContent('#vl-job-aside'), /^The job settings kept in this browser did not read, so they started afresh\./);
+  assert.match(await page.textContent('#vl-job-aside'), /^The job settings kept in this app did not read, so they started afresh\./);
   assert.equal(await page.isVisible('#vl-job-aside-download'), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.job-settings-set-aside')), broken);
   assert.equal(await page.inputValue('#vl-shots'), '');
@@ -376,6 +441,20 @@ test('a smell without a rewrite of its own says so; a refused variants call says
   await setAnswer(page, 'variants', refused);
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), refused.error);
+});
+
+// The smells shown are of the text last drawn: one pressed right after an edit, before the
+// critique of the new text is in, names places in the old text and is not fixed.
+test('a smell shown for the text before an edit is not fixed until the critique of the new text is in', async () => {
+  const same = { verdict: 'equivalent', how: 'tableau', why: '' };
+  const variants = { candidates: [{ label: 'fix', qasm: 'x', changes: ['a'], equivalence: same }] };
+  const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
+  await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n');
+    return window.velmora.fixSmell({ message: 'a' });
+  });
+  assert.equal(await page.textContent('#vl-status'), 'For an earlier version of the program: fix the smell once the critique of the one in the editor is in.');
+  assert.deepEqual((await bridgeCalls(page)).filter((c) => c.command === 'variants'), []);
 });
 
 test('a wide program that is not all Clifford gets no one-click fix the engine could not check', async () => {

@@ -11,6 +11,7 @@ import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server
 import { lineChanges } from '../../src/interface/views/atlas.js';
 import { summarySentence } from '../../src/interface/stores/taste.js';
 import { equivalenceBadge } from '../../src/interface/views/verdict-view.js';
+import { CJK_FACE, meetingTexts } from './geometry.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -344,7 +345,43 @@ for (const size of [
   });
 }
 
-// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
+// Every word of a drawing (its ticks, its axis titles, its numbers) keeps to its own place. In
+// Chinese the axis titles are set in a CJK face, taller than the digits', and the last tick
+// across often stands right above the title across.
+for (const size of [
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+]) {
+  for (const lang of ['en', 'zh-CN']) {
+    test(`at ${size.width} Ã— ${size.height} in ${lang} no tick of the atlas meets an axis title or another tick, in the page's faces or a CJK face`, async () => {
+      const server = await session.server();
+      server.setRootAttributes({ 'data-lang': lang });
+      const { page, errors } = await session.open(server);
+      await page.setViewportSize(size);
+      // Largest measures whose last ticks stand at the far end of each axis; the texts in the
+      // page's own faces, then all in a CJK face (taller than a Latin one), as a Chinese
+      // desktop may set even the digits.
+      for (const face of [null, CJK_FACE]) {
+        for (const [largest, depth] of [[4, 4], [7, 7], [3, 12]]) {
+          const met = await page.evaluate(([a, d, f, meeting]) => {
+            const candidates = [{ measures: { two_qubit: a, depth: 1 }, label: 'one' }, { measures: { two_qubit: 1, depth: d }, label: 'two' }];
+            const drawing = window.probe.atlas.atlas({ two_qubit: 0, depth: 0 }, candidates);
+            if (f) for (const t of drawing.querySelectorAll('text')) t.style.fontFamily = f;
+            const box = document.createElement('div');
+            box.className = 'vl-alt';
+            box.append(drawing);
+            document.body.replaceChildren(box);
+            return new Function('svg', `return (${meeting})(svg)`)(drawing);
+          }, [largest, depth, face, meetingTexts.toString()]);
+          assert.deepEqual(met, [], `largest ${largest} and ${depth}, ${face ?? "the page's faces"}`);
+        }
+      }
+      assert.deepEqual(errors, []);
+    });
+  }
+}
+
+// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
 // log, and a taste store at the taste calls' fixed time.
 async function openAlone() {
   const server = await session.server();
@@ -359,12 +396,13 @@ async function openAlone() {
       window.taste = p.taste.tasteStore({ engine, now: () => at });
       const pane = p.gallery.galleryPane({
         engine: { ...engine, novelty: (args) => engine.novelty({ inputs: {}, ...args }) },
-        draft: () => draft,
+        draft: () => window.draftNow ?? draft,
         apply: async (...args) => (window.reviews.push(args), window.outcomes.shift() ?? null),
         check: (base, proposed) => engine.locks('check', { base, proposed, locks: {}, inputs: {} }),
         taste: window.taste,
         onChoice: (entry) => window.choices.push(entry),
       });
+      window.pane = pane;
       document.body.append(pane.node);
     },
     [DRAFT, CHOSEN_AT],
@@ -390,6 +428,7 @@ test('Apply: the choice logged, the review opened with the note and the engineâ€
     every.qasm,
     `An improvement from the engine: ${every.label}. ${badge[0].toUpperCase()}${badge.slice(1)}.`,
     { kind: 'engine', name: 'Alternatives' },
+    DRAFT,
   ]);
   const cheapest = every.measures.gates <= only.measures.gates ? 0 : 1;
   assert.deepEqual(await page.evaluate(() => window.choices), [{ kind: 'alternatives', k: 2, picked: 0, best: cheapest }]);
@@ -420,6 +459,32 @@ test('Apply: the choice logged, the review opened with the note and the engineâ€
   assert.deepEqual(errors, []);
 });
 
+// The cards were measured and checked against the draft they were found for: with another
+// text in the editor, Apply offers nothing, and the cards say so until the draft is back.
+test('Apply offers nothing once the editor holds another text than the draft the cards were found for', async () => {
+  const { page, errors } = await openAlone();
+  await search(page);
+  await page.evaluate(() => (window.draftNow = 'OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n'));
+  await page.click('#vl-cands .vl-cand[data-i="0"] .vl-actions .vl-btn');
+  const seen = await page.evaluate(() => ({
+    reviews: window.reviews.length,
+    note: document.querySelector('#vl-alt-body > :first-child').textContent,
+    applies: [...document.querySelectorAll('#vl-cands .vl-actions .vl-btn')].map((b) => b.disabled),
+  }));
+  assert.deepEqual(seen, { reviews: 0, note: 'For an earlier version of the program: look again for the one in the editor.', applies: [true, true] });
+  // The draft back in the editor: the cards hold for it again.
+  await page.evaluate((draft) => {
+    window.draftNow = draft;
+    window.pane.stale(draft);
+  }, DRAFT);
+  assert.deepEqual(await page.$$eval('#vl-cands .vl-actions .vl-btn', (bs) => bs.map((b) => b.disabled)), [false, false]);
+  assert.equal(await page.locator('#vl-alt-body .vl-stale-note').count(), 0);
+  await page.click('#vl-cands .vl-cand[data-i="0"] .vl-actions .vl-btn');
+  await page.waitForFunction(() => window.reviews.length === 1);
+  assert.equal(await page.evaluate(() => window.reviews[0][3]), DRAFT);
+  assert.deepEqual(errors, []);
+});
+
 // The taste view alone on the bridge; window.kept is the list of kept generators it ranks.
 async function openTaste(stored = null) {
   const server = await session.server();
@@ -440,7 +505,7 @@ async function openTaste(stored = null) {
 
 test('the taste view: profiles kept that do not read are set aside as they were and said; choosing a profile keeps them aside', async () => {
   const whole = JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: [] } } });
-  const said = 'The taste profiles kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The taste profiles kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['cut short', whole.slice(0, 40)],
     ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [{ name: 'bold' }] })],

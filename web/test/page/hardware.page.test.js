@@ -93,6 +93,23 @@ test('an unknown cost asks with its reason; Cancel fails the run as cancelled an
     "Running it spends your account's money or quota.",
   ]);
   assert.equal(await page.textContent('#vl-hw-confirm-title'), 'This run is not free');
+  // The dialog is laid out as a dialog, not as the header's picker that shares the pane's
+  // class: its title on one line, its sentences across its width, one under the other.
+  const laid = await page.evaluate(() => {
+    const dialog = document.querySelector('#vl-hw-confirm');
+    const title = document.querySelector('#vl-hw-confirm-title');
+    const lines = [...dialog.querySelectorAll('p')].map((p) => p.getBoundingClientRect());
+    return {
+      display: getComputedStyle(dialog).display,
+      width: dialog.getBoundingClientRect().width,
+      titleLines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).lineHeight)),
+      stacked: lines.every((line, i) => i === 0 || line.top >= lines[i - 1].bottom),
+      across: lines.every((line) => line.width > 250),
+    };
+  });
+  assert.equal(laid.display, 'block', JSON.stringify(laid));
+  assert.equal(laid.titleLines, 1, JSON.stringify(laid));
+  assert.ok(laid.width > 300 && laid.stacked && laid.across, JSON.stringify(laid));
   assert.equal(await page.evaluate(() => document.activeElement.id), 'vl-hw-no');
   await page.click('#vl-hw-no');
   await page.evaluate(() => window.ran);

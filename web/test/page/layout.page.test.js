@@ -110,6 +110,55 @@ test('with Your hardware chosen the header keeps one row at 1280 px, and This co
   assert.deepEqual(errors, []);
 });
 
+// The controls whose words are cut by their box: a list whose chosen choice is wider than the
+// room it has (its arrow and padding as the list takes them at its own width), or any other
+// element that clips its text. Screen-reader-only texts (clipped to nothing on purpose) aside.
+function cutControls() {
+  const measure = document.createElement('span');
+  Object.assign(measure.style, { position: 'absolute', visibility: 'hidden', whiteSpace: 'pre' });
+  document.body.append(measure);
+  const widthOf = (text, font) => {
+    measure.style.font = font;
+    measure.textContent = text;
+    return measure.getBoundingClientRect().width;
+  };
+  const cut = [];
+  for (const el of document.querySelectorAll('#velmora *')) {
+    if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) || el.closest('.cm-editor, svg') || el.clientWidth <= 1) continue;
+    const style = getComputedStyle(el);
+    if (el.tagName === 'SELECT') {
+      // The list's own width holds its longest choice with its arrow and padding.
+      const texts = [...el.options].map((o) => o.text);
+      const natural = el.cloneNode(true);
+      Object.assign(natural.style, { position: 'absolute', visibility: 'hidden', width: 'auto', minWidth: '0', maxWidth: 'none' });
+      document.body.append(natural);
+      const around = natural.getBoundingClientRect().width - Math.max(...texts.map((t) => widthOf(t, style.font)));
+      natural.remove();
+      const shown = el.options[el.selectedIndex]?.text ?? '';
+      if (widthOf(shown, style.font) + around > el.getBoundingClientRect().width + 1) cut.push(`${el.id || el.className}: ${shown}`);
+    } else if ((style.overflowX !== 'visible' || style.textOverflow === 'ellipsis') && !/auto|scroll/.test(style.overflowX) && el.scrollWidth > el.clientWidth + 1) {
+      cut.push(`${el.id || el.className}: ${el.textContent.trim().slice(0, 60)}`);
+    }
+  }
+  measure.remove();
+  return cut;
+}
+
+for (const size of WINDOWS) {
+  for (const lang of ['en', 'zh-CN']) {
+    test(`at ${size.width} × ${size.height} in ${lang} no word of the header or the job settings is cut, with Your hardware and a device chosen`, async () => {
+      const { page, errors } = await framed(size, { lang, bridge: { providers_list: engineAnswer('providers_list'), ...engineCases('target_line5') } });
+      assert.deepEqual(await page.evaluate(cutControls), [], 'as the page opens');
+      await page.click('#vl-where-hardware');
+      await page.waitForFunction(() => window.velmora.where() === 'hardware');
+      await SECTIONS.device.open(page);
+      await page.click('.vl-noise summary');
+      assert.deepEqual(await page.evaluate(cutControls), []);
+      assert.deepEqual(errors, []);
+    });
+  }
+}
+
 // The two sections that open beside the editor, each with what it shows once open.
 const SECTIONS = {
   course: {

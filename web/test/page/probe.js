@@ -1,7 +1,8 @@
 // Reaches into the page's own modules for the page tests, which load it beside the page.
 import { acceptCompletion, currentCompletions, startCompletion } from '@codemirror/autocomplete';
 import * as editor from '../../src/editor/index.js';
-import * as engine from '../../src/engine/index.js';
+import * as engineIndex from '../../src/engine/index.js';
+import * as browserEngine from '../../src/engine/browser.js';
 import * as answerViews from '../../src/interface/panes/answers/answer-views.js';
 import * as assistantPane from '../../src/interface/panes/assistant/assistant-pane.js';
 import * as atlas from '../../src/interface/views/atlas.js';
@@ -26,6 +27,7 @@ import { runView } from '../../src/interface/panes/run/run-view.js';
 import * as stateViews from '../../src/interface/panes/debugger/state-views.js';
 import * as stored from '../../src/interface/stores/stored.js';
 import * as taste from '../../src/interface/stores/taste.js';
+import * as workbench from '../../src/interface/panes/workbench/workbench.js';
 import * as texts from '../../src/interface/texts/index.js';
 import framePanes from '../../src/interface/texts/en/frame-panes.js';
 import * as verdicts from '../../src/interface/views/verdict-view.js';
@@ -42,7 +44,8 @@ window.probe = {
   stored,
   createRunHistory,
   historyPane,
-  engine,
+  // The engine clients, and the browser client's own module, which the page loads on demand.
+  engine: { ...engineIndex, ...browserEngine, baseEngine: engineIndex.baseEngine },
   dom,
   verdicts,
   circuit,
@@ -54,6 +57,7 @@ window.probe = {
   flags,
   gallery,
   taste,
+  workbench,
   estimate,
   qec,
   landscape,

@@ -116,7 +116,7 @@ test('the gates field "H, cx  T" reads h, cx, t; the engine checks a proposal wi
 
 test('rules kept that do not read, cut short or edited, are set aside as they were, said and opened; a rule changed keeps them aside', async () => {
   const whole = JSON.stringify({ gates: 'h cx', qubits: true, avoid_gates: 'swap', avoid_text: '', region: [2, 4] });
-  const said = 'The rules kept in this browser did not read, so none hold now. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The rules kept in this app did not read, so none hold now. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['cut short', whole.slice(0, 30)],
     ['a region that runs backwards', whole.replace('[2,4]', '[4,2]')],
@@ -182,7 +182,7 @@ test('with nothing stored every feature is on; turning one off and on sets and t
   const boxes = await page.$$eval('#vl-features input', (els) => els.map((e) => [e.dataset.flag, e.checked, e.disabled]));
   assert.equal(boxes.length, 11);
   assert.ok(boxes.every(([, on, fixed]) => on && !fixed));
-  assert.equal(await page.textContent('#vl-features .vl-note'), 'Turn any feature off; the Velmora keeps your choice in this browser.');
+  assert.equal(await page.textContent('#vl-features .vl-note'), 'Turn any feature off; the Velmora keeps your choice in this app.');
   assert.equal(await page.isVisible('#stand-in-workbench'), true);
 
   await page.click('#vl-features [data-flag="workbench"]');
@@ -207,7 +207,7 @@ test('with nothing stored every feature is on; turning one off and on sets and t
 });
 
 test('feature switches kept that do not read whole are set aside as they were: every feature is on, the list says so and opens', async () => {
-  const said = 'The feature switches kept in this browser did not read, so every feature is on again. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The feature switches kept in this app did not read, so every feature is on again. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['a switch that is 0', JSON.stringify({ set: { workbench: false, taste: 0 }, locked: null })],
     ['a feature this page does not have', JSON.stringify({ set: { workbench: false, teleport: false }, locked: null })],

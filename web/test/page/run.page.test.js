@@ -67,13 +67,14 @@ const methodNames = {
   stabilizer_rank: 'Stabilizer-rank sum',
   density_matrix: 'Density matrix',
   trajectories: 'Trajectories',
+  pulse: 'Pulse-level simulation',
 };
 const shownMethod = (m) => methodNames[m] ?? m;
 
 // Builds the settings and the run view in the page, with an editor whose Mod-Enter runs.
 // engine: "base" for the page's own engine (the bridge on the desktop), else the page's
 // window.handMade.
-function mount({ engine = 'base', desktop = true, device = false, service = false, hardware = false, predict = false, slowHistory = false } = {}) {
+function mount({ engine = 'base', desktop = true, device = false, service = false, hardware = false, predict = false, slowHistory = false, kept = false } = {}) {
   const p = window.probe;
   const seen = { said: [], hints: 0, shows: null, placed: [] };
   const client = engine === 'base' ? p.engine.baseEngine({ pkg: './none.js', script: './none.js' }) : window.handMade;
@@ -87,9 +88,9 @@ function mount({ engine = 'base', desktop = true, device = false, service = fals
       }
     : null;
   const editorHost = document.createElement('div');
-  const kept = p.createRunHistory();
+  const runs = p.createRunHistory();
   // A history that never finishes writing: what a slow database looks like to the run.
-  const history = slowHistory ? { ...kept, add: () => new Promise(() => {}) } : kept;
+  const history = slowHistory ? { ...runs, add: () => new Promise(() => {}) } : runs;
   let road = null;
   const ed = p.editor.createEditor(editorHost, {
     run: () => road.run(),
@@ -121,6 +122,7 @@ function mount({ engine = 'base', desktop = true, device = false, service = fals
     attest: window.attest ?? null,
     checkJob: window.checkJob,
     collectedText: 'collected',
+    keptRun: kept ? client.keptRun : null,
     prediction: predict
       ? {
           form: (width, submit) => {
@@ -459,12 +461,12 @@ test('Cancel ends a waiting run: the badge says cancelled, no verdict is asked, 
 // that comes back asks for such answers until none is left, says a cancelled one, and shows
 // and keeps a finished one as its run would have been.
 test('runs the page before this one left unseen: a cancelled one is said, a finished one shown and kept', async () => {
-  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: relay('keptAnswers') } });
+  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: relay('keptAnswers') } }, { kept: true });
   await page.evaluate((job) => {
     const left = [{ error: 'cancelled' }, job, null];
     window.keptAnswers = async () => JSON.stringify(left.shift() ?? null);
   }, BELL_JOB);
-  await page.evaluate(() => window.t.road.takeKept(window.t.client.keptRun));
+  await page.evaluate(() => window.t.road.takeKept());
   await page.evaluate(() => window.t.road.settled());
   await page.waitForFunction(async () => (await window.t.history.list()).length === 1);
   const seen = await page.evaluate(async () => ({
@@ -484,6 +486,123 @@ test('runs the page before this one left unseen: a cancelled one is said, a fini
   });
   const asked = (await bridgeCalls(page)).filter((c) => c.command === 'kept_answer');
   assert.deepEqual(asked.map((c) => c.args), [{ command: 'run_job' }, { command: 'run_job' }, { command: 'run_job' }]);
+  assert.deepEqual(errors, []);
+});
+
+// The shell's kept answer of a run, given when the test says: window.giveKept (answer).
+const KEPT_LATER = () => {
+  window.keptAnswers = () =>
+    new Promise((resolve) => {
+      window.giveKept = (answer) => {
+        window.keptAnswers = async () => 'null';
+        resolve(JSON.stringify(answer));
+      };
+    });
+};
+const runsAsked = async (page) => (await bridgeCalls(page)).filter((c) => c.command === 'run_job').length;
+
+// A run started by the page before this one (its web process died) may still compute: the
+// page that comes back shows it running, with Cancel, and starts no other meanwhile; its end
+// goes to the history under its own program, and the area says it was made for another text.
+test('a run the page before this one left still computing is shown running with Cancel; its end is kept under its own program', async () => {
+  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: relay('keptAnswers'), cancel: 'null' } }, { kept: true });
+  await page.evaluate(KEPT_LATER);
+  await page.evaluate(() => {
+    localStorage.setItem('kiv.velmora.run-going', JSON.stringify({ at: 1 }));
+    window.t.ed.replaceText('OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n');
+    window.taken = window.t.road.takeKept();
+  });
+  await page.waitForFunction(() => !document.querySelector('#vl-cancel').hidden);
+  const during = await page.evaluate(() => {
+    window.t.road.run();
+    return {
+      state: document.querySelector('#vl-state').textContent,
+      run: document.querySelector('#vl-run').disabled,
+      area: document.querySelector('#vl-result').textContent,
+      running: window.t.road.running(),
+    };
+  });
+  assert.deepEqual(during, {
+    state: 'running',
+    run: true,
+    area: 'A run started before the page was loaded again is still running on this computer; what it answers comes here.',
+    running: true,
+  });
+  await page.click('#vl-cancel');
+  await page.waitForFunction(async () => (await window.__kivStandIn.calls).some((c) => c.command === 'cancel'));
+  assert.equal(await runsAsked(page), 0, 'no other run started while it ran');
+  await page.evaluate((job) => window.giveKept(job), BELL_JOB);
+  await page.evaluate(() => window.taken);
+  await page.evaluate(() => window.t.road.settled());
+  const after = await page.evaluate(async () => ({
+    state: document.querySelector('#vl-state').textContent,
+    run: document.querySelector('#vl-run').disabled,
+    cancel: document.querySelector('#vl-cancel').hidden,
+    note: document.querySelector('#vl-result .vl-stale-note')?.textContent ?? null,
+    going: localStorage.getItem('kiv.velmora.run-going'),
+    history: (await window.t.history.list()).map((e) => e.job.request.qasm),
+  }));
+  assert.deepEqual(after, {
+    state: 'done',
+    run: false,
+    cancel: true,
+    note: 'For an earlier version of the program: run it again for the one in the editor.',
+    going: '{}',
+    history: [BELL_JOB.request.qasm],
+  });
+  // The editor holding that run's program again, the note goes.
+  await page.evaluate((qasm) => {
+    window.t.ed.replaceText(qasm);
+    window.t.road.stale(qasm);
+  }, BELL_JOB.request.qasm);
+  assert.equal(await page.locator('#vl-result .vl-stale-note').count(), 0);
+  assert.deepEqual(errors, []);
+});
+
+test('a kept run that ends after a newer run was shown goes to the history alone and replaces nothing', async () => {
+  const other = engineCall('run_ghz_n3');
+  const { page, errors } = await open({ bridge: { ...DESKTOP, run_job: other.answer, kept_answer: relay('keptAnswers') } }, { kept: true });
+  await page.evaluate(KEPT_LATER);
+  await page.evaluate(() => (window.taken = window.t.road.takeKept(), true));
+  await page.evaluate(async (qasm) => {
+    window.t.ed.replaceText(qasm);
+    await window.t.road.run();
+  }, JSON.parse(other.args.request).qasm);
+  const newer = await page.evaluate(() => document.querySelector('#vl-counts').textContent);
+  await page.evaluate((job) => window.giveKept(job), BELL_JOB);
+  await page.evaluate(() => window.taken);
+  const seen = await page.evaluate(async () => ({
+    counts: document.querySelector('#vl-counts').textContent,
+    history: (await window.t.history.list()).map((e) => e.job.request.qasm),
+    said: window.t.seen.said.at(-1),
+  }));
+  assert.equal(seen.counts, newer);
+  assert.deepEqual(seen.history.sort(), [BELL_JOB.request.qasm, other.answer.request.qasm].sort());
+  assert.deepEqual(seen.said, ['A run started before the page was loaded again ended on this computer; it is kept in the history under its own program.', 'ok']);
+  assert.deepEqual(errors, []);
+});
+
+test('a run marked going that the shell no longer has is said to have no answer; a run of this page marks itself going while it runs', async () => {
+  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: 'null', run_job: relay('runs') } }, { kept: true });
+  await page.evaluate(() => {
+    localStorage.setItem('kiv.velmora.run-going', JSON.stringify({ at: 1 }));
+    return window.t.road.takeKept();
+  });
+  const gone = await page.evaluate(() => ({
+    state: document.querySelector('#vl-state').textContent,
+    area: document.querySelector('#vl-result').textContent,
+    run: document.querySelector('#vl-run').disabled,
+    going: localStorage.getItem('kiv.velmora.run-going'),
+  }));
+  assert.deepEqual(gone, { state: 'ready', area: 'A run started before the page was loaded again has no answer to show: it ended with the application.', run: false, going: '{}' });
+  await page.evaluate((job) => {
+    window.runs = () => new Promise((resolve) => (window.endRun = () => resolve(JSON.stringify(job))));
+    window.ran = window.t.road.run();
+  }, BELL_JOB);
+  await page.waitForFunction(() => typeof window.endRun === 'function');
+  assert.match(await page.evaluate(() => localStorage.getItem('kiv.velmora.run-going')), /^\{"at":\d+\}$/);
+  await page.evaluate(() => (window.endRun(), window.ran));
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.run-going')), '{}');
   assert.deepEqual(errors, []);
 });
 

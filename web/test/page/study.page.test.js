@@ -157,7 +157,7 @@ test('a sealed protocol is offered with its hypotheses; taking part fixes the fe
   assert.equal(await text(page, '#vl-study-offer'), '');
   assert.equal(
     await text(page, '#vl-study-status'),
-    `You take part in “Asked first”, condition ${assignment.condition}, set by your key. Your record stays in this browser until you export it. ${researcher}`,
+    `You take part in “Asked first”, condition ${assignment.condition}, set by your key. Your record stays in this app until you export it. ${researcher}`,
   );
   assert.equal(await page.isVisible('#vl-study-keep'), false);
   assert.equal(await page.evaluate(() => document.getElementById('velmora').classList.contains('vl-off-workbench')), true);
@@ -173,7 +173,7 @@ test('a sealed protocol is offered with its hypotheses; taking part fixes the fe
   await page.waitForFunction(() => document.querySelector('#vl-study-kept').textContent.startsWith('Kept here: 1 choice among'));
 
   await page.click('#vl-study-leave');
-  assert.equal(await text(page, '#vl-study-out'), 'You left the study. What was kept stays in this browser until you forget it.');
+  assert.equal(await text(page, '#vl-study-out'), 'You left the study. What was kept stays in this app until you forget it.');
   assert.equal(await page.isVisible('#vl-study-keep'), true);
   assert.equal(await page.evaluate(() => document.getElementById('velmora').classList.contains('vl-off-workbench')), false);
   assert.equal(await page.$$eval('#vl-features input[data-flag]:disabled', (els) => els.length), 0);
@@ -209,7 +209,7 @@ test('a made-up study record is set aside under a key of its own and said; nothi
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
     assert.equal(
       await page.textContent('#vl-study-aside .vl-note'),
-      `The study record kept in this browser did not hold when the engine checked it (${why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this browser, not deleted.`,
+      `The study record kept in this app did not hold when the engine checked it (${why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this app, not deleted.`,
     );
     assert.match(await page.textContent('#vl-study-status'), /^Take part in a study of how people design with the engine/);
     assert.equal(await page.evaluate(() => window.velmora.studyLog.enrolled()), false);
@@ -236,7 +236,7 @@ test('a study record cut short is set aside as it was and said; the first touch 
   const text = JSON.stringify({ ...joinedRecord(), choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 }] }).slice(0, 120);
   const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
   const said =
-    'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.';
+    'A study record kept in this app did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this app as it was, not deleted; download it to keep it.';
   await page.waitForSelector('#vl-study-aside .vl-note');
   assert.equal(await page.textContent('#vl-study-aside .vl-note'), said);
   assert.equal(await page.textContent('#vl-study-aside-download'), 'Download the set-aside record');
@@ -254,7 +254,7 @@ test('a study record cut short is set aside as it was and said; the first touch 
   await page.waitForSelector('#vl-study-aside .vl-note');
   assert.equal(
     await page.textContent('#vl-study-aside .vl-note'),
-    '此浏览器中保存的一份研究记录无法读取或未通过检查，因此由一份新的记录取代，也不据此固定任何开关。它已按原样在此浏览器中另行保存，没有删除；可以下载保留它。',
+    '本应用中保存的一份研究记录无法读取或未通过检查，因此由一份新的记录取代，也不据此固定任何开关。它已按原样在本应用中另行保存，没有删除；可以下载保留它。',
   );
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.study-set-aside')), text);
   assert.deepEqual(errors, []);
@@ -339,7 +339,7 @@ test('a probe pauses the assistant while open, is scored by the engine and kept;
 
 test('a study record with a member of another kind anywhere is set aside whole as it was; nothing of it is checked, fixed or kept', async () => {
   const said =
-    'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.';
+    'A study record kept in this app did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this app as it was, not deleted; download it to keep it.';
   const choice = { kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 };
   for (const [what, record] of [
     ['a choice whose pick is a word', { ...joinedRecord(), choices: [choice, { ...choice, picked: 'first' }] }],

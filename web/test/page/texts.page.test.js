@@ -52,6 +52,24 @@ test('in Simplified Chinese a text comes from its table, and the words are marke
   assert.deepEqual(seen, { reach: 'mps（至多 {n} 个量子比特）', missing: 'frame.no_such_text', assisted: true });
 });
 
+// The desktop keeps what the page keeps in the app: nothing of it is "in this browser" there,
+// in either language; a page in a plain browser keeps saying so.
+test('the desktop window words where things are kept as the app, in both languages; a browser keeps its own words', async () => {
+  const keys = ['course.kept', 'course.not_kept', 'flags.note', 'taste.set_aside', 'frame.settings_set_aside', 'device.set_aside', 'flags.set_aside'];
+  const wordsIn = async (lang, bridge) => {
+    const server = await session.server();
+    server.setRootAttributes({ 'data-lang': lang });
+    const { page } = await session.open(server, bridge ? { bridge: desktopBridge() } : {});
+    return page.evaluate((list) => list.map((key) => window.probe.texts.text(key)), keys);
+  };
+  for (const lang of ['en', 'zh-CN']) {
+    const desktop = await wordsIn(lang, true);
+    const browser = await wordsIn(lang, false);
+    assert.deepEqual(desktop.filter((t) => /browser|浏览器/.test(t)), [], `${lang}: ${desktop.join(' | ')}`);
+    assert.ok(browser.every((t) => /browser|浏览器/.test(t)), `${lang}: ${browser.join(' | ')}`);
+  }
+});
+
 test('choosing another language in the list stores it and reloads the page in it', async () => {
   const server = await session.server();
   const { page } = await session.open(server, { before: [preferring(['en-GB'])] });

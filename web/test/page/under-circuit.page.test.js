@@ -128,6 +128,66 @@ test('compile: a bad ε sends nothing; passes, the drawing after the last, the c
   assert.deepEqual(errors, []);
 });
 
+// A compile's note says the output is within its bound of the program compiled; offered for
+// another program it would put a circuit that is not equivalent in place of that one. Use is
+// offered only while the editor holds the program compiled, also when pressed right after an
+// edit, before the drawing's refresh has told the view.
+test('compile: Use offers nothing for another program than the one compiled, pressed before or after the view knows', async () => {
+  const { args, answer: compiled } = engineCall('compile_rotation');
+  const { page, errors } = await openFrame({ compile: compiled, verify: engineAnswer('verify_compile') });
+  await edit(page, JSON.parse(args.request).qasm);
+  await page.click('#vl-compile-run');
+  await page.waitForSelector('#vl-compile-summary');
+  const reviewsAsked = async () => (await callsOf(page, 'history')).filter((c) => c.args.name === 'changes').length;
+  const pressed = await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n');
+    document.querySelector('#vl-compile-use').click();
+    return {
+      note: document.querySelector('#vl-compile-body > :first-child').textContent,
+      use: document.querySelector('#vl-compile-use').disabled,
+      review: document.querySelector('#vl-review').hidden,
+    };
+  });
+  assert.deepEqual(pressed, { note: 'For an earlier version of the program: compile again.', use: true, review: true });
+  // Once the drawing of the new program has told the view, Use stays disabled.
+  await edit(page, 'OPENQASM 3.0;\nqubit[1] q;\nx q[0];\nx q[0];\n');
+  assert.equal(await page.$eval('#vl-compile-use', (b) => b.disabled), true);
+  assert.equal(await reviewsAsked(), 0);
+  // The program compiled again in the editor: Use offers it, made for that program.
+  await edit(page, JSON.parse(args.request).qasm);
+  assert.equal(await page.$eval('#vl-compile-use', (b) => b.disabled), false);
+  await page.click('#vl-compile-use');
+  await page.waitForFunction((record) => window[record].calls.some((c) => c.command === 'history' && c.args.name === 'changes'), BRIDGE_RECORD);
+  assert.deepEqual(errors, []);
+});
+
+test('rewrites: a rewrite of another text is not taken; while the new text is looked at its list cannot be taken', async () => {
+  const { args, answer: options } = engineCall('rewrite_options');
+  const source = JSON.parse(args.args).qasm;
+  const { page, errors } = await openFrame({ rewrite: options, layout: engineAnswer('layout_rewrites') });
+  await edit(page, source);
+  await page.click('#vl-rewrites-look');
+  await page.waitForSelector('.vl-rewrite-list li');
+  // The next look never answers: the list shown stays while it is asked.
+  await setAnswer(page, 'rewrite', { $relay: 'never' });
+  await page.evaluate(() => {
+    window.never = () => new Promise(() => {});
+  });
+  const pressed = await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n');
+    document.querySelector('.vl-rewrite-list li button').click();
+    return {
+      review: document.querySelector('#vl-review').hidden,
+      takes: [...document.querySelectorAll('.vl-rewrite-list li button')].map((b) => b.disabled),
+      stale: document.querySelector('#vl-rewrites-panel').classList.contains('stale'),
+    };
+  });
+  assert.deepEqual(pressed, { review: true, takes: options.options.map(() => true), stale: true });
+  assert.equal((await callsOf(page, 'history')).filter((c) => c.args.name === 'changes').length, 0);
+  assert.equal((await callsOf(page, 'rewrite')).length, 2, 'the new text is looked at');
+  assert.deepEqual(errors, []);
+});
+
 test('compile: a certificate that does not verify says so in capitals', async () => {
   const { args, answer: compiled } = engineCall('compile_rotation');
   const { page, errors } = await openFrame({ compile: compiled, verify: engineAnswer('verify_other_request') });

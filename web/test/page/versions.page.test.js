@@ -134,7 +134,7 @@ test('a stored history that does not verify is set aside as it was and said; a n
   const saved = '/home/p/Documents/Velmora/program.history.damaged.json';
   const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`], { save_program: { path: saved } });
   const said =
-    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.';
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.';
   assert.equal(await page.textContent('#vl-vs-damaged .vl-note'), said);
   assert.equal(await status(page), said);
   assert.equal((await historyCalls(page, 'start')).length, 1);
@@ -168,7 +168,7 @@ test('a stored history with a version another key sealed is set aside naming the
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
     await page.waitForSelector('#vl-vs-damaged .vl-note');
     assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), [
-      'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.',
+      'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
       `Why: ${problem}.`,
     ], c.what);
     assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version, c.what);
@@ -179,7 +179,7 @@ test('a stored history with a version another key sealed is set aside naming the
   }
 });
 
-test('a version this browser refuses to keep is said in the pane, and the history goes on in the pane', async () => {
+test('a version the app refuses to keep is said in the pane, and the history goes on in the pane', async () => {
   const refusing = `const setItem = Storage.prototype.setItem;
     Storage.prototype.setItem = function (key, value) {
       if (key === 'kiv.velmora.versions') throw new DOMException('full', 'QuotaExceededError');
@@ -190,7 +190,7 @@ test('a version this browser refuses to keep is said in the pane, and the histor
   assert.equal(await page.isVisible('#vl-vs-status'), true);
   assert.equal(
     await page.textContent('#vl-vs-status'),
-    'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
+    'This version is in the pane but this app refused to keep it, so it is lost when the window closes; download the history to keep it.',
   );
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions')), null);
   assert.deepEqual(errors, []);
@@ -202,7 +202,7 @@ test('a stored history cut short is set aside as it was; the next one damaged go
   const before = `if (!localStorage.getItem('kiv.velmora.versions-set-aside')) localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(cut)});`;
   const { page, errors } = await openFrame([before]);
   const said =
-    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.';
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.';
   assert.equal(await page.textContent('#vl-vs-damaged .vl-note'), said);
   assert.equal((await historyCalls(page, 'start')).length, 1);
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), cut);

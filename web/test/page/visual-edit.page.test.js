@@ -152,6 +152,23 @@ test('a drag shorter than 5 units selects; a drag one wire down moves the gate, 
   assert.deepEqual(errors, []);
 });
 
+// The places and gate numbers of an edit are the drawing's: with the drawing of the text
+// before an edit still shown, an edit would land in the wrong place and is not sent.
+test('an edit on the drawing of the text before the last key is not sent; it says why', async () => {
+  const { page, errors } = await openFrame();
+  await page.click('#vl-diagram .qc-item[data-op="0"] .qc-box');
+  await page.waitForSelector('#vl-diagram .qc-item.qc-selected[data-op="0"]');
+  const other = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nx q[1];\nh q[0];\n';
+  await page.evaluate((text) => {
+    window.velmora.setProgram(text);
+    document.querySelector('#vl-gate-delete').click();
+  }, other);
+  assert.deepEqual(await status(page), ['For an earlier version of the program: edit once the drawing of the one in the editor is in.', 'vl-status bad']);
+  assert.deepEqual(await editCalls(page), []);
+  assert.equal(await page.evaluate(() => window.velmora.program()), other);
+  assert.deepEqual(errors, []);
+});
+
 test('Delete on a focused gate, after characters outside the basic plane: the change lands on UTF-16 offsets; a refusal leaves the text', async () => {
   const { page, errors } = await openFrame();
   const { args, answer } = engineCall('visual_delete_astral');

@@ -4,7 +4,7 @@
 // both languages every control that takes the focus has a name.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { desktopBridge, engineBridge, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
+import { desktopBridge, engineAnswer, engineBridge, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 import { engineTexts, englishLeft, visibleTexts } from './words.js';
 
@@ -64,7 +64,7 @@ const FULL_RESULT = {
     counts: { '00': 10, 11: 6 },
     expectations: [{ observable: 'Z0 Z1', value: 0.9, bound: 0.01 }],
     mitigation: {
-      method: 'zne',
+      method: 'readout',
       observables: [{ observable: 'Z0 Z1', raw: 0.9, raw_stderr: 0.01, mitigated: 0.98, stderr: 0.02, ideal: 1 }],
       distribution: [{ bits: '00', raw: 0.5, mitigated: 0.51, stderr: 0.01 }],
       assumptions: { bias: 'the noise scales as stretched', variance: 'from the shots' },
@@ -93,6 +93,17 @@ test('in Simplified Chinese every visible word of every pane comes from the Chin
   }, FULL_RESULT);
   await page.waitForSelector('#vl-mitigation');
   const texts = [...seen, ...(await page.evaluate(visibleTexts, { engineTexts: [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)] }))];
+  // A provider's job (its method and accuracy class are the provider's own words, shown in the
+  // page's), and a find the Workbench flagged.
+  const providerJob = engineAnswer('run_on_provider_free');
+  const find = { kind: 'route', title: 'GHZ(3) by another road', why: 'the same state by a different route', where: 'Workbench', source: 'OPENQASM 3.0;\nqubit q;\n', by: { kind: 'engine', name: 'the blind search' } };
+  await page.evaluate(async ([job, item]) => {
+    window.velmora.road.show({ job, where: 'your provider lab', took: 5, prediction: null });
+    await window.velmora.road.settled();
+    window.velmora.found.flag(item);
+  }, [providerJob, find]);
+  await page.waitForSelector('.vl-found-list li');
+  texts.push(...(await page.evaluate(visibleTexts, { engineTexts: [...engineTexts(ENGINE), ...engineTexts(providerJob), find.title, find.why] })));
   assert.deepEqual(englishLeft(texts), []);
   assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);

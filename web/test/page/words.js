@@ -43,7 +43,7 @@ export function visibleTexts({ engineTexts, within = '#velmora' }) {
 // blank in it) and the names of its parts (passes, rules, routes, methods, kernels and their
 // parities, pulse frames' kinds) and its verdicts' words, which are names; of a name that is a
 // path, its last part too.
-const NAMED_BY_ENGINE = new Set(['pass', 'rule', 'route', 'method', 'id', 'name', 'class', 'kernel', 'parity', 'kind', 'verdict']);
+const NAMED_BY_ENGINE = new Set(['pass', 'rule', 'route', 'id', 'name', 'kernel', 'parity', 'kind', 'verdict']);
 export function engineTexts(value, into = [], key = '') {
   if (typeof value === 'string') {
     if (/\s/.test(value.trim()) || NAMED_BY_ENGINE.has(key)) into.push(value);

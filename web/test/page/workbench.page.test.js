@@ -11,6 +11,7 @@ import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, fram
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { noveltyPhrase } from '../../src/interface/views/novelty.js';
 import { costWords, statsLine } from '../../src/interface/panes/workbench/workbench.js';
+import { CJK_FACE, meetingTexts } from './geometry.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -457,3 +458,34 @@ test('the set-aside archive is said in Chinese when the page is', async () => {
   assert.equal(await page.textContent('#vl-wb-aside-download'), '下载另存的存档');
   assert.deepEqual(errors, []);
 });
+
+// The archive's map keeps every word to its place, in the page's faces or a taller CJK one:
+// the last tick across often stands right above the title across.
+for (const lang of ['en', 'zh-CN']) {
+  test(`in ${lang} no tick of the archive's map meets an axis title or another tick, in the page's faces or a CJK face`, async () => {
+    const server = await session.server();
+    server.setRootAttributes({ 'data-lang': lang });
+    const { page, errors } = await session.open(server);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    for (const face of [null, CJK_FACE]) {
+      for (const [across, up] of [[4, 4], [7, 7], [3, 12]]) {
+        const met = await page.evaluate(([a, u, f, meeting]) => {
+          const cells = [
+            { id: 'e0', axes: [0, 0], proposer: 'reference', cost: 1 },
+            { id: 'e1', axes: [a, 1], proposer: 'mutate', cost: 2 },
+            { id: 'e2', axes: [1, u], proposer: 'mutate', cost: 3 },
+          ];
+          const map = window.probe.workbench.archiveMap({ cells, best: { id: 'e1' } }, { axes: ['two_qubit', 'depth'] });
+          if (f) for (const t of map.querySelectorAll('text')) t.style.fontFamily = f;
+          const box = document.createElement('div');
+          box.className = 'vl-wb';
+          box.append(map);
+          document.body.replaceChildren(box);
+          return new Function('svg', `return (${meeting})(svg)`)(map);
+        }, [across, up, face, meetingTexts.toString()]);
+        assert.deepEqual(met, [], `${across} across, ${up} up, ${face ?? "the page's faces"}`);
+      }
+    }
+    assert.deepEqual(errors, []);
+  });
+}

@@ -33,7 +33,7 @@ function drawingViews(f) {
           engine,
           program,
           onMark: (ops) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-rewrite', ops),
-          offer: (source, note) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note),
+          offer: (source, note, madeFor) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note, { madeFor }),
           text,
         }),
     },
@@ -43,7 +43,7 @@ function drawingViews(f) {
         m.compileView({
           engine,
           program,
-          offer: (source, note) => propose(source, { kind: 'engine', name: 'Compile' }, note),
+          offer: (source, note, madeFor) => propose(source, { kind: 'engine', name: 'Compile' }, note, { madeFor }),
           text,
         }),
     },
@@ -67,7 +67,7 @@ function circuitPanes(f) {
       f.visual = m.visualEditor({ engine, program, apply: f.apply, status: say, text });
       f.visual.bind(f.circuit.diagram);
       const shown = f.circuit.drawing();
-      if (shown) f.visual.attach(shown.svg, shown.geometry);
+      if (shown) f.visual.attach(shown.svg, shown.geometry, shown.source);
       return f.visual;
     },
     text,
@@ -80,7 +80,15 @@ function circuitPanes(f) {
         program,
         job: () => f.settings.request(),
         inputs: f.inputValues,
-        onStep: (step, place) => drawing.markPlace(f.circuit?.drawing()?.svg, 'qc-step', place),
+        // A step of another text than the one drawn has no place in this drawing: the mark
+        // goes until the drawing of its text is in, which steps it again. A step the person
+        // stepped to is brought into the window (the drawing stands above the debugger, which
+        // the person may have scrolled to), by the least that shows it.
+        onStep: (step, place, qasm, { reveal = false } = {}) => {
+          const shown = f.circuit?.drawing();
+          const item = drawing.markPlace(shown?.svg, 'qc-step', shown?.source === qasm ? place : null);
+          if (reveal) drawing.revealInWindow(item, f.root.querySelector('.vl-side'));
+        },
         text,
       })),
     text,
@@ -99,16 +107,19 @@ function circuitPanes(f) {
         onDrawn: (source) => {
           writeStored(DRAFT_KEY, source);
           for (const view of Object.values(f.views)) view.stale?.(source);
+          f.road?.stale(source);
+          f.later?.gallery?.stale(source);
         },
-        critique: (answer) => {
+        critique: (answer, source) => {
           f.critiqued = answer;
+          f.critiquedFor = source;
           f.views.critique?.update(answer);
         },
         critiqueOn: () => f.featureOn('critique'),
         views: f.viewPlaces.map((place) => place.node),
         palette: f.visualPlace.node,
         onDiagram: (shown) => {
-          f.visual?.attach(shown.svg, shown.geometry);
+          f.visual?.attach(shown.svg, shown.geometry, shown.source);
           f.debug?.stale();
           f.rules?.markHeld();
         },

@@ -22,6 +22,7 @@ import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/operations.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
+import { restoreEditorPlace } from './editor-place.js';
 
 export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
@@ -355,7 +356,17 @@ function frameHeader(f) {
     element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
     element(f.embedded ? 'span' : 'h1', { class: 'vl-title', text: f.text('frame.velmora') }),
   );
-  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList());
+  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList({ reload: () => reloadKeepingKeys(f) }));
+}
+
+// A language chosen: the page loads again once the keys on their way are in, with the
+// editor's place handed over; without that module, at once.
+function reloadKeepingKeys(f) {
+  return import('./language-reload.js').then(
+    (m) => m.reloadWhenKeysRest(f),
+    // The keys already in are kept in the draft; the page loads again as it did before.
+    () => f.scope.location.reload(),
+  );
 }
 
 // The footer: the signer line, the status line and, for a machine-assisted translation, its note.
@@ -428,6 +439,12 @@ function frameEditor(f) {
   });
   f.scope.document?.addEventListener('visibilitychange', () => {
     if (f.scope.document.visibilityState === 'hidden') keepDraft();
+  });
+  // What took the focus from the editor last: a language list chosen with the pointer takes
+  // it a moment before the page loads again, and the editor should have it back after.
+  f.editorLeftFor = null;
+  f.editor.view.contentDOM.addEventListener('focusout', (event) => {
+    f.editorLeftFor = event.relatedTarget;
   });
 }
 
@@ -553,6 +570,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText, service 
   if (f.desktop) offerUpdate(f);
   frameEditor(f);
   const begun = restoreProgram(f);
+  restoreEditorPlace(f);
   f.settings.refreshMethods?.();
   const shown = openPanes(f);
   const ready = Promise.all([showSigner(f), describeService(f), firstDrawing(f), ...shown, begun, f.hardwareIn, f.foldsIn]);

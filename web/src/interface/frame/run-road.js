@@ -5,6 +5,19 @@
 import { runView } from '../panes/run/run-view.js';
 import { predictForm, predictedBlock } from '../panes/run/predict.js';
 
+// Ctrl+Enter (⌘+Enter) runs from anywhere in the frame, as Run's title says: the editor's own
+// key and a pane that gives the key a meaning of its own (the assistant's question) take it
+// first and mark it handled.
+function runFromAnywhere(f) {
+  f.scope.document?.addEventListener('keydown', (event) => {
+    if (event.defaultPrevented || event.key !== 'Enter' || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+    const { body } = f.scope.document;
+    if (!f.root.contains(event.target) && event.target !== body) return;
+    event.preventDefault();
+    f.runRoad();
+  });
+}
+
 // f: the frame; history: the run history; hardwareEngine: the provider road's client, or null.
 export function runRoadView(f, history, hardwareEngine) {
   const { state, text } = f;
@@ -33,9 +46,12 @@ export function runRoadView(f, history, hardwareEngine) {
       form: (width, submit) => predictForm({ width, onRun: submit, text }),
       comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text, save: f.saveFile }),
     },
+    // A run the page before this one started may still compute, or have ended while no page
+    // was there to show it.
+    keptRun: typeof f.base?.keptRun === 'function' ? f.base.keptRun : null,
     text,
   });
-  // A run the page before this one started may have ended while no page was there to show it.
-  if (typeof f.base?.keptRun === 'function') view.takeKept(f.base.keptRun);
+  view.takeKept();
+  runFromAnywhere(f);
   return view;
 }

@@ -56,7 +56,7 @@ function foundAndGallery(frame, built) {
   // The Found pane: what the engine finds worth a second look, each opened through the review.
   const foundPlace = onOpen({
     load: () => import('../panes/found/found-pane.js'),
-    build: (m) => (built.found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), save: saveFile, text })),
+    build: (m) => (built.found = m.foundPane({ open: (item) => propose(item.source, item.by, text('novelty.found_note', { title: item.title })), save: saveFile, text })),
     text,
   });
   // What the Alternatives pane and the Workbench share: the draft, the model, the review,
@@ -64,7 +64,7 @@ function foundAndGallery(frame, built) {
   const proposing = () => ({
     draft: program,
     model: () => built.assistant?.assistant() ?? null,
-    apply: (source, note, hand) => propose(source, hand, note),
+    apply: (source, note, hand, madeFor = null) => propose(source, hand, note, { madeFor }),
     paused: () => organicOn(),
     features: { on: featureOn },
     onChoice: (entry) => frame.studyLog()?.choice(entry),

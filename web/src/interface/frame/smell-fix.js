@@ -25,6 +25,10 @@ export function fixFromVariants(answer, message) {
 export async function fixSmell(f, smell) {
   const { say, text } = f;
   const before = f.program();
+  // A smell shown for another text than the editor's (the critique of the latest edit is
+  // still to come) names places in that text: it is fixed once the critique of this one is in.
+  const stale = () => say(text('frame.fix_stale'), 'bad');
+  if (f.critiquedFor !== undefined && f.critiquedFor !== before) return (stale(), null);
   try {
     const fix = fixFromVariants(await f.engine.variants(before), smell.message);
     if (!fix.ok) {
@@ -36,8 +40,8 @@ export async function fixSmell(f, smell) {
       say(text('frame.no_rewrite'), 'bad');
       return null;
     }
-    if (f.program() !== before) return null;
-    const outcome = await f.propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, `Fixed: ${smell.message}`, { all: true });
+    if (f.program() !== before) return (stale(), null);
+    const outcome = await f.propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, text('frame.fixed_note', { message: smell.message }), { all: true });
     if (!outcome) return null;
     if (!(outcome.accepted > 0)) {
       f.programView.shows('');

@@ -17,7 +17,13 @@ const KEYS = {
   [SEED_KEY]: { kind: 'text', fallback: () => null },
   'kiv.velmora.locale': { kind: 'text', fallback: () => null },
   'kiv.velmora.draft': { kind: 'text', fallback: () => null },
+  // The editor's selection handed to the page loaded again for a language chosen while the
+  // editor had the focus ({anchor, head}), read once; {} when there is none.
+  'kiv.velmora.editor-focus': { kind: 'object', fallback: () => null },
   'kiv.velmora.predict-first': { kind: 'flag', fallback: () => false },
+  // A run on this computer in progress ({at}, emptied as it ends): the page loaded again
+  // shows it running until the shell gives its answer.
+  'kiv.velmora.run-going': { kind: 'object', fallback: () => null },
   'kiv.velmora.assistant': {
     kind: 'object',
     fallback: () => ({ endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'questions', initiative: 'asked' }),

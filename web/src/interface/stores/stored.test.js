@@ -37,6 +37,8 @@ const SAMPLE = {
   'kiv.zuverur-ide.signing-key': 'ab'.repeat(32),
   'kiv.velmora.locale': 'zh-CN',
   'kiv.velmora.draft': 'OPENQASM 3.0;\nqubit q;\n',
+  'kiv.velmora.editor-focus': { anchor: 3, head: 7 },
+  'kiv.velmora.run-going': { at: 1765860000000 },
   'kiv.velmora.predict-first': true,
   'kiv.velmora.assistant': { endpoint: 'http://localhost:9/v1', model: 'm', stance: 'write', initiative: 'hint' },
   'kiv.velmora.telemetry': { on: true, records: [{ at: 1 }] },

@@ -7,6 +7,7 @@ import { chooseLocale } from './locale.js';
 import { isMachineAssisted, makeLookup } from './lookup.js';
 import startAreas from './en/index.js';
 import { readStored, writeStored } from '../stores/stored.js';
+import { SHELL_GLOBAL } from '../../shell.js';
 
 // Each language's table as far as its areas are in: the lookup reads these same objects.
 const TABLES = Object.fromEntries(Object.keys(LANGUAGE_NAMES).map((locale) => [locale, {}]));
@@ -79,7 +80,11 @@ export function currentLocale() {
   return LOCALE;
 }
 
-export const text = makeLookup(TABLES, LOCALE);
+// The desktop window defines the shell's object before the page's scripts run: the page's
+// words then say where the desktop keeps things.
+const DESKTOP = typeof globalThis[SHELL_GLOBAL]?.core?.invoke === 'function';
+
+export const text = makeLookup(TABLES, LOCALE, { desktop: DESKTOP });
 
 // A count in words: the key's "_one" text for exactly one, else the key's own; the count is
 // the placeholder {n}. (A language without plural forms gives both keys the same text.)
@@ -109,7 +114,8 @@ export function setLocale(locale, reload = () => globalThis.location.reload()) {
 }
 
 // The header's language list: every language that has a table, the current one selected.
-export function languageList() {
+// reload: how the page is loaded again once the choice is kept.
+export function languageList({ reload } = {}) {
   const select = document.createElement('select');
   select.id = 'vl-lang';
   select.className = 'vl-select';
@@ -122,7 +128,7 @@ export function languageList() {
     select.append(option);
   }
   select.addEventListener('change', () => {
-    if (select.value !== LOCALE) setLocale(select.value);
+    if (select.value !== LOCALE) setLocale(select.value, reload);
   });
   return select;
 }

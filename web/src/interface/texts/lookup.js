@@ -24,11 +24,17 @@ function ownText(table, key) {
   return typeof value === 'string' ? value : undefined;
 }
 
-export function makeLookup(tables, locale) {
+// desktop: the page is in the desktop window, where what it keeps is kept in the app, not "in
+// this browser": in each language a key with a desktop wording (the key followed by
+// "_desktop") reads as that wording.
+export const DESKTOP_WORDING = '_desktop';
+
+export function makeLookup(tables, locale, { desktop = false } = {}) {
   const own = tables[locale];
   const source = tables[SOURCE_LOCALE];
+  const inTable = (table, key) => (desktop ? ownText(table, key + DESKTOP_WORDING) : undefined) ?? ownText(table, key);
   return function text(key, values) {
-    const template = ownText(own, key) ?? ownText(source, key) ?? key;
+    const template = inTable(own, key) ?? inTable(source, key) ?? key;
     return fillPlaceholders(template, values);
   };
 }

@@ -41,3 +41,22 @@ test('only a non-English table marked machine-assisted counts as machine-assiste
   const reviewed = { en: TABLES.en, 'zh-CN': { _meta: { translation: 'reviewed' } } };
   assert.equal(isMachineAssisted(reviewed, 'zh-CN'), false);
 });
+
+// The desktop keeps what the page keeps in the app: its words say so, where a browser's say
+// "this browser".
+test('on the desktop a key with a desktop wording reads it in each language; elsewhere the key reads its own', () => {
+  const tables = {
+    en: { 'course.kept': 'kept only in this browser', 'course.kept_desktop': 'kept only in this app', 'course.other': 'other', 'course.only_en_desktop': 'English' },
+    'zh-CN': { 'course.kept': '只保存在这个浏览器中', 'course.kept_desktop': '只保存在本应用中' },
+  };
+  assert.equal(makeLookup(tables, 'zh-CN', { desktop: true })('course.kept'), '只保存在本应用中');
+  assert.equal(makeLookup(tables, 'zh-CN', { desktop: false })('course.kept'), '只保存在这个浏览器中');
+  assert.equal(makeLookup(tables, 'en', { desktop: true })('course.other'), 'other');
+  assert.equal(makeLookup(tables, 'zh-CN', { desktop: true })('course.only_en'), 'English');
+  // Every desktop wording of the page's tables stands beside the key it words for the desktop.
+  for (const [locale, table] of Object.entries(TABLES)) {
+    for (const key of Object.keys(table).filter((k) => k.endsWith('_desktop') && !k.startsWith('ai.credential'))) {
+      assert.equal(typeof table[key.slice(0, -'_desktop'.length)], 'string', `${locale} ${key}`);
+    }
+  }
+});

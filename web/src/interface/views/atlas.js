@@ -128,7 +128,9 @@ export function atlas(draft, candidates, onPoint = () => {}, text = pageText) {
 
   const grid = scaleGrid(across, up, x, y, { left: LEFT, right: RIGHT, top: TOP, bottom: BOTTOM, labels: 163 });
   const axes = [
-    svgElement('text', { class: 'vl-axis', x: RIGHT, y: 174, 'text-anchor': 'end' }, text('gallery.axis_two_qubit')),
+    // Far enough under the ticks across that no face, a tall CJK one included, sets the two
+    // rows into each other (the last tick often stands right above the title).
+    svgElement('text', { class: 'vl-axis', x: RIGHT, y: 180, 'text-anchor': 'end' }, text('gallery.axis_two_qubit')),
     svgElement('text', { class: 'vl-axis', x: 28, y: 10, 'text-anchor': 'start' }, text('gallery.axis_depth')),
   ];
   const draftPoint = svgElement(
@@ -168,7 +170,7 @@ export function atlas(draft, candidates, onPoint = () => {}, text = pageText) {
     {
       class: 'vl-atlas',
       id: 'vl-atlas',
-      viewBox: '0 0 320 176',
+      viewBox: '0 0 320 184',
       role: 'img',
       'aria-label': text('gallery.atlas_label', { n: candidates.length }),
     },

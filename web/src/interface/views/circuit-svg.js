@@ -226,6 +226,16 @@ export function keepInView(box, el, margin = 12) {
   box.scrollTop += shift(inner.top, inner.bottom, top, top + box.clientHeight);
 }
 
+// Brings an element of the drawing into the window by the least scroll of the column that
+// holds the drawing (the side column, scrolling on its own in a wide window), or of the page
+// where the column does not scroll on its own.
+export function revealInWindow(el, column) {
+  if (!el) return;
+  const scrolls = column && column.scrollHeight > column.clientHeight && getComputedStyle(column).overflowY !== 'visible';
+  if (scrolls) keepInView(column, el);
+  else el.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+}
+
 // Appends " · message" to the title of that operation's group.
 export function annotate(diagram, operation, message) {
   if (!diagram) return;

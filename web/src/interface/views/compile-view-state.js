@@ -13,6 +13,7 @@ export function compileState() {
   return {
     running: () => running,
     shown: () => shown,
+    compiledFor: () => compiledFor,
     chosen: () => chosen,
     // Starts a compile; false when one is under way already.
     begin() {

@@ -148,7 +148,7 @@ async function drawPass(index, { state, engine, rows, caption, diagram, text }) 
 }
 
 // The compile shown: the summary, the passes, the circuit after the chosen one and "Use".
-function showCompile(body, { state, engine, offer, text }) {
+function showCompile(body, { state, engine, offer, useNow, text }) {
   const { compiled, valid, asked } = state.shown();
   const { certificate, passes } = compiled;
   const caption = element('p', { class: 'vl-why', id: 'vl-compile-caption' });
@@ -157,8 +157,13 @@ function showCompile(body, { state, engine, offer, text }) {
   const choose = (index) => drawPass(index, { state, engine, rows, caption, diagram, text });
   passes.forEach((pass, i) => rows.push(passRow(pass, i, choose, text)));
   const heads = ['col_pass', 'col_gates', 'col_cnots', null, 'col_rotations', 'col_check'].map((key) => element('th', { text: key ? text(`compile_view.${key}`) : 'T' }));
-  const use = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-compile-use', title: text('compile_view.use_title'), text: text('compile_view.use') });
-  use.addEventListener('click', () => offer(compiled.qasm, offerNote(certificate, asked, text)));
+  const use = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-compile-use', title: text('compile_view.use_title'), text: text('compile_view.use'), 'data-applies': true });
+  // The note says the compiled program is within the bound of the program compiled: it is
+  // offered only while the editor holds that program (made for it, the review checks again).
+  use.addEventListener('click', () => {
+    if (!useNow()) return;
+    offer(compiled.qasm, offerNote(certificate, asked, text), state.compiledFor());
+  });
   body.replaceChildren(
     element('p', { id: 'vl-compile-summary', class: ['vl-why', valid ? '' : 'bad'], text: summaryText(certificate, valid, text) }),
     element('div', { class: 'vl-scroll' }, element('table', { class: 'vl-table vl-passes' }, element('thead', {}, element('tr', {}, heads)), element('tbody', {}, rows))),
@@ -192,7 +197,8 @@ function compileControls(text) {
 }
 
 // engine: its `compile` (request), `verify` (answer) and `layout` (qasm); program (): the editor
-// text; offer (text, note): opens the review of the compiled program.
+// text; offer (text, note, madeFor): opens the review of the compiled program, made for the
+// program text compiled.
 export function compileView({ engine, program, offer = () => {}, text = pageText }) {
   const { basis, level, eps, button, controls } = compileControls(text);
   const { node, body } = panelBox({ id: 'vl-compile-panel', class: 'vl-shortcuts vl-compile' }, text('compile_view.heading'), controls);
@@ -202,6 +208,14 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
   function stale(source) {
     const staleness = state.staleness(source);
     if (staleness !== 'none') markStale(node, body, staleness === 'fresh' ? null : text('compile_view.stale'));
+  }
+
+  // Use goes ahead only for the program compiled; pressed for another (before the drawing's
+  // refresh has marked the view), it marks the view stale instead.
+  function useNow() {
+    const source = program();
+    stale(source);
+    return state.staleness(source) === 'fresh';
   }
 
   async function compile() {
@@ -223,7 +237,7 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
       const compiled = valueOf(readCompile(await engine.compile(asked)));
       const verified = valueOf(readVerify(await engine.verify(compiled.job)));
       state.finish(source, compiled, verified.valid, asked);
-      showCompile(body, { state, engine, offer, text });
+      showCompile(body, { state, engine, offer, useNow, text });
     } catch (failure) {
       showMessage(body, messageOf(failure), 'bad');
     } finally {

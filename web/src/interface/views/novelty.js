@@ -13,6 +13,18 @@ export const NOVEL_FROM = 0.75;
 // The value rounded to hundredths, with exactly two digits after the point.
 export const twoDecimals = (value) => (Math.round(Number(value) * 100) / 100).toFixed(2);
 
+// The name the page gives the engine for the draft a candidate is compared with; shown in the
+// page's own words (the engine gives the name back as it was given).
+export const DRAFT_NAME = 'the draft';
+const nameWord = (name, text) => (name === DRAFT_NAME ? text('novelty.the_draft') : name);
+
+// Where a find was made (Found keeps the place's name: "Workbench", "Improve", "Explore"), in
+// the page's words; another place is shown as it is.
+const PLACES = { Workbench: 'novelty.found_where_workbench', Improve: 'novelty.found_where_improve', Explore: 'novelty.found_where_explore' };
+export function placeWord(where, text = pageText) {
+  return Object.prototype.hasOwnProperty.call(PLACES, where) ? text(PLACES[where]) : String(where ?? '');
+}
+
 // The kinds of what is found, in words; another kind is shown as it is.
 export function kindWord(kind, text = pageText) {
   return ['route', 'aberration', 'novel'].includes(kind) ? text(`novelty.kind_${kind}`) : String(kind ?? '');
@@ -23,8 +35,8 @@ export function kindWord(kind, text = pageText) {
 // flag ("route", "novel" or null), why}, or null when there is nothing to say.
 export function noveltyPhrase(answer, { verified = false } = {}, text = pageText) {
   if (answer === null) return null;
-  const found = answer.rediscovers;
   const what = (r) => text(r.prepares ? 'novelty.same_state' : 'novelty.same_circuit');
+  const found = answer.rediscovers.map((r) => ({ ...r, name: nameWord(r.name, text) }));
   const route = found.find((r) => r.route === 'a different route');
   if (route) {
     return {
@@ -45,7 +57,7 @@ export function noveltyPhrase(answer, { verified = false } = {}, text = pageText
   }
   if (!answer.nearest) return null;
   const novelty = twoDecimals(answer.novelty);
-  const name = answer.nearest.name;
+  const name = nameWord(answer.nearest.name, text);
   const novel = verified && Number(answer.novelty) >= NOVEL_FROM;
   return {
     text: text('novelty.new', { novelty, name }),

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { noveltyPhrase, twoDecimals, unaskedSentence } from './novelty.js';
+import { DRAFT_NAME, noveltyPhrase, placeWord, twoDecimals, unaskedSentence } from './novelty.js';
 import { readDiscoverNovelty } from '../../engine/answers/records/discover-novelty.js';
 
 // The novelty as a pane hands it over: the read value, or null when the answer did not read.
@@ -62,4 +62,17 @@ test('what the cost does not weigh: each measure by its label when given, joined
   assert.equal(unaskedSentence(read(answer), { depth: 'depth' }), 'Better than the reference on what the cost does not weigh: depth 3 against 5; t_count 0 against 2.');
   assert.equal(unaskedSentence(read({ unasked: [] })), null);
   assert.equal(unaskedSentence(read({})), null);
+});
+
+// The draft is named to the engine as "the draft"; the engine names it back; the page shows
+// the name in its own words, in Chinese too. Places Found keeps by name read the same way.
+test("the draft compared with, and a find's place, are named in the page's language", async () => {
+  const { makeLookup } = await import('../texts/lookup.js');
+  const { TABLES } = await import('../texts/tables.js');
+  const zh = makeLookup(TABLES, 'zh-CN');
+  const near = read({ ok: true, rediscovers: [], nearest: { name: DRAFT_NAME }, novelty: 0.3, compared: 1 });
+  assert.equal(noveltyPhrase(near, {}, zh).text, '新的：与最接近的（草稿）相距 0.30');
+  const known = read({ ok: true, rediscovers: [{ route: 'the same construction', name: DRAFT_NAME, how: 'tableau', distance: 0, prepares: false }], novelty: 0, compared: 1 });
+  assert.doesNotMatch(noveltyPhrase(known, {}, zh).text + noveltyPhrase(known, {}, zh).why, /the draft/);
+  assert.deepEqual(['Workbench', 'Improve', 'Explore', 'elsewhere'].map((where) => placeWord(where, zh)), ['工作台', '改进', '探索', 'elsewhere']);
 });

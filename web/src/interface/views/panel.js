@@ -16,11 +16,13 @@ export function panelBox(attributes, heading, controls) {
 }
 
 // Marks the view stale with the sentence first in its body, or, with no sentence, takes the
-// mark and any earlier note away.
+// mark and any earlier note away. The controls that would apply what the view shows to the
+// program (marked `data-applies`) are disabled while it is stale: it was made for another text.
 export function markStale(node, body, sentence) {
   node.classList.toggle('stale', Boolean(sentence));
   for (const old of body.querySelectorAll(':scope > .vl-stale-note')) old.remove();
   if (sentence) body.prepend(element('p', { class: 'vl-stale-note vl-why', text: sentence }));
+  for (const control of body.querySelectorAll('[data-applies]')) control.disabled = Boolean(sentence);
 }
 
 // The engine's note phrase as the start of a sentence: its first letter in capitals.

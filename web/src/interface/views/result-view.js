@@ -117,7 +117,7 @@ function mitigationBlock(m, text) {
   const cost = m.cost ?? {};
   return block(
     'vl-mitigation',
-    text('frame.mitigated', { method: m.method }),
+    text('frame.mitigated', { method: ownWord(text, `frame.mitigation_${m.method}`, m.method) }),
     table(head, rows),
     element('p', { id: 'vl-mitigation-bias', class: 'vl-why', text: text('frame.bias', { bias: m.assumptions?.bias ?? '—' }) }),
     element('p', {

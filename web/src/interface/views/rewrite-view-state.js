@@ -15,6 +15,7 @@ export function rewriteState() {
   let running = false;
   let lookedAt = null;
   let shown = null;
+  let shownFor = null;
 
   return {
     running: () => running,
@@ -27,14 +28,17 @@ export function rewriteState() {
       lookedAt = source;
       return true;
     },
-    // options: the read `rewrite` "options" answer, shown by rule.
-    finish(options) {
+    // options: the read `rewrite` "options" answer, shown by rule; source: the text it is of.
+    finish(options, source) {
       shown = { ...options, options: sortOptions(options.options) };
+      shownFor = source;
     },
     settle() {
       running = false;
     },
     shown: () => shown,
+    // The text the rewrites shown are of: each rewrites that text, and no other.
+    shownFor: () => shownFor,
     // Whether the editor's text calls for a new look: one was made, of another text.
     behind: (source) => lookedAt !== null && source !== lookedAt,
   };

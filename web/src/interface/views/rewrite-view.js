@@ -31,11 +31,10 @@ export function offerNoteFor(why, text = pageText) {
   return text('rewrite_view.offer_note', { why: String(why ?? '').replace(/\.\s*$/, '') });
 }
 
-// engine: its `rewrite` (name, args); program (): the editor text; onMark (gate indexes): marks
-// them on the diagram, an empty list clears the mark; offer (text, note): opens the review.
-function entry(option, { onMark, offer, text }) {
-  const take = element('button', { type: 'button', class: 'vl-btn vl-small', text: text('rewrite_view.take') });
-  take.addEventListener('click', () => offer(option.result, offerNoteFor(option.why, text)));
+// One rewrite listed; take (option) offers it while the editor holds the text it rewrites.
+function entry(option, { onMark, take: takeIt, text }) {
+  const take = element('button', { type: 'button', class: 'vl-btn vl-small', text: text('rewrite_view.take'), 'data-applies': true });
+  take.addEventListener('click', () => takeIt(option));
   const lines = linesText(option.lines, text);
   return element(
     'li',
@@ -67,7 +66,8 @@ function showRewrites(body, { options, note }, hands) {
 }
 
 // engine: its `rewrite` (name, args); program (): the editor text; onMark (gate indexes): marks
-// them on the diagram, an empty list clears the mark; offer (text, note): opens the review.
+// them on the diagram, an empty list clears the mark; offer (text, note, madeFor): opens the
+// review of a rewrite made for the program text madeFor.
 export function rewriteView({ engine, program, onMark = () => {}, offer = () => {}, text = pageText }) {
   const button = element('button', {
     type: 'button',
@@ -80,24 +80,37 @@ export function rewriteView({ engine, program, onMark = () => {}, offer = () => 
   body.id = 'vl-rewrites-body';
   const state = rewriteState();
 
+  // A rewrite is of the text looked at: taken only while the editor holds that text, and
+  // offered as made for it. Pressed for another, the view looks again instead.
+  function take(option) {
+    const source = program();
+    if (source !== state.shownFor()) {
+      stale(source);
+      return;
+    }
+    offer(option.result, offerNoteFor(option.why, text), source);
+  }
+
   async function look() {
     if (state.running()) return;
     const first = state.first();
     const source = program();
     state.begin(source);
     button.disabled = true;
-    node.classList.remove('stale');
     if (first) showMessage(body, text('rewrite_view.checking'));
     try {
       const read = readRewriteOptions(await engine.rewrite('options', { qasm: source }));
+      // What is shown from here on is of the text looked at.
+      node.classList.remove('stale');
       onMark([]);
       if (!read.ok) showMessage(body, read.error, 'bad');
       else if (read.value.unread !== null) showMessage(body, text('rewrite_view.unread', { error: read.value.unread }), 'bad');
       else {
-        state.finish(read.value);
-        showRewrites(body, state.shown(), { onMark, offer, text });
+        state.finish(read.value, source);
+        showRewrites(body, state.shown(), { onMark, take, text });
       }
     } catch (failure) {
+      node.classList.remove('stale');
       showMessage(body, messageOf(failure), 'bad');
     } finally {
       state.settle();
@@ -106,10 +119,12 @@ export function rewriteView({ engine, program, onMark = () => {}, offer = () => 
     stale(program());
   }
 
-  // A text other than the one looked at is looked at again at once.
+  // A text other than the one looked at is looked at again at once; until its rewrites are
+  // in, the ones shown cannot be taken.
   function stale(source) {
     if (!state.behind(source)) return;
     node.classList.add('stale');
+    for (const control of body.querySelectorAll('[data-applies]')) control.disabled = true;
     look();
   }
 

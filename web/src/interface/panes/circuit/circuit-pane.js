@@ -101,16 +101,18 @@ function showFailure(parts, message, { text, critique }) {
 
 // The engine's answers shown: the text drawing, the diagram with the critique's marks, the
 // description and the legend, from the read answers.
-function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }) {
+function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }, source) {
   parts.circuitText.textContent = drawing.ok ? drawing.value.text : '';
   parts.circuitText.classList.remove('stale');
   const lastDrawing = (state.lastDrawing = draw(layout));
+  // The text drawn: what the drawing's places and operation numbers are of.
+  lastDrawing.source = source;
   parts.diagram.replaceChildren(lastDrawing.svg);
   parts.diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
   parts.diagram.classList.remove('stale');
   parts.describe.textContent = descriptionOf(described);
   parts.legend.textContent = legendText(layout.legend, lastDrawing.drawn, lastDrawing.total, text);
-  critique(smells);
+  critique(smells, source);
   const on = critiqueOn();
   const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
   mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
@@ -130,7 +132,7 @@ async function refresh(parts, state, options) {
   try {
     const asked = await askDrawing(engine, source, width);
     if (!isNewest(state, mine)) return;
-    showDrawing(parts, state, asked, options);
+    showDrawing(parts, state, asked, options, source);
   } catch (failure) {
     if (!isNewest(state, mine)) return;
     showFailure(parts, messageOf(failure), options);
@@ -152,7 +154,8 @@ async function exportPicture(format, { engine, program, saveFile, desktop, say, 
 }
 
 // engine: the frame engine; program (); saveFile (name, text, type); desktop; say;
-// onDrawn (text) after each refresh (draft, stale views); critique (answer) the critique view's;
+// onDrawn (text) after each refresh (draft, stale views); critique (answer, text) the critique
+// view's, of the text drawn; each new drawing carries the text drawn as its `source`;
 // critiqueOn () the feature "critique"; planRefresh () the plan line's; views: the nodes of the
 // views that stand under the drawing, in order; palette: the node above the diagram;
 // onDiagram (drawing) after each new diagram.

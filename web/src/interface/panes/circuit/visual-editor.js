@@ -258,6 +258,12 @@ function letGo(ed) {
 // One edit asked of the engine and its text change handed to the frame; a refusal is said.
 async function send(ed, edit) {
   const sent = ed.program();
+  // The places and gate numbers of the edit are those of the drawing: a drawing of an earlier
+  // text (its refresh after the last key is still to come) would put it in the wrong place.
+  if (ed.drawnFor !== null && sent !== ed.drawnFor) {
+    ed.status(ed.text('visual_edit.stale'), 'bad');
+    return;
+  }
   try {
     const read = valueOf(await askEdit(ed.engine, sent, edit));
     // An edit worked out for a text that has changed since would land in the wrong place.
@@ -418,7 +424,7 @@ function bind(ed, container) {
 // engine; program () the current text; apply (read) hands the engine's text change (its
 // `edit`) to the frame, answering false when it refused; status (message, kind).
 export function visualEditor({ engine, program, apply, status = () => {}, text = pageText }) {
-  const ed = { engine, program, apply, status, text, state: visualState(), parts: null };
+  const ed = { engine, program, apply, status, text, state: visualState(), parts: null, drawnFor: null };
   // A chip pressed with Enter or Space clicks with no pointer behind it (detail 0).
   ed.parts = paletteParts(text, (gate, keys) => arm(ed, ed.state.armed === gate ? null : gate, { keys }));
   ed.parts.node.addEventListener('keydown', (event) => {
@@ -426,5 +432,13 @@ export function visualEditor({ engine, program, apply, status = () => {}, text =
     event.preventDefault();
     letGo(ed);
   });
-  return { node: ed.parts.node, attach: (svg, shape) => attach(ed, svg, shape), bind: (container) => bind(ed, container) };
+  // attach (svg, shape, source): a new drawing, of the program text source (null: unknown).
+  return {
+    node: ed.parts.node,
+    attach: (svg, shape, source = null) => {
+      ed.drawnFor = source;
+      attach(ed, svg, shape);
+    },
+    bind: (container) => bind(ed, container),
+  };
 }

@@ -3,6 +3,8 @@
 // reduced state of a few chosen qubits, the noiseless twin under noise and the tree of every
 // branch of the program's measurements in the middle.
 import { element, note, setBadge, svgElement } from '../../views/dom.js';
+import { ownWord } from '../../views/result-format.js';
+import { methodName } from '../program/job-request.js';
 import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } from './state-views.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
@@ -52,7 +54,7 @@ export function pathText(answer, text = pageText) {
   const read =
     last && last.position + 1 === answer.position
       ? text('debugger.just_now', {
-          kind: last.kind,
+          kind: ownWord(text, `debugger.kind_${last.kind}`, last.kind),
           qubit: last.qubit,
           line: lineText(last.line, text),
           outcome: last.outcome,
@@ -153,35 +155,40 @@ const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 
 // Steps to a position (a number or "end"); only the newest answer is shown, and a refusal
 // that a new ask answers is asked again.
-async function ask(dbg, to) {
+// reveal: the person stepped (not an edit asking again), so the step shown is brought into
+// the window.
+async function ask(dbg, to, reveal = true) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
-  const read = await askStep(dbg.engine, { qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
+  const qasm = dbg.program();
+  const read = await askStep(dbg.engine, { qasm, noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
   if (!isNewest(state, mine)) return;
   if (read.ok) {
     state.last = read.value;
-    show(dbg, read.value);
+    show(dbg, read.value, qasm, reveal);
     return;
   }
   const outcome = afterRefusal(state, read.error, to);
   if (outcome === 'end') {
-    ask(dbg, 'end');
+    ask(dbg, 'end', reveal);
     return;
   }
   // Asked again without them: the answer tells how many qubits there are to pick from.
   if (outcome === 'unpick') {
     parts.checkboxes = [];
-    ask(dbg, to);
+    ask(dbg, to, reveal);
     return;
   }
   setBadge(parts.method, dbg.text('debugger.refused'), 'bad');
   parts.next.replaceChildren(read.error);
 }
 
-function show(dbg, step) {
+// qasm: the program text the step is of. A text edited since is stepped again once the
+// drawing of it is in (stale); until then the pane says it shows an earlier version.
+function show(dbg, step, qasm, reveal) {
   const { parts, state, text } = dbg;
-  parts.node.classList.remove('stale');
-  setBadge(parts.method, `${step.method} · ${step.accuracy.class}`, 'ok');
+  parts.node.classList.toggle('stale', qasm !== dbg.program());
+  setBadge(parts.method, `${methodName(step.method, text)} · ${ownWord(text, `accuracy.class_${step.accuracy.class}`, step.accuracy.class)}`, 'ok');
   parts.method.title = step.accuracy.note;
   parts.slider.max = String(step.length);
   parts.slider.value = String(step.position);
@@ -190,7 +197,7 @@ function show(dbg, step) {
   parts.forward.disabled = parts.toEnd.disabled = step.at_end === true;
   parts.position.textContent = text('debugger.position', { position: step.position, length: step.length });
   parts.next.replaceChildren(
-    ...(step.next ? [element('b', { text: text('debugger.next') }), `${step.next.label}${lineText(step.next.line, text)}`] : [text('debugger.end')]),
+    ...(step.next ? [element('b', { text: text('debugger.next') }), `${stepLabel(step.next, text)}${lineText(step.next.line, text)}`] : [text('debugger.end')]),
   );
   parts.pathLine.textContent = pathText(step, text);
   parts.qubitsBox.replaceChildren(qubitFigures(step.bloch, step.ideal?.bloch ?? null, text));
@@ -200,7 +207,7 @@ function show(dbg, step) {
     state.picked = pickFor(state.picked, step.qubits);
     buildCheckboxes(dbg, step.qubits);
     if (state.picked.length > 0 && !step.reduced) {
-      ask(dbg, step.position);
+      ask(dbg, step.position, reveal);
       return;
     }
   }
@@ -208,30 +215,40 @@ function show(dbg, step) {
   parts.noise.hidden = !step.ideal;
   parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
   drawTree(dbg);
-  markNext(dbg, step);
+  markNext(dbg, step, qasm, reveal);
 }
 
-const outlineKey = (dbg) => JSON.stringify([dbg.program(), dbg.inputs()]);
+// A step as the page's words name it: a measurement or a reset in the page's language, a
+// gate as the program writes it (the engine's label).
+function stepLabel(next, text) {
+  const [qubit] = next.qubits ?? [];
+  if (next.kind === 'measure' && Number.isInteger(qubit) && Number.isInteger(next.bit)) return text('debugger.measure_into', { qubit, bit: next.bit });
+  if (next.kind === 'reset' && Number.isInteger(qubit)) return text('debugger.reset_qubit', { qubit });
+  return next.label;
+}
 
-// The next step handed to the frame with its place in the drawing; a step that only the
-// outline places asks for the outline first (once per program and inputs) and is handed on
-// again when it comes, unless another step was shown meanwhile.
-function markNext(dbg, step) {
+const outlineKey = (dbg, qasm) => JSON.stringify([qasm, dbg.inputs()]);
+
+// The next step handed to the frame with its place in the drawing and the text it is of (the
+// frame marks only a drawing of that text); a step that only the outline places asks for the
+// outline first (once per program and inputs) and is handed on again when it comes, unless
+// another step was shown meanwhile.
+function markNext(dbg, step, qasm, reveal) {
   const { state } = dbg;
-  const key = outlineKey(dbg);
+  const key = outlineKey(dbg, qasm);
   const known = outlineFor(state, key);
-  dbg.onStep(step, drawnPlace(step.next, known));
+  dbg.onStep(step, drawnPlace(step.next, known), qasm, { reveal });
   if (!step.next || Number.isInteger(step.next.op) || known) return;
-  askOutline(dbg, key).then(() => {
-    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)));
+  askOutline(dbg, key, qasm).then(() => {
+    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)), qasm, { reveal });
   });
 }
 
-function askOutline(dbg, key) {
+function askOutline(dbg, key, qasm) {
   const { state } = dbg;
   if (state.outline?.key === key) return state.outline.asked;
   // Kept refused or not (a refused one is no steps), so it is not asked again for this program.
-  const asked = askOutlineOf(dbg.engine, { qasm: dbg.program(), inputs: dbg.inputs() }).then((steps) => keepOutline(state, key, steps));
+  const asked = askOutlineOf(dbg.engine, { qasm, inputs: dbg.inputs() }).then((steps) => keepOutline(state, key, steps));
   state.outline = { key, steps: null, asked };
   return asked;
 }
@@ -335,13 +352,15 @@ function stale(dbg) {
   if (!dbg.state.started) return;
   dbg.parts.node.classList.add('stale');
   forgetBranches(dbg.state);
-  ask(dbg, Number(dbg.parts.slider.value));
+  ask(dbg, Number(dbg.parts.slider.value), false);
   askBranches(dbg);
 }
 
 // engine: the frame engine; program () the current text; job () the page's job request;
-// inputs () the page's input values; onStep (step, place) after every step answer shown, with
-// where the drawing shows its next step ({op}, {qubit, nth} or null; see drawnPlace).
+// inputs () the page's input values; onStep (step, place, qasm, {reveal}) after every step
+// answer shown, with where the drawing shows its next step ({op}, {qubit, nth} or null; see
+// drawnPlace), the program text the step is of, and whether the person stepped to it (the
+// frame then brings it into the window).
 export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
   const parts = debuggerParts(text);
   const state = debuggerState();

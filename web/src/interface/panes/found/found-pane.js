@@ -2,7 +2,7 @@
 // different route, a Workbench candidate that breaks only one rule, a verified entry far from
 // everything known), kept on the device until the person saves or dismisses it.
 import { element } from '../../views/dom.js';
-import { kindWord } from '../../views/novelty.js';
+import { kindWord, placeWord } from '../../views/novelty.js';
 import { keptRecord } from '../../stores/set-aside.js';
 import { setAsideNote } from '../../views/set-aside.js';
 import { text as pageText } from '../../texts/index.js';
@@ -78,7 +78,7 @@ export function foundPane({ open = () => {}, save = async (name) => name, text =
       ' ',
       element('b', { text: String(item.title ?? '') }),
       ' ',
-      element('span', { class: 'vl-n', text: String(item.where ?? '') }),
+      element('span', { class: 'vl-n', text: placeWord(item.where, text) }),
       element('p', { class: 'vl-why', text: String(item.why ?? '') }),
       element('div', { class: 'vl-actions' }, actions, noteField),
     );

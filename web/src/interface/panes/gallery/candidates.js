@@ -2,6 +2,7 @@
 // draft, asked its novelty and its rewrite chain, screened against the person's rules, and the
 // kept ones ordered by the person's taste.
 import { lineChanges } from '../../views/atlas.js';
+import { DRAFT_NAME } from '../../views/novelty.js';
 import { declaredInputs } from '../../views/generator-inputs.js';
 import { text as pageText } from '../../texts/index.js';
 import { callFailed } from '../../../engine/operations.js';
@@ -42,7 +43,7 @@ export async function measureCandidate(engine, draft, base, candidate, text = pa
   }
   // A novelty that failed is kept as the failure: the card then shows no novelty badge, the
   // one thing the answer was for.
-  const novelty = readNovelty(await engine.novelty({ qasm: candidate.qasm, against: [{ name: 'the draft', qasm: draft }] }).catch(callFailed));
+  const novelty = readNovelty(await engine.novelty({ qasm: candidate.qasm, against: [{ name: DRAFT_NAME, qasm: draft }] }).catch(callFailed));
   const chain = await chainOf(engine, draft, candidate, equivalence);
   return { ...candidate, equivalence, measures: measures.value, novelty, chain, distance: lineChanges(draft, candidate.qasm), base };
 }

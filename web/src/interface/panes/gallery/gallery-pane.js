@@ -8,6 +8,7 @@
 import { atlas } from '../../views/atlas.js';
 import { measureChips } from '../../views/critique-view.js';
 import { element } from '../../views/dom.js';
+import { markStale } from '../../views/panel.js';
 import { noveltyPhrase } from '../../views/novelty.js';
 import { countText, text as pageText } from '../../texts/index.js';
 import { equivalenceBadge } from '../../views/verdict-view.js';
@@ -53,7 +54,11 @@ function paneNodes(text) {
 // One line in the body, in place of what it showed.
 // A candidate's novelty, or null when its novelty answer failed.
 const noveltyOf = (candidate) => (candidate.novelty?.ok ? candidate.novelty.value : null);
-const says = (pane, words, cls = '') => pane.body.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
+const says = (pane, words, cls = '') => {
+  pane.shownFor = null;
+  pane.node.classList.remove('stale');
+  pane.body.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
+};
 
 // A candidate's card; shown: every candidate shown, for the choice log.
 function card(pane, candidate, index, shown, search) {
@@ -66,7 +71,7 @@ function card(pane, candidate, index, shown, search) {
   );
   const phrase = features.on('novelty') ? noveltyPhrase(noveltyOf(candidate), {}, text) : null;
   const { changed } = candidate.distance;
-  const applyButton = element('button', { type: 'button', class: 'vl-btn vl-small vl-primary', text: text('gallery.apply') });
+  const applyButton = element('button', { type: 'button', class: 'vl-btn vl-small vl-primary', text: text('gallery.apply'), 'data-applies': true });
   applyButton.addEventListener('click', () => applyCandidate(pane, candidate, index, shown, search, hand));
   return element(
     'li',
@@ -97,10 +102,16 @@ function card(pane, candidate, index, shown, search) {
 // choice; a choice the taste store could not keep is said under the candidates.
 async function applyCandidate(pane, candidate, index, shown, search, hand) {
   const { apply, onChoice, taste, features, text } = pane;
+  // The cards were measured and checked against the draft they were found for; with another
+  // text in the editor they stand for nothing it holds.
+  if (pane.draft() !== search.draft) {
+    markStale(pane.node, pane.body, text('gallery.stale'));
+    return;
+  }
   if (search.improve && shown.length >= 2) {
     onChoice({ kind: 'alternatives', k: shown.length, picked: index, best: cheapestIndex(shown) });
   }
-  const outcome = await apply(candidate.qasm, applyNote(candidate, search.improve, text), hand);
+  const outcome = await apply(candidate.qasm, applyNote(candidate, search.improve, text), hand, search.draft);
   const lesson = tasteLesson(outcome);
   if (!taste || !features.on('taste') || !lesson || hasInputs(search.draft) || candidate.equivalence?.verdict !== 'equivalent') return;
   const [chosen, other] = lesson === 'candidate' ? [candidate.qasm, search.draft] : [search.draft, candidate.qasm];
@@ -127,6 +138,8 @@ function flagFinds(pane, candidates, search) {
 
 function show(pane, candidates, refused, note, search) {
   const { text } = pane;
+  pane.shownFor = candidates.length > 0 ? search.draft : null;
+  pane.node.classList.remove('stale');
   const cards = element('ol', { class: 'vl-cands', id: 'vl-cands' });
   cards.append(...candidates.map((c, i) => card(pane, c, i, candidates, search)));
   const onPoint = (i, chosen) => {
@@ -206,7 +219,7 @@ export function galleryPane({
   text = pageText,
 }) {
   const nodes = paneNodes(text);
-  const pane = { ...nodes, engine, draft, model, apply, check, found, taste, paused, features, onChoice, text, searches: gallerySearches() };
+  const pane = { ...nodes, engine, draft, model, apply, check, found, taste, paused, features, onChoice, text, searches: gallerySearches(), shownFor: null };
   const improve = () => search(pane, true);
   const explore = () => search(pane, false);
   nodes.improveButton.addEventListener('click', improve);
@@ -216,5 +229,10 @@ export function galleryPane({
     event.preventDefault();
     explore();
   });
-  return { node: nodes.node, improve, explore };
+  // The editor's text after an edit: cards found for another draft say so and cannot be
+  // applied; the same draft again takes the mark away.
+  const stale = (source) => {
+    if (pane.shownFor !== null) markStale(pane.node, pane.body, source === pane.shownFor ? null : text('gallery.stale'));
+  };
+  return { node: nodes.node, improve, explore, stale };
 }

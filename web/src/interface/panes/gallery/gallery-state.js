@@ -80,7 +80,7 @@ export function applyNote(candidate, improve, text = pageText) {
   const badge = equivalenceBadge(candidate.equivalence).text;
   const from = text(candidate.source === 'engine' ? 'gallery.from_engine' : 'gallery.from_model');
   const what = candidate.idea || candidate.label;
-  return `${improve ? 'An improvement' : 'An exploration'} from ${from}: ${what}. ${badge.charAt(0).toUpperCase()}${badge.slice(1)}.`;
+  return text(improve ? 'gallery.note_improvement' : 'gallery.note_exploration', { from, what, badge: `${badge.charAt(0).toUpperCase()}${badge.slice(1)}` });
 }
 
 // What a review's outcome teaches: "candidate" when every offered change was taken, "draft"

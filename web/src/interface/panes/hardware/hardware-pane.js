@@ -3,6 +3,7 @@
 // when the run is not known to be free), follows the job with growing pauses, leaves it to a
 // background watch on "Wait in the background"; the cost dialog, the list of the jobs sent,
 // and the where-to-run segment with its provider picker.
+import { keepFitted } from '../../views/fit-select.js';
 import { element } from '../../views/dom.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/hardware.js';
@@ -451,6 +452,7 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
       // A sentence of an earlier try (no providers, a list that did not read) no longer holds.
       say('', '');
       picker.hidden = false;
+      fit();
       // With every entry unusable the picker shows why, and nothing is chosen.
       if (!listed.some((p) => !providerOption(p).disabled)) return;
       client.select(select.value);
@@ -460,6 +462,9 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
     }
   }
 
+  // As wide as the provider chosen: a long line among the choices (the problem of an entry
+  // that cannot be chosen) would push the header's controls out of their row.
+  const fit = keepFitted(select);
   seg.addEventListener('click', () => pick());
   select.addEventListener('change', () => client?.select(select.value));
   jobsButton.addEventListener('click', () => jobs());

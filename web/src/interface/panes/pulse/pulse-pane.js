@@ -10,7 +10,7 @@ import { addArea, countText, text as pageText } from '../../texts/index.js';
 import { joinSentences } from '../../texts/sentences.js';
 import en from '../../texts/en/pulse.js';
 import zh from '../../texts/zh-CN/pulse.js';
-import { countBars } from '../../views/result-format.js';
+import { countBars, ownWord } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
 import { askRun, askSchedule, begin, drawn, drawsAfterRun, end, pulseState } from './pulse-state.js';
@@ -239,7 +239,7 @@ export function runText(result, sealHolds, text = pageText) {
     captures.length > 0 ? text('pulse.captured', { captures: captures.join('; ') }) : text('pulse.no_capture'),
     text('pulse.counts', { counts }),
     text('pulse.accuracy', {
-      class: accuracy.class,
+      class: ownWord(text, `accuracy.class_${accuracy.class}`, accuracy.class),
       bound: Number(accuracy.bound).toExponential(2),
       truncation: Number(accuracy.truncation_bound).toExponential(1),
       rounding: Number(accuracy.rounding_estimate).toExponential(1),

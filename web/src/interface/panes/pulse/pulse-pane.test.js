@@ -113,7 +113,7 @@ test('in Simplified Chinese the summary and the run line are Chinese, their sent
   assert.equal(
     runText({ ...uncounted, pulse: { ...run.pulse, captures: [], integrator: { substeps: 1, step_ns: 0.25, order: 2 } } }, false, zh),
     '没有采集：读取的是末态。计数：无（各次采集起始于不同的采样点）。' +
-      '精度 bounded：每个概率与模型精确解之差都在 1.23e-4 以内（截断误差经证明不超过 1.5e-7，舍入误差估计为 2.3e-14）；每个采样点积分 1 步，每步 0.25 ns，2 阶。' +
+      '精度“有界”：每个概率与模型精确解之差都在 1.23e-4 以内（截断误差经证明不超过 1.5e-7，舍入误差估计为 2.3e-14）；每个采样点积分 1 步，每步 0.25 ns，2 阶。' +
       '结果已封存，其封存在此处未通过验证。',
   );
 });

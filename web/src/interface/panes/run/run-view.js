@@ -7,6 +7,7 @@ import { formatDuration, ownWord, runTitle, savedJobName, whereWords } from '../
 import { pickerValue, replaceAtOnce } from '../program/job-settings.js';
 import { resultView } from '../../views/result-view.js';
 import { readStored, writeStored } from '../../stores/stored.js';
+import { markStale } from '../../views/panel.js';
 import { text as pageText } from '../../texts/index.js';
 import { verdictLine } from '../../views/verdict-view.js';
 import { CANCELLED, messageOf } from '../../../engine/operations.js';
@@ -19,6 +20,10 @@ import { keptEntry, runOnce, runState } from './run-state.js';
 export { FAILS_BEFORE_HINT } from './run-state.js';
 
 const PREDICT_KEY = 'kiv.velmora.predict-first';
+// A run on this computer in progress: {at}, written as it starts and emptied as it ends. A
+// page loaded again while it is there knows that the run it shows nothing of may still be
+// computing (the shell keeps its answer for the page shown when it ends).
+export const RUN_GOING_KEY = 'kiv.velmora.run-going';
 
 // The job's JSON as the browser saves it: indented by two spaces, ending in a line break.
 export const jobFileText = (job) => `${JSON.stringify(job, null, 2)}\n`;
@@ -65,9 +70,11 @@ function focusLost(pane) {
 // is still somewhere of their own (the editor, after Ctrl+Enter).
 const bringResult = (pane) => bringIntoView(pane.node, { focus: focusLost(pane) ? pane.node : null, block: 'start' });
 
+// run: the shown run; its source is the program text it was made for (the editor's as the
+// run started, or its request's), which the stale mark compares with the editor's.
 function show(pane, run) {
   const { options, text } = pane;
-  pane.state.show(run);
+  pane.state.show({ ...run, source: run.source ?? pane.settings.request().qasm });
   pane.onShown(run);
   setState(pane, ownWord(text, `frame.${run.job?.status ?? 'done'}_badge`, run.job?.status), 'ok');
   const view = resultView(run, {
@@ -84,8 +91,18 @@ function show(pane, run) {
     onDownload: (job) => downloadJob(pane, job),
   });
   pane.area.replaceChildren(view.node);
+  pane.node.classList.remove('stale');
   bringIntoView(pane.node, { block: 'start' });
   return pane.state.checking(view.checks);
+}
+
+// The result shown belongs to another text than the editor's: said first in the area, and
+// taken away when the text is that program again. Nothing is marked while a run is going or
+// no result is shown.
+function stale(pane, source) {
+  const shown = pane.state.shown();
+  if (!shown || pane.state.running() || !pane.area.querySelector(':scope > .vl-result-body')) return;
+  markStale(pane.node, pane.area, source === shown.source ? null : pane.text('frame.result_stale'));
 }
 
 function clientFor(pane, place) {
@@ -93,6 +110,10 @@ function clientFor(pane, place) {
   if (place === 'hardware' && pane.hardwareEngine) return pane.hardwareEngine;
   return pane.engine;
 }
+
+// Whether the shell keeps the answer of a run on this client should the page go away
+// meanwhile: the desktop's own engine.
+const keptByShell = (pane, client) => pane.keptRun !== null && client === pane.engine;
 
 function endRun(pane) {
   pane.state.end();
@@ -156,11 +177,15 @@ async function runWithPrediction(pane, predicted = null) {
   const request = runRequest(pane, place);
   const client = clientFor(pane, place);
   pane.state.begin(client);
+  const kept = keptByShell(pane, client);
+  if (kept) writeStored(RUN_GOING_KEY, { at: pane.now() });
   const label = showStarted(pane, client);
+  const source = request.qasm;
   let finished = null;
   try {
     finished = await runJob(pane, client, request);
   } finally {
+    if (kept) writeStored(RUN_GOING_KEY, {});
     endRun(pane);
     if (finished === null) bringResult(pane);
   }
@@ -170,7 +195,7 @@ async function runWithPrediction(pane, predicted = null) {
   const { job, checks, took, digest } = finished;
   pane.state.succeeded();
   pane.ranRun();
-  show(pane, { job, where: client.where, took, prediction: predicted, ...checks });
+  show(pane, { job, where: client.where, took, prediction: predicted, source, ...checks });
   bringResult(pane);
   pane.say(pane.text('frame.done', { where: label, took: formatDuration(took, pane.text) }), 'ok');
   await keep(pane, job, digest ?? String(pane.now()), client.where, request.qasm);
@@ -208,26 +233,60 @@ function failed(pane, request, failure) {
   pane.state.checking(showRefusalVerdict(pane, request, message));
 }
 
+// The run the page before this one started on this computer and did not live to see (its
+// web process died, or it was loaded again), while it may still compute: shown as running,
+// with Cancel, until the shell gives its answer. Answers the shown run it found, to tell
+// whether anything newer was shown meanwhile.
+function waitForKept(pane) {
+  const { text } = pane;
+  const client = { where: pane.engine.where, cancel: () => pane.engine.cancel?.() };
+  if (!pane.state.begin(client)) return null;
+  const label = whereWords(client.where, text);
+  pane.runButton.disabled = true;
+  pane.cancelButton.hidden = false;
+  says(pane, text('frame.kept_running', { where: label }));
+  setState(pane, text('frame.running'), 'run');
+  pane.say(text('frame.running_on', { where: label }), '');
+  return { shownBefore: pane.state.shown() };
+}
+
 // The answers of runs that the page before this one started and did not live to see (its
-// web process died, or it was loaded again), each shown and kept in the history as its run
-// would have been, or said to be cancelled or refused; asked for until none is left. A run
-// of this page going on meanwhile keeps the area: the earlier run then goes to the history
-// alone.
+// web process died, or it was loaded again), each kept in the history under its own program,
+// and shown, or said to be cancelled or refused, unless something newer took the area
+// meanwhile: a run of this page, or a run brought back from the history. Asked for until none
+// is left.
 async function takeKept(pane, keptRun) {
   const { text } = pane;
   const where = pane.engine.where;
   const label = whereWords(where, text);
+  let waiting = readStored(RUN_GOING_KEY)?.at !== undefined ? waitForKept(pane) : null;
   for (;;) {
     let answer;
     try {
       answer = await keptRun();
     } catch {
+      answer = null;
+    }
+    const awaited = waiting;
+    waiting = null;
+    if (awaited) {
+      writeStored(RUN_GOING_KEY, {});
+      endRun(pane);
+    }
+    // Nothing newer in the area: the run waited for, or, with none waited for, no run of
+    // this page going or shown.
+    const takesArea = awaited ? pane.state.shown() === awaited.shownBefore : !pane.state.running() && pane.state.shown() === null;
+    if (answer === null || answer === undefined) {
+      if (awaited && takesArea) {
+        setState(pane, text('frame.ready'), '');
+        says(pane, text('frame.kept_gone'));
+        pane.say(text('frame.kept_gone'), '');
+      }
       return;
     }
-    if (answer === null || answer === undefined) return;
     const read = readRun(answer);
     if (!read.ok) {
-      if (pane.state.running()) continue;
+      if (!takesArea) continue;
       const cancelled = read.error === CANCELLED;
       setState(pane, text(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
       const words = cancelled ? text('frame.kept_cancelled') : text('frame.kept_refused', { error: read.error });
@@ -236,11 +295,15 @@ async function takeKept(pane, keptRun) {
       continue;
     }
     const { job, receiptCheck, accountCheck } = read.value;
-    if (!pane.state.running()) {
-      show(pane, { job, where, took: 0, prediction: null, receiptCheck, accountCheck });
+    const program = read.value.request?.qasm ?? '';
+    if (takesArea) {
+      show(pane, { job, where, took: 0, prediction: null, source: program, receiptCheck, accountCheck });
+      stale(pane, pane.settings.request().qasm);
       pane.say(text('frame.kept_done', { where: label }), 'ok');
+    } else {
+      pane.say(text('frame.kept_history', { where: label }), 'ok');
     }
-    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.value.request?.qasm ?? '');
+    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, program);
   }
 }
 
@@ -343,7 +406,8 @@ async function showCollected(pane, job) {
 // predict-first form; serviceKey () and ownSigner (); handWord (hand); deviceResult (target, ideal);
 // queuedText and collectedText: the provider pane's words; onShown (shown): the frame keeps
 // the shown run; runName (qasm): the name of the example or file the program came from while
-// it is unchanged, or null.
+// it is unchanged, or null; keptRun (): the shell's kept answer of a run on the engine, null
+// when none (the desktop's keptRun), or null on a host whose runs end with their page.
 export function runView(options) {
   const {
     settings,
@@ -366,13 +430,14 @@ export function runView(options) {
     text = pageText,
     now = () => Date.now(),
     clock = () => performance.now(),
+    keptRun = null,
   } = options;
   const nodes = paneNodes(text);
   const state = runState();
   const pane = {
     ...nodes,
     ...{ options, settings, engine, serviceEngine, hardwareEngine, where, desktop, device, say, history, drawHistory, attest },
-    ...{ offerHint, ranRun, prediction, onShown, replaceWithOrigin, runName, text, now, clock, state },
+    ...{ offerHint, ranRun, prediction, onShown, replaceWithOrigin, runName, text, now, clock, state, keptRun },
   };
   const cancel = async () => {
     if (!state.running()) return;
@@ -402,7 +467,9 @@ export function runView(options) {
     failedRuns: () => state.failedRuns(),
     // Settles once the checks of the latest shown result (or refusal verdict) wrote their rows.
     settled: () => state.settled(),
-    // keptRun (): the shell's kept answer of a run, null when none (the desktop's keptRun).
-    takeKept: (keptRun) => takeKept(pane, keptRun),
+    // Takes the runs the page before this one left unseen, from the keptRun option.
+    takeKept: () => (keptRun ? takeKept(pane, keptRun) : Promise.resolve()),
+    // The editor's text after an edit: a result made for another one says so.
+    stale: (source) => stale(pane, source),
   };
 }

@@ -175,14 +175,25 @@ function openReview(ctx, { changes, breaches, proposal }) {
   });
 }
 
+// A proposal made from an answer for one program text (a compile, a rewrite, an
+// alternative checked against the draft) is taken only against that text: its changes, and
+// what its note says of them, hold for no other.
+export class MadeForAnother extends Error {}
+
 // Reviews a proposed program (or, with `merge`, a version brought in); answers the outcome
-// {offered, accepted, blocked, version}, or null when nothing was recorded.
-async function review(ctx, proposed, hand = PERSON, note = null, { merge = null, all = false } = {}) {
+// {offered, accepted, blocked, version}, or null when nothing was recorded. madeFor: the
+// program text the proposal was made for, when it was made for one. Edits typed while the
+// changes are worked out are recorded and the changes worked out again against them.
+async function review(ctx, proposed, hand = PERSON, note = null, { merge = null, all = false, madeFor = null } = {}) {
   const { state } = ctx;
   if (state.reviewing()) return null;
   await record(ctx).catch(ctx.failed);
   const base = state.currentSource() ?? ctx.program();
+  const editor = ctx.program();
+  if (madeFor !== null && editor !== madeFor) throw new MadeForAnother(ctx.staleWords());
+  const again = () => review(ctx, proposed, hand, note, { merge, all, madeFor });
   const { changes } = await ctx.call('changes', { base, proposed });
+  if (ctx.program() !== editor) return again();
   if (changes.length === 0) {
     if (merge !== null) ctx.show.said('versions.merge_nothing', { id: merge }, '');
     else ctx.show.said('versions.proposal_same', undefined, '');
@@ -195,6 +206,7 @@ async function review(ctx, proposed, hand = PERSON, note = null, { merge = null,
     if (!checked.ok) throw new Error(checked.error);
     const said = checked.value.changes;
     breaches = changes.map((_, i) => (i < said.length ? said[i].breaches : []));
+    if (ctx.program() !== editor) return again();
   }
   const blocked = breaches.flatMap((b, i) => (b.length > 0 ? [i] : []));
   const proposal = { base, proposed, hand: hand ?? PERSON, note, merge, blocked, offered: changes.length };
@@ -253,14 +265,15 @@ async function downloadAll(ctx) {
 // object; taken (): after a proposal was taken; editNote (): the note of the person's
 // versions; now (): the time in ms. show, what the pane draws: hush () its line cleared as
 // each operation begins; failed (failure) a failed history call; notKept (); setAside
-// (asides, why); said (key, params, level) a sentence for the status line; graph () after the
+// (asides, why); said (key, params, level) a sentence for the status line; staleWords () the
+// refusal of a proposal made for another text than the program's; graph () after the
 // log (history), drawn (entries, blame) after the blame; review ({changes, breaches, proposal, take,
 // second}) and closeReview ().
-export function versionsFlow({ engine, heldHistories = false, signer = async () => null, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show }) {
+export function versionsFlow({ engine, heldHistories = false, signer = async () => null, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, staleWords = () => 'stale' }) {
   const state = versionsState();
   const run = operationQueue();
   const history = historyByDigest(engine, heldHistories);
-  const ctx = { engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state };
+  const ctx = { engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state, staleWords };
   Object.assign(ctx, {
     timer: null,
     lastBlame: null,

@@ -224,6 +224,40 @@ test('a review records only the allowed changes it was given; a failed take keep
   ]);
 });
 
+// A proposal made from an answer for one program text (a compile, a rewrite) is offered only
+// against that text; keys typed while its changes are worked out make the review start over,
+// so that what is shown and taken is against the text in the editor.
+test('a proposal made for another text is refused before anything is asked; typing meanwhile works the changes out again', async () => {
+  const { flow, events, reviews } = flowOn({});
+  await flow.begin(PERSON);
+  events.length = 0;
+  await assert.rejects(flow.review(PROPOSED, { kind: 'engine', name: 'Compile' }, 'within 0', { madeFor: 'another text' }), (failure) => failure.message === 'stale');
+  assert.deepEqual(events, ['show hush']);
+  assert.equal(flow.state.reviewing(), false);
+
+  // Made for the text in the editor, it is reviewed; a key typed while the changes are asked
+  // for records the edit and asks for them again, and the proposal, made for the text before
+  // that key, is then refused.
+  let typedOnce = false;
+  const { flow: typing, events: seen, type: typeHere } = flowOn({
+    answers: {
+      changes: () => {
+        if (!typedOnce) {
+          typedOnce = true;
+          typeHere(`${HELD}x q[0];\n`);
+        }
+        return engineAnswer('history_changes_held');
+      },
+    },
+  });
+  await typing.begin(PERSON);
+  seen.length = 0;
+  await assert.rejects(typing.review(PROPOSED, { kind: 'engine', name: 'Compile' }, null, { madeFor: HELD }), (failure) => failure.message === 'stale');
+  assert.deepEqual(seen.slice(0, 4), ['show hush', 'changes', 'show hush', 'commit']);
+  assert.equal(typing.state.reviewing(), false);
+  assert.equal(reviews.length, 0);
+});
+
 test('a line brought in is reviewed without the rules; Not now closes it with nothing recorded', async () => {
   const line = engineAnswer('history_commit_line_a');
   const program = line.history.versions.find((v) => v.id === line.version).source;

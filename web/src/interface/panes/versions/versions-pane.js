@@ -148,7 +148,7 @@ export function versionsPane({
   const kept = keptRecord(VERSIONS_KEY, { store, read: readKeptVersions });
   damaged.show(kept.asides());
   const view = { nodes, text, status, damaged, reviewHost, onHands, onRender };
-  const flow = (view.flow = versionsFlow({ engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view) }));
+  const flow = (view.flow = versionsFlow({ engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));
   const { state } = flow;
 
   nodes.hands.addEventListener('change', () => onHands(nodes.hands.checked ? flow.lastBlame() : null));

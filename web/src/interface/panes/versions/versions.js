@@ -14,11 +14,23 @@ export function handWord(kind, text = pageText) {
   return HAND_KINDS.includes(kind) ? text(`versions.hand_${kind}`) : String(kind);
 }
 
+// The names the page gives the engine's hands (kept in the history as given), in the page's
+// words; any other name is shown as it is.
+const ENGINE_NAMES = {
+  Compile: 'versions.name_compile',
+  'Rewrite lens': 'versions.name_rewrite_lens',
+  'a fix': 'versions.name_a_fix',
+  'the blind search': 'versions.name_blind_search',
+  Alternatives: 'versions.name_alternatives',
+};
+const nameWord = (by, text) =>
+  by.kind === 'engine' && Object.prototype.hasOwnProperty.call(ENGINE_NAMES, by.name) ? text(ENGINE_NAMES[by.name]) : String(by.name);
+
 // Who a "by" object names: an origin by its name ("where it came from" without one), anyone
 // else by the word of the kind and " (name)" when named.
 export function handPhrase(by, text = pageText) {
   if (by?.kind === 'origin') return by.name ? String(by.name) : text('versions.hand_origin');
-  const name = by?.name ? ` (${by.name})` : '';
+  const name = by?.name ? ` (${nameWord(by, text)})` : '';
   return `${handWord(by?.kind, text)}${name}`;
 }
 

@@ -16,6 +16,17 @@ test('a hand in words: an origin by its name, anyone else by the kind’s word a
   assert.equal(handWord('agent_then_person'), 'an agent, then you');
 });
 
+// The names the page gives the engine's hands are kept in the history in English; a Chinese
+// page shows them in its own words. A name of anyone else stays as it is.
+test("the engine's hands the page names read in the page's language; other names as they are", async () => {
+  const { makeLookup } = await import('../../texts/lookup.js');
+  const { TABLES } = await import('../../texts/tables.js');
+  const zh = makeLookup(TABLES, 'zh-CN');
+  assert.equal(handPhrase({ kind: 'engine', name: 'Compile' }, zh), '引擎 (编译)');
+  assert.equal(handPhrase({ kind: 'engine', name: 'Rewrite lens' }, zh), '引擎 (改写透镜)');
+  assert.equal(handPhrase({ kind: 'assistant', name: 'Compile' }, zh), '助手 (Compile)');
+});
+
 test('a version in words: where an origin started or opened it, else how and by whom', () => {
   assert.equal(versionPhrase({ how: 'start', by: { kind: 'origin', name: 'the example Bell pair' } }), 'started from the example Bell pair');
   assert.equal(versionPhrase({ how: 'edit', by: { kind: 'origin', name: 'the file a.qasm' } }), 'opened the file a.qasm');

@@ -220,7 +220,7 @@ function openEntry(ctx, entry) {
   ctx.state.open(entry);
   const kept = keptEntries(ctx.state.archive());
   if (kept.length >= 2) ctx.onChoice({ kind: 'workbench', k: kept.length, picked: Math.max(0, kept.findIndex((e) => e.id === entry.id)), best: 0 });
-  return ctx.apply(entry.source, `${entry.id} from the Workbench (${entry.proposer}).`, proposerHand(entry.proposer));
+  return ctx.apply(entry.source, ctx.text('workbench.entry_note', { id: entry.id, proposer: entry.proposer }), proposerHand(entry.proposer));
 }
 
 async function start(ctx) {

@@ -219,7 +219,9 @@ export function archiveMap(summary, spec, { selected = null, onSelect = () => {}
   const y = (v) => BOTTOM - (v / up.top) * (BOTTOM - TOP);
   const grid = scaleGrid(across, up, x, y, { left: LEFT, right: RIGHT, top: TOP, bottom: BOTTOM, labels: 177 });
   const axes = [
-    svgElement('text', { class: 'vl-axis', x: RIGHT, y: 188, 'text-anchor': 'end' }, `${measureWord(xName, text)} →`),
+    // Far enough under the ticks across that no face, a tall CJK one included, sets the two
+    // rows into each other.
+    svgElement('text', { class: 'vl-axis', x: RIGHT, y: 194, 'text-anchor': 'end' }, `${measureWord(xName, text)} →`),
     svgElement('text', { class: 'vl-axis', x: 4, y: 12, 'text-anchor': 'start' }, `↑ ${measureWord(yName, text)}`),
   ];
   const bestId = summary?.best?.id;
@@ -260,7 +262,7 @@ export function archiveMap(summary, spec, { selected = null, onSelect = () => {}
     {
       class: 'vl-atlas vl-wb-map',
       id: 'vl-wb-map',
-      viewBox: '0 0 320 190',
+      viewBox: '0 0 320 198',
       role: 'img',
       'aria-label': text('workbench.map_label', { n: cells.length, x: measureWord(xName, text), y: measureWord(yName, text) }),
     },

@@ -57,5 +57,6 @@ export default {
   'device.ideal_row': 'total variation distance {tvd}, Hellinger fidelity {fidelity}',
   'device.model_note': 'A model of the device, not a run on it: {model}',
   'device.set_aside': 'The device targets imported into this browser before did not read, so none is listed. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'device.set_aside_desktop': 'The device targets imported into this app before did not read, so none is listed. They are set aside in this app as they were, not deleted; download them to keep them.',
   'device.download_set_aside': 'Download the set-aside targets',
 };

@@ -18,7 +18,9 @@ export default {
   'flags.note_locked':
     'The study you take part in sets the ones it names, so that each can be compared against a control; leave the study to change those.',
   'flags.note': 'Turn any feature off; the Velmora keeps your choice in this browser.',
+  'flags.note_desktop': 'Turn any feature off; the Velmora keeps your choice in this app.',
   'flags.title': 'Features',
   'flags.set_aside': 'The feature switches kept in this browser did not read, so every feature is on again. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'flags.set_aside_desktop': 'The feature switches kept in this app did not read, so every feature is on again. They are set aside in this app as they were, not deleted; download them to keep them.',
   'flags.download_set_aside': 'Download the set-aside switches',
 };

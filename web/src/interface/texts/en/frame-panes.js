@@ -15,8 +15,10 @@ export default {
   'frame.no_rewrite': 'The engine has no rewrite for that one now; the program may have changed.',
   'frame.fix_blocked':
     'Your rules block that fix: it would change what they hold. {version} in Versions keeps it.',
+  'frame.fix_stale': 'For an earlier version of the program: fix the smell once the critique of the one in the editor is in.',
   'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
   'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
+  'frame.fixed_note': 'Fixed: {message}',
   'frame.opened_from':
     'Opened {name}, read from {format} as OpenQASM 3 (written back and checked: {check}). Notes: {notes}.',
   'frame.open_refused': '{name} does not read as {format}: {error}',
@@ -50,6 +52,10 @@ export default {
   'frame.kept_done': 'A run started before the page was loaded again ended on {where}; its result is shown and kept in the history.',
   'frame.kept_cancelled': 'A run started before the page was loaded again was cancelled.',
   'frame.kept_refused': 'A run started before the page was loaded again ended without a result: {error}',
+  'frame.kept_running': 'A run started before the page was loaded again is still running on {where}; what it answers comes here.',
+  'frame.kept_history': 'A run started before the page was loaded again ended on {where}; it is kept in the history under its own program.',
+  'frame.kept_gone': 'A run started before the page was loaded again has no answer to show: it ended with the application.',
+  'frame.result_stale': 'For an earlier version of the program: run it again for the one in the editor.',
   'frame.cancelled_badge': 'cancelled',
   'frame.refused': 'refused',
   'frame.cancelled': 'Cancelled.',
@@ -114,6 +120,8 @@ export default {
   'accuracy.class_bounded': 'bounded',
   'accuracy.class_estimate': 'estimate',
   'accuracy.class_heuristic': 'heuristic',
+  'accuracy.class_measured': 'measured',
+  'accuracy.class_simulated': 'simulated',
   'accuracy.fidelity': 'fidelity estimate {value}',
   'accuracy.discarded': 'discarded weight {value}',
   'accuracy.histories': '{n} error histories',
@@ -132,6 +140,8 @@ export default {
   'accuracy.heuristic': 'An approximation, with the standard estimate of its error but no bound.',
 
   // The run history.
+  'accuracy.measured': 'Counts measured on a quantum processor.',
+  'accuracy.simulated': "Counts from the provider's simulator or emulator, not from a quantum processor.",
   'frame.history': 'History',
   'frame.clear': 'Clear',
   'frame.from_history': 'From the history: run on {where}, {when}.',
@@ -201,6 +211,7 @@ export default {
   'frame.origin_lesson': 'the lesson {id}',
   'frame.origin_job': 'the job {id} on {provider}',
   'frame.settings_set_aside': 'The job settings kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'frame.settings_set_aside_desktop': 'The job settings kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'frame.download_settings_set_aside': 'Download the set-aside settings',
   'ai.settings_set_aside': 'The assistant settings kept on this device did not read, so they started afresh. They are set aside on this device as they were, not deleted; download them to keep them.',
   'ai.download_settings_set_aside': 'Download the set-aside assistant settings',

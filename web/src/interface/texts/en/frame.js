@@ -74,6 +74,8 @@ export default {
   'method.stabilizer_rank': 'Stabilizer-rank sum',
   'method.density_matrix': 'Density matrix',
   'method.trajectories': 'Trajectories',
+  'method.provider': 'Provider',
+  'method.pulse': 'Pulse-level simulation',
   'noise.depolarizing_1q': 'one-qubit depolarizing',
   'noise.depolarizing_2q': 'two-qubit depolarizing',
   'noise.amplitude_damping': 'amplitude damping',

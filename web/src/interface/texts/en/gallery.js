@@ -38,6 +38,9 @@ export default {
   'gallery.same_lines': 'the same lines',
   'gallery.program': 'Program',
   'gallery.apply': 'Apply',
+  'gallery.note_improvement': 'An improvement from {from}: {what}. {badge}.',
+  'gallery.note_exploration': 'An exploration from {from}: {what}. {badge}.',
+  'gallery.stale': 'For an earlier version of the program: look again for the one in the editor.',
   'gallery.nothing_to_improve':
     'Nothing to improve that the engine can check: no gates cancel or merge, and the model offered none it could confirm.',
   'gallery.nothing_read': 'The model offered nothing the engine could read.',

@@ -24,8 +24,14 @@ export default {
   'novelty.found_empty':
     'What the engine finds worth a second look comes here: a known result reached by a different route, a Workbench candidate that breaks only one of its rules, a verified entry far from everything it was compared with. Save what you mean to keep; dismiss the rest.',
   'novelty.found_title': 'Found',
+  'novelty.the_draft': 'the draft',
+  'novelty.found_note': '{title}, from Found.',
+  'novelty.found_where_workbench': 'Workbench',
+  'novelty.found_where_improve': 'Improve',
+  'novelty.found_where_explore': 'Explore',
   'novelty.found_count': '{flagged} flagged · {saved} saved',
   'novelty.found_not_kept': 'This browser refused to keep the latest change to these finds; they stay until the page closes.',
+  'novelty.found_not_kept_desktop': 'This app refused to keep the latest change to these finds; they stay until the window closes.',
   'novelty.note_placeholder': 'A note, kept with it',
   'novelty.note_label': 'A note on {title}',
   'novelty.saved': 'Saved',
@@ -33,5 +39,6 @@ export default {
   'novelty.dismiss': 'Dismiss',
   'novelty.open': 'Open in editor',
   'novelty.found_set_aside': 'The finds kept in this browser did not read, so the list started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'novelty.found_set_aside_desktop': 'The finds kept in this app did not read, so the list started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'novelty.found_download_set_aside': 'Download the set-aside finds',
 };

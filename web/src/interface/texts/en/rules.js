@@ -16,6 +16,8 @@ export default {
   'rules.only_lines': 'Only lines {first} to {last}, for the next proposal ',
   'rules.clear_region': 'Keep to no lines',
   'rules.not_kept': 'This browser refused to keep the rules; they hold until the page closes.',
+  'rules.not_kept_desktop': 'This app refused to keep the rules; they hold until the window closes.',
   'rules.set_aside': 'The rules kept in this browser did not read, so none hold now. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'rules.set_aside_desktop': 'The rules kept in this app did not read, so none hold now. They are set aside in this app as they were, not deleted; download them to keep them.',
   'rules.download_set_aside': 'Download the set-aside rules',
 };

@@ -18,8 +18,10 @@ export default {
   'study.title': 'Study',
   'study.load': 'Load a protocol',
   'study.keep': 'Keep a record of how I work, in this browser',
+  'study.keep_desktop': 'Keep a record of how I work, in this app',
   'study.enrolled':
     'You take part in “{study}”, condition {condition}, set by your key. Your record stays in this browser until you export it.',
+  'study.enrolled_desktop': 'You take part in “{study}”, condition {condition}, set by your key. Your record stays in this app until you export it.',
   'study.intro':
     'Take part in a study of how people design with the engine: a researcher gives you a protocol, sealed before any data, and you see what it studies before you choose. Or keep a record for yourself.',
   'study.kept': 'Kept here: {choices} among candidates, {probes}, {answers} on ownership, and your predictions and history.',
@@ -46,12 +48,14 @@ export default {
   'study.not_protocol': 'That is not a protocol the engine opens: {error}',
   'study.set_aside':
     'The study record kept in this browser did not hold when the engine checked it ({why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this browser, not deleted.',
+  'study.set_aside_desktop': 'The study record kept in this app did not hold when the engine checked it ({why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this app, not deleted.',
   'study.aside_protocol': 'its protocol does not open: {error}',
   'study.aside_digest': 'its protocol is not the one it names',
   'study.aside_assignment': 'your key is not assigned the condition it holds',
   'study.left': 'You left the study. What was kept stays in this browser until you forget it.',
 
   // Ownership answers.
+  'study.left_desktop': 'You left the study. What was kept stays in this app until you forget it.',
   'study.save_answers': 'Save my answers',
   'study.answer_all': 'Answer every one',
   'study.saved_answers': 'Saved, with the version of the program you answered about.',
@@ -76,5 +80,6 @@ export default {
   'study.exported': 'Saved {where}, sealed with your key. Give it to the researcher; nothing was sent.',
   'study.list_failed': 'The engine did not give the list: {error}',
   'study.set_aside_kept': 'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.',
+  'study.set_aside_kept_desktop': 'A study record kept in this app did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this app as it was, not deleted; download it to keep it.',
   'study.download_set_aside': 'Download the set-aside record',
 };

@@ -46,6 +46,7 @@ export default {
     'You choose only between programs the engine proves do the same thing, so a choice is about taste, never correctness. The profile is yours, kept in this browser under its name. A ranking shows how typical each one is, which the profile never learns and only the dial moves.',
 
   // Comparing two.
+  'taste.note_desktop': 'You choose only between programs the engine proves do the same thing, so a choice is about taste, never correctness. The profile is yours, kept in this app under its name. A ranking shows how typical each one is, which the profile never learns and only the dial moves.',
   'taste.none': 'Start an archive and keep two generators or more to compare and rank them.',
   'taste.finding_pair': 'The engine is finding the pair your profile is least sure of…',
   'taste.nothing_to_compare': 'Nothing to compare: {why}.',
@@ -68,5 +69,6 @@ export default {
   'taste.score': 'score {score}',
   'taste.no_choices_dial': 'No choices yet: ordered by the dial alone.',
   'taste.set_aside': 'The taste profiles kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'taste.set_aside_desktop': 'The taste profiles kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'taste.download_set_aside': 'Download the set-aside profiles',
 };

@@ -6,6 +6,11 @@ export default {
   'versions.hand_assistant': 'the assistant',
   'versions.hand_agent': 'an agent',
   'versions.hand_engine': 'the engine',
+  'versions.name_compile': 'Compile',
+  'versions.name_rewrite_lens': 'Rewrite lens',
+  'versions.name_a_fix': 'a fix',
+  'versions.name_blind_search': 'the blind search',
+  'versions.name_alternatives': 'Alternatives',
   'versions.hand_origin': 'where it came from',
   'versions.hand_assistant_then_person': 'the assistant, then you',
   'versions.hand_agent_then_person': 'an agent, then you',
@@ -39,6 +44,7 @@ export default {
   // The review of a proposal.
   'versions.merge_nothing': '{id} holds nothing the program does not.',
   'versions.proposal_same': 'The proposal is the program as it is.',
+  'versions.made_for_earlier': 'For an earlier version of the program: this proposal was made for another text, so nothing was offered; ask for it again.',
   'versions.take_all': 'Take all {n}',
   'versions.take_some': 'Take {n} of {of}',
   'versions.bring_in': 'Bring in {id}',
@@ -80,6 +86,7 @@ export default {
   'versions.item_blocked': ', {n} blocked',
   'versions.set_aside':
     'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.',
+  'versions.set_aside_desktop': 'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
   'versions.download_damaged': 'Download the damaged history',
   'versions.set_aside_why': 'Why: {problem}.',
   'versions.set_aside_foreign': 'Why: {version} is sealed by {signer}, not by this browser’s key.',
@@ -88,4 +95,5 @@ export default {
     'The version history kept in this browser was taken up: every seal holds and was made by this browser’s key, which is kept in the same storage, so this does not show it is your checked work; in the Velmora application, every seal is held to your own key.',
   'versions.saved': 'Saved program.qasm and program.history.json; kiv-quantum history verify program.qasm checks every version.',
   'versions.not_kept': 'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
+  'versions.not_kept_desktop': 'This version is in the pane but this app refused to keep it, so it is lost when the window closes; download the history to keep it.',
 };

@@ -13,6 +13,7 @@ export default {
   'visual_edit.edited': "{summary}: an edit to the program's text, recorded as yours.",
   'visual_edit.too_few_wires': '{gate} takes {arity} wires; the program has {wires}.',
   'visual_edit.no_wire': 'No wire there.',
+  'visual_edit.stale': 'For an earlier version of the program: edit once the drawing of the one in the editor is in.',
   'visual_edit.gate_label': '{gate}: arrows move it, Delete removes it',
   'visual_edit.a_gate': 'a gate',
 };

@@ -117,6 +117,7 @@ export default {
   'workbench.resumed': 'Taken up again: {n} evaluated so far.',
   'workbench.novelty_failed': 'Its novelty could not be read: {error}',
   'workbench.not_kept': 'This archive could not be kept on this device; it stays here until the page closes. Download it to keep it.',
+  'workbench.entry_note': '{id} from the Workbench ({proposer}).',
   'workbench.not_resumed': 'The archive kept on this device could not be taken up again: {error}',
   'workbench.set_aside': 'The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh. It is set aside on this device as it was, not deleted; download it to keep it.',
   'workbench.download_set_aside': 'Download the set-aside archive',

@@ -59,5 +59,6 @@ export default {
   'device.ideal_row': '总变差距离 {tvd}，Hellinger 保真度 {fidelity}',
   'device.model_note': '这是设备的模型，而不是在设备上运行：{model}',
   'device.set_aside': '此前导入此浏览器的设备目标无法读取，因此一个也没有列出。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'device.set_aside_desktop': '此前导入本应用的设备目标无法读取，因此一个也没有列出。它们已按原样在本应用中另行保存，没有删除；可以下载保留它们。',
   'device.download_set_aside': '下载另存的目标',
 };

@@ -17,7 +17,9 @@ export default {
   'flags.convergence': '你自己的方式',
   'flags.note_locked': '你参加的研究设定了它所列出的功能，以便每一项都能与对照组比较；退出研究后才能更改这些功能。',
   'flags.note': '任何功能都可以关闭；Velmora 会在此浏览器中记住你的选择。',
+  'flags.note_desktop': '任何功能都可以关闭；Velmora 会在本应用中记住你的选择。',
   'flags.title': '功能',
   'flags.set_aside': '此浏览器中保存的功能开关无法读取，因此所有功能都已重新打开。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'flags.set_aside_desktop': '本应用中保存的功能开关无法读取，因此所有功能都已重新打开。它们已按原样在本应用中另行保存，没有删除；可以下载保留它们。',
   'flags.download_set_aside': '下载另存的开关',
 };

@@ -22,8 +22,14 @@ export default {
   'novelty.found_empty':
     '引擎认为值得再看一眼的内容会出现在这里：经另一条路线得到的已知结果、只违反一条规则的工作台候选、与所比较的一切都相距甚远的已验证条目。保存想保留的，忽略其余的。',
   'novelty.found_title': '发现',
+  'novelty.the_draft': '草稿',
+  'novelty.found_note': '{title}，来自“发现”。',
+  'novelty.found_where_workbench': '工作台',
+  'novelty.found_where_improve': '改进',
+  'novelty.found_where_explore': '探索',
   'novelty.found_count': '已标记 {flagged} · 已保存 {saved}',
   'novelty.found_not_kept': '此浏览器拒绝保存这些发现的最新更改；它们会保留到页面关闭为止。',
+  'novelty.found_not_kept_desktop': '本应用拒绝保存这些发现的最新更改；它们会保留到窗口关闭为止。',
   'novelty.note_placeholder': '备注，与它一同保存',
   'novelty.note_label': '关于 {title} 的备注',
   'novelty.saved': '已保存',
@@ -31,5 +37,6 @@ export default {
   'novelty.dismiss': '忽略',
   'novelty.open': '在编辑器中打开',
   'novelty.found_set_aside': '此浏览器中保存的发现无法读取，因此列表重新开始。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'novelty.found_set_aside_desktop': '本应用中保存的发现无法读取，因此列表重新开始。它们已按原样在本应用中另行保存，没有删除；可以下载保留它们。',
   'novelty.found_download_set_aside': '下载另存的发现',
 };

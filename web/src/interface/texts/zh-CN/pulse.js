@@ -46,7 +46,7 @@ export default {
   'pulse.steps': '{n} 步',
   'pulse.steps_one': '{n} 步',
   'pulse.accuracy':
-    '精度 {class}：每个概率与模型精确解之差都在 {bound} 以内（截断误差经证明不超过 {truncation}，舍入误差估计为 {rounding}）；每个采样点积分 {steps}，每步 {step} ns，{order} 阶。',
+    '精度“{class}”：每个概率与模型精确解之差都在 {bound} 以内（截断误差经证明不超过 {truncation}，舍入误差估计为 {rounding}）；每个采样点积分 {steps}，每步 {step} ns，{order} 阶。',
   'pulse.result_holds': '结果已封存，其封存在此处验证通过。',
   'pulse.result_fails': '结果已封存，其封存在此处未通过验证。',
   'pulse.check_failed': '无法完成检查：{error}。',

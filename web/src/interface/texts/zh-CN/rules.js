@@ -20,6 +20,8 @@ export default {
   'rules.only_lines': '仅第 {first} 到第 {last} 行，针对下一个提议 ',
   'rules.clear_region': '不限定行',
   'rules.not_kept': '此浏览器拒绝保存这些规则；它们在页面关闭前仍然有效。',
+  'rules.not_kept_desktop': '本应用拒绝保存这些规则；它们在窗口关闭前仍然有效。',
   'rules.set_aside': '此浏览器中保存的规则无法读取，因此现在没有规则生效。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'rules.set_aside_desktop': '本应用中保存的规则无法读取，因此现在没有规则生效。它们已按原样在本应用中另行保存，没有删除；可以下载保留它们。',
   'rules.download_set_aside': '下载另存的规则',
 };

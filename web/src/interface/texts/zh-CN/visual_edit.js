@@ -17,6 +17,7 @@ export default {
   'visual_edit.edited': '{summary}：对程序文本的一处编辑，记为你的编辑。',
   'visual_edit.too_few_wires': '{gate} 需要 {arity} 条线；程序只有 {wires} 条。',
   'visual_edit.no_wire': '那里没有线。',
+  'visual_edit.stale': '针对程序的较早版本：请等编辑器中程序的图画好后再编辑。',
   'visual_edit.gate_label': '{gate}：方向键移动，Delete 删除',
   'visual_edit.a_gate': '一个门',
 };

@@ -110,6 +110,7 @@ export default {
   'workbench.resumed': '已重新接上：到目前为止已评估 {n} 个。',
   'workbench.novelty_failed': '无法读取其新颖性：{error}',
   'workbench.not_kept': '无法在此设备上保存这个存档；它会保留到页面关闭为止。请下载以保留它。',
+  'workbench.entry_note': '{id}，来自工作台（{proposer}）。',
   'workbench.not_resumed': '无法重新接上此设备上保存的存档：{error}',
   'workbench.set_aside': '此设备上保存的存档无法读取，或其封印未通过验证，因此工作台重新开始。它已按原样在此设备上另行保存，没有删除；可以下载保留它。',
   'workbench.download_set_aside': '下载另存的存档',

@@ -1,0 +1,42 @@
+// Loading the page again in a language just chosen, without losing the person's place: the
+// keys still on their way to the page are let in first (each is kept in the draft as it
+// arrives), and the editor's focus and selection are handed to the page that comes back
+// (editor-place.js). Loaded when a language is chosen.
+import { writeStored } from '../stores/stored.js';
+import { FOCUS_KEY, editorPlace } from './editor-place.js';
+
+// Keys typed in a burst reach the page one after another, each once the page has taken the
+// one before; the page loads again once none has come for this long, or at the latest this
+// long after the language was chosen.
+export const KEYS_REST_MS = 250;
+export const KEYS_WAIT_MOST_MS = 3000;
+const INPUT_EVENTS = ['keydown', 'keyup', 'beforeinput', 'input', 'compositionend'];
+
+// Settles once no key has reached the document for `rest` ms, or `most` ms after the start.
+export function keysRest(doc, { rest = KEYS_REST_MS, most = KEYS_WAIT_MOST_MS, clock = () => Date.now() } = {}) {
+  return new Promise((resolve) => {
+    const began = clock();
+    let timer = null;
+    const done = () => {
+      for (const type of INPUT_EVENTS) doc.removeEventListener(type, again, true);
+      resolve();
+    };
+    const again = () => {
+      clearTimeout(timer);
+      timer = setTimeout(done, Math.max(0, Math.min(rest, began + most - clock())));
+    };
+    for (const type of INPUT_EVENTS) doc.addEventListener(type, again, true);
+    again();
+  });
+}
+
+// The reload of a language change: f is the frame (its editor and scope; `editorLeftFor`,
+// the element that took the focus from the editor last, for a language list chosen with the
+// pointer).
+export async function reloadWhenKeysRest(f, reload = () => f.scope.location.reload()) {
+  const doc = f.scope.document;
+  await keysRest(doc);
+  const place = editorPlace(f.editor.view, { activeElement: doc.activeElement, leftFor: f.editorLeftFor });
+  writeStored(FOCUS_KEY, place ?? {});
+  reload();
+}

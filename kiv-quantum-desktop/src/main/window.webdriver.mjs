@@ -1108,7 +1108,16 @@ async function setAsideOnTheEngine(base, at) {
 async function aNewKeyFindsWhatTheOldKeySealed(base) {
   let at = await openSession(base);
   await pageReady(base, at);
-  const spec = { name: 'bell', task: 'equivalent', reference: 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n', inputs: {}, cost: { gates: 1 } };
+  // The specification as the page's form writes it, so that only the signer can set it aside.
+  const spec = {
+    name: 'bell',
+    task: 'equivalent',
+    reference: 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n',
+    inputs: {},
+    connectivity: 'all',
+    cost: { gates: 1 },
+    axes: ['depth', 'two_qubit'],
+  };
   const opened = JSON.parse((await invoke(base, at, 'discover_start', { spec: JSON.stringify(spec) })).answer);
   const kept = JSON.parse(
     (await invoke(base, at, 'discover_submit', {

@@ -201,14 +201,17 @@ class Checker {
         [&](const auto& k) -> Found {
           using K = std::decay_t<decltype(k)>;
           if constexpr (std::is_same_v<K, S::Version> || std::is_same_v<K, S::Include> ||
-                        std::is_same_v<K, S::Pragma> || std::is_same_v<K, S::Opaque>) {
+                        std::is_same_v<K, S::Pragma>) {
             return std::nullopt;
+          } else if constexpr (std::is_same_v<K, S::Opaque>) {
+            return declared(k.name, k.params, k.qubits);
           } else if constexpr (std::is_same_v<K, S::Qubit>) {
             if (word != "qreg") {
               return three_only(src_, keyword, "`qubit`",
                                 "write `qreg " + k.name.text + "[" + size_text(k.size) + "];`, or " +
                                     std::string(kStateThree));
             }
+            KIV_FIND(declared(k.name));
             return size(k.size);
           } else if constexpr (std::is_same_v<K, S::Declare>) {
             if (word != "creg") {
@@ -221,11 +224,13 @@ class Checker {
               return three_only(src_, keyword, "`" + std::string(word) + "`",
                                 "OpenQASM 2 declares registers alone (`creg c[2];`); " + std::string(kStateThree));
             }
+            KIV_FIND(declared(k.name));
             const auto& written = std::get<ast::Type::Bit>(k.ty.kind).size;
             // `creg c;` holds the width 1 the reader supplies, placed on the name.
             if (written && written->loc == k.name.loc) return std::nullopt;
             return size(written);
           } else if constexpr (std::is_same_v<K, S::Gate>) {
+            KIV_FIND(declared(k.name, k.params, k.qubits));
             const bool outer = in_gate_;
             in_gate_ = true;
             Found found;
@@ -296,6 +301,25 @@ class Checker {
       return three_only(src_, at, "the physical qubit `" + kiv_zuverur::text::excerpt(text) + "`",
                         "OpenQASM 2 names a register, as `q[0]`");
     }
+    return std::nullopt;
+  }
+
+  // A name the program declares: OpenQASM 2 spells it with a lower-case
+  // letter first, then letters, digits and `_`, all ASCII.
+  Found declared(const ast::Name& n) const {
+    const std::string_view text = n.text;
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto other = [&](char c) { return lower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    if (!text.empty() && lower(text.front()) && std::all_of(text.begin() + 1, text.end(), other)) return std::nullopt;
+    return three_only(src_, n.loc, "the name `" + kiv_zuverur::text::excerpt(text) + "`",
+                      "OpenQASM 2 names begin with a lower-case letter and hold only ASCII letters, digits and `_`; " +
+                          std::string(kStateThree));
+  }
+
+  Found declared(const ast::Name& n, const std::vector<ast::Name>& params, const std::vector<ast::Name>& qubits) const {
+    KIV_FIND(declared(n));
+    for (const ast::Name& p : params) KIV_FIND(declared(p));
+    for (const ast::Name& q : qubits) KIV_FIND(declared(q));
     return std::nullopt;
   }
 

@@ -26,7 +26,8 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detec
   if (!matched) return std::nullopt;
   thread_local std::vector<std::uint32_t> joined;
   joined.assign(matched->begin(), matched->end());
-  std::sort(joined.begin(), joined.end());
+  // Pairs listed in rows by their lower detector come back in order already.
+  if (!std::is_sorted(joined.begin(), joined.end())) std::sort(joined.begin(), joined.end());
   return std::span<const std::uint32_t>(joined);
 }
 

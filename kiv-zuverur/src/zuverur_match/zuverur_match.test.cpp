@@ -372,6 +372,47 @@ TEST(HeaviestMatching, ADenseDecoderGraphOfManyTreesWeighsTheHeaviest) {
   EXPECT_EQ(checked_score(n, edges, *m).weight, heaviest_by_doubling(n, edges));
 }
 
+// A decoder lists its pairs in rows: grouped by their lower vertex,
+// ascending, each row's second vertices above it. The run reads such a list
+// in place, and must match exactly as it does on any other listing with
+// the same order of ends: here the same edges with one more edge after
+// them, between two further vertices, the higher one named first, which
+// the greedy start matches on its own. Savings between points of a grid,
+// some raised by 1, so that equal matchings are common.
+TEST(HeaviestMatching, EdgesListedInRowsMatchAsAnyOtherListingOfTheirOrder) {
+  std::mt19937_64 random(612);
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t n = round % 50 == 0 ? 200 + random() % 200 : 3 + random() % 90;
+    const std::int64_t side = 3 + static_cast<std::int64_t>(random() % 18);
+    std::vector<std::pair<std::int64_t, std::int64_t>> at(n);
+    for (auto& [r, c] : at) {
+      r = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+      c = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+    }
+    const auto exit = [&](std::size_t x) { return 1 + std::min(at[x].second, side - 1 - at[x].second); };
+    std::vector<Edge> rows;
+    for (std::size_t x = 0; x < n; ++x) {
+      for (std::size_t y = x + 1; y < n; ++y) {
+        const std::int64_t apart = std::abs(at[x].first - at[y].first) + std::abs(at[x].second - at[y].second);
+        const std::int64_t saving = exit(x) + exit(y) - apart + static_cast<std::int64_t>(random() % 2);
+        if (saving > 0) rows.push_back({x, y, saving});
+      }
+    }
+    std::vector<Edge> other = rows;
+    other.push_back({n + 1, n, 1 + static_cast<std::int64_t>(random() % 9)});
+    const auto in_rows = heaviest_matching(n, rows, nullptr);
+    auto otherwise = heaviest_matching(n + 2, other, nullptr);
+    ASSERT_TRUE(in_rows && otherwise);
+    ASSERT_EQ(otherwise->at(n), n + 1) << "round " << round;
+    otherwise->resize(n);
+    ASSERT_EQ(*in_rows, *otherwise) << "round " << round << ", " << n << " vertices";
+    const auto listed = heaviest_matching_edges(n, rows, nullptr);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(std::is_sorted(listed->begin(), listed->end())) << "round " << round;
+    ASSERT_EQ(mates_of_listed(n, rows, *listed), *in_rows) << "round " << round;
+  }
+}
+
 // Graphs shaped like a decoder's shot: k events with a path between some
 // pairs and a way out for most, each event's boundary copy, and every pair
 // of copies joined at the top weight; lengths from a narrow range so that

@@ -77,8 +77,9 @@ class BlossomRun {
   // clique_first is `vertices`); see `Clique`.
   // `any_size`: the heaviest matching of any number of edges, rather than
   // the heaviest of those with the most edges.
+  // An edge outside `limits` stops the program.
   void prepare(std::size_t vertices, std::span<const Edge> input, std::size_t clique_first = SIZE_MAX,
-               std::int64_t clique_weight = 0, bool any_size = false) {
+               std::int64_t clique_weight = 0, bool any_size = false, EdgeLimits limits = {}) {
     n_ = static_cast<Index>(vertices);
     any_size_ = any_size;
     const std::size_t m = input.size();
@@ -130,6 +131,9 @@ class BlossomRun {
       const std::size_t u = input[k].u, v = input[k].v;
       const std::int64_t weight = input[k].weight;
       if (u >= vertices || v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
+      if (weight < limits.least || weight > limits.most || (u == v && !limits.loops)) {
+        internal_fault("a matching edge outside its caller's limits");
+      }
       far[2 * k] = static_cast<Index>(u);
       far[2 * k + 1] = static_cast<Index>(v);
       const std::int64_t doubled = wrapping_sum(weight, weight);
@@ -1327,11 +1331,12 @@ std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::si
 }
 
 std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_t n, std::span<const Edge> edges,
-                                                                     const std::atomic<bool>* stop) {
+                                                                     const std::atomic<bool>* stop,
+                                                                     EdgeLimits limits) {
   thread_local std::vector<std::uint32_t> matched;
   matched.clear();
   if (edges.empty()) return std::span<const std::uint32_t>(matched);
-  kept_run.prepare(n, edges, SIZE_MAX, 0, true);
+  kept_run.prepare(n, edges, SIZE_MAX, 0, true, limits);
   const bool stopped = !run_stages_only(kept_run, n, stop);
   if (!stopped) kept_run.matched_edges(matched);
   kept_run.release_if_large();

@@ -185,6 +185,22 @@ TEST(MaxWeightMatchingDeathTest, VertexBeyondTheGraphStops) {
   EXPECT_DEATH((void)max_weight_matching(3, edges), "internal: ");
 }
 
+// A caller's limits on its edges hold for every edge, the last one too.
+TEST(HeaviestMatchingDeathTest, AnEdgeOutsideItsCallersLimitsStops) {
+  const EdgeLimits limits{.least = 1, .most = 9, .loops = false};
+  const std::vector<Edge> fine{{0, 1, 1}, {1, 2, 9}};
+  const auto listed = heaviest_matching_edges(3, fine, nullptr, limits);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(std::vector<std::uint32_t>(listed->begin(), listed->end()), std::vector<std::uint32_t>{1});
+  const std::vector<std::vector<Edge>> faulty = {
+      {{0, 1, 5}, {1, 2, 0}}, {{0, 1, 10}}, {{0, 1, 5}, {2, 2, 5}}, {{0, 1, 5}, {2, 1, -1}}};
+  for (const std::vector<Edge>& edges : faulty) {
+    EXPECT_DEATH((void)heaviest_matching_edges(3, edges, nullptr, limits), "internal: ");
+  }
+  const std::vector<Edge> loop{{0, 1, 5}, {2, 2, 5}};
+  EXPECT_TRUE(heaviest_matching_edges(3, loop, nullptr, EdgeLimits{.least = 1, .most = 9, .loops = true}).has_value());
+}
+
 // A starting edge must be tight at the starting duals (the greatest weight)
 // and leave the others' vertices alone: a lighter one, or two sharing a
 // vertex, would leave the duals infeasible.

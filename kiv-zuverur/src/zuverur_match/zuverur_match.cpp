@@ -222,6 +222,7 @@ class BlossomRun {
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
     fill_none(best_edge_, both);
     room_for(best_key_, both);
+    room_for(best_far_, vertices);
     has_best_edges_.assign(both, 0);
     free_slots_.resize(vertices);
     for (std::size_t b = 0; b < vertices; ++b) free_slots_[b] = static_cast<Index>(vertices + b);
@@ -359,15 +360,19 @@ class BlossomRun {
     const std::uint64_t words = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
     const std::uint64_t index = sizeof(Index), wide = sizeof(std::int64_t), word = sizeof(std::uint64_t);
     // Per edge: both ends, the doubled weight, the stage that found it
-    // tight; per listed edge, at most its two ends in the vertices' lists.
-    const std::uint64_t edges = total * (2 * index + wide + sizeof(std::uint32_t)) + 2 * m * (2 * index);
-    // Per vertex: mate, top blossom, own leaf, its first end, its fill
-    // mark and its row, the free-vertex and least-slack bits; per blossom number: label,
+    // tight; per listed edge, at most its two ends in the vertices' lists,
+    // priced at 16 bytes each though they take 8: that room, and the room
+    // the blossoms' lists are priced with beyond what they take (below),
+    // holds each vertex's row and its best edge's far end (20 bytes).
+    const std::uint64_t edges = total * (2 * index + wide + sizeof(std::uint32_t)) + 2 * m * (2 * index + wide);
+    // Per vertex: mate, top blossom, own leaf, its first end and its fill
+    // mark, the free-vertex and least-slack bits; per blossom number: label,
     // label end, parent, base, best edge and its key, dual, the listed and
     // best-edge marks, nearest edge and slack, free slot, the in-use and
     // near bits, its tree's root and that root's stamp, and the four lists'
     // headers.
-    const std::uint64_t per_vertex = 6 * index + 1;
+    const std::uint64_t per_vertex = 5 * index + 1;
+    static_assert(sizeof(Index) + sizeof(FarEnd) <= 20);
     const std::uint64_t per_number =
         3 + 8 * index + sizeof(std::uint32_t) + 3 * wide + 1 + 4 * sizeof(std::vector<Index>);
     // The clique's rows and, when small, each vertex's and blossom's set of
@@ -649,6 +654,12 @@ class BlossomRun {
                                doubled_[slot(k)]);
   }
 
+  // The slack now of vertex x's best edge.
+  std::int64_t vertex_slack(Index x) const {
+    return wrapping_difference(wrapping_sum(dual_[slot(best_far_[slot(x)].vertex)], dual_[slot(x)]),
+                               best_far_[slot(x)].doubled);
+  }
+
   // The slack now of S top blossom b's best edge.
   std::int64_t outer_slack(Index b) const { return wrapping_difference(best_key_[slot(b)], twice_shift_); }
 
@@ -731,11 +742,15 @@ class BlossomRun {
               if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
                 best_edge[slot(bv)] = k;
                 best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
-                if (bv < n_) mark_best(bv);
+                if (bv < n_) {
+                  mark_best(bv);
+                  best_far_[slot(bv)] = {w, doubled};
+                }
               }
             } else if (label[slot(w)] == kFree) {
-              if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
+              if (best_edge[slot(w)] == -1 || slack < vertex_slack(w)) {
                 best_edge[slot(w)] = k;
+                best_far_[slot(w)] = {v, doubled};
                 mark_best(w);
               }
             }
@@ -812,7 +827,7 @@ class BlossomRun {
         const Index best = best_edge[slot(x)];
         if (best == -1) continue;
         if (label[slot(in_blossom[slot(x)])] == kFree) {
-          to_free.offer(slack(best), best);
+          to_free.offer(vertex_slack(x), best);
         } else if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) {
           between_outer.offer(outer_slack(x) / 2, best);
         }
@@ -1208,6 +1223,13 @@ class BlossomRun {
   std::vector<std::uint8_t> listed_;             // 2n
   std::vector<Index> vertex_;                    // n: entry x is x, a vertex's own list of leaves
   std::vector<Index> best_edge_;                 // 2n: least-slack edge towards an S blossom
+  // n: for a vertex's best edge, its far vertex and twice its weight, so
+  // that its slack is read from the vertices' lists, not the edges'.
+  struct FarEnd {
+    Index vertex;
+    std::int64_t doubled;
+  };
+  std::vector<FarEnd> best_far_;
   // 2n: for an S top blossom's best edge, whose two ends stay S for the rest
   // of the stage, its slack plus twice_shift_ when it was chosen: each dual
   // change takes twice its size off both, so the slack now is the key less

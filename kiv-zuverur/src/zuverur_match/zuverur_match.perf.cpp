@@ -98,7 +98,10 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // searches makes every point three to five times faster. What is left is the
 // matcher's own work: of its time, two thirds in the scans (a new blossom a
 // third of that), a fifth in the dual changes, the rest in each stage's fresh
-// labels and the run's setup.
+// labels and the run's setup. On one pinned core of the loaded machine (load
+// about 14), d = 17 took about 0.5 ms a shot and d = 19 about 1.2 ms, of which
+// the matcher (placing the ends, the greedy start and the stages) is some
+// two fifths.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

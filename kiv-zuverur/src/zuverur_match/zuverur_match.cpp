@@ -102,7 +102,8 @@ class BlossomRun {
     // the sums first_end_[x + 1] is where x's ends start and, once they are
     // placed, where they end.
     first_end_.assign(vertices + 2, 0);
-    // x's own row: the listed edges x..x+1 of row_first_ (see End).
+    // Vertex x's own row: listed edges row_first_[x] to row_first_[x + 1]
+    // (see End).
     row_first_.resize(vertices + 1);
     // The heaviest matching of any size starts each vertex's dual at its
     // heaviest edge (see warm_start), the other runs every vertex's at the
@@ -189,7 +190,8 @@ class BlossomRun {
     Index* const next = first_end_.data() + 1;
     End* const ends = ends_.data();
     if (rows) {
-      // The greedy start places each row right after reading it.
+      // The greedy start places each row right after reading it; without
+      // one, the rows are placed here.
       if (!any_size) {
         for (std::size_t x = 0; x < vertices; ++x) place_row(static_cast<Index>(x));
       }

@@ -337,24 +337,28 @@ class RisingQueue {
 
 // The queue of a search on a graph whose edges weigh between `least` (at
 // least 1) and a few thousand times that: entries (length, node) lie in
-// bins `least` wide, and no entry made while a bin is taken out falls in
-// it, since it is longer by at least `least`; so each bin is sorted once,
-// when it comes up, and taken out in order: least length first, equal
-// lengths by ascending node, as from the binary heap of the other searches.
+// bins at most `least` wide, and no entry made while a bin is taken out
+// falls in it, since it is longer by at least `least`; so each bin is
+// sorted once, when it comes up, and taken out in order: least length
+// first, equal lengths by ascending node, as from the binary heap of the
+// other searches. Where the weights spread little, the bins are a fraction
+// of `least`, so that each holds few entries to sort.
 class BinnedQueue {
  public:
   using Entry = std::pair<std::int64_t, std::uint32_t>;
 
-  // Bins of `least`, enough of them in a ring for lengths up to `most`
-  // past the one being taken out.
+  // Bins of `least` or a part of it, enough of them in a ring for lengths
+  // up to `most` past the one being taken out.
   void reset(std::int64_t least, std::int64_t most) {
-    const auto needed = static_cast<std::size_t>(most / least + 2);
+    const std::int64_t parts = std::clamp<std::int64_t>(kBinsAtMost / (most / least + 2), 1, kPartsAtMost);
+    const std::int64_t width = std::max<std::int64_t>(least / parts, 1);
+    const auto needed = static_cast<std::size_t>(most / width + 2);
     std::size_t count = 1;
     while (count < needed) count *= 2;
     if (bins_.size() < count) bins_.resize(count);
     for (std::vector<Entry>& bin : bins_) bin.clear();
     mask_ = count - 1;
-    least_ = least;
+    least_ = width;
     now_.clear();
     taken_ = 0;
     bin_ = 0;
@@ -379,6 +383,11 @@ class BinnedQueue {
   }
 
  private:
+  // Bins are split into at most this many parts of the lightest weight,
+  // and no more than about this many bins are made for that.
+  static constexpr std::int64_t kPartsAtMost = 16;
+  static constexpr std::int64_t kBinsAtMost = 1024;
+
   std::vector<std::vector<Entry>> bins_;
   std::vector<Entry> now_;
   std::size_t taken_ = 0;
@@ -403,6 +412,8 @@ struct RowSearch {
   RisingQueue rising;
   BinnedQueue binned;
   std::vector<std::uint32_t> found;
+  // One bit per node, clear between searches.
+  std::vector<std::uint64_t> worth;
 };
 
 constexpr std::uint8_t kReached = 1, kDone = 2;
@@ -419,6 +430,7 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
   if (r.state.size() < nodes) {
     r.best.resize(nodes);
     r.state.resize(nodes, 0);
+    r.worth.resize((nodes + 63) / 64, 0);
   }
   r.touched.clear();
   r.found.clear();
@@ -429,7 +441,7 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
   // without one is settled, would be settled but not expanded and is not
   // worth pairing: it need not wait in the queue at all (a later, shorter
   // path to it would be queued).
-  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint64_t mask) {
+  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint64_t mask) __attribute__((always_inline)) {
     if ((r.state[y] & kReached) == 0) r.touched.push_back(y);
     r.state[y] |= kReached;
     r.best[y] = PathEnd{length, mask};
@@ -454,14 +466,26 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
       if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) reach(y, nd, o ^ g.observables[e]);
     }
   }
+  // The detectors worth pairing are marked a bit each and read back word by
+  // word, ascending, rather than sorted.
+  std::size_t low = nodes, high = 0;
   for (const std::uint32_t x : r.touched) {
     if (x > source) {
       const std::int64_t exit = g.exit[x];
-      if (!(prune && exit >= 0 && r.best[x].distance >= add_lengths(source_exit, exit))) r.found.push_back(x);
+      if (!(prune && exit >= 0 && r.best[x].distance >= add_lengths(source_exit, exit))) {
+        r.worth[x / 64] |= std::uint64_t{1} << (x % 64);
+        low = std::min<std::size_t>(low, x / 64);
+        high = std::max<std::size_t>(high, x / 64);
+      }
     }
     r.state[x] = 0;
   }
-  std::sort(r.found.begin(), r.found.end());
+  for (std::size_t w = low; w <= high && low < nodes; ++w) {
+    for (std::uint64_t bits = r.worth[w]; bits != 0; bits &= bits - 1) {
+      r.found.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    }
+    r.worth[w] = 0;
+  }
 }
 
 // The row search on the queue that suits the graph's weights.

@@ -423,7 +423,7 @@ constexpr std::uint8_t kReached = 1, kDone = 2;
 // detector without a way out is settled, a node reached no shorter than
 // both ways out is not expanded. Leaves in `r.found` the detectors above
 // `source` worth pairing with it, ascending, their paths in `r.best`.
-template <class Queue>
+template <bool kNarrow, class Queue>
 void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue& queue) {
   const std::size_t boundary = g.exit.size();
   const std::size_t nodes = boundary + 1;
@@ -459,11 +459,20 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
     if (prune && open_without_exit == 0 && exit >= 0 && d >= add_lengths(source_exit, exit)) continue;
     const std::uint64_t o = r.best[x].observables;
     for (std::uint32_t e = g.first[x], end = g.first[x + 1]; e < end; ++e) {
-      const SearchLists::Step step = g.steps[e];
-      const std::uint32_t y = step.to;
+      std::uint32_t y = 0;
+      std::int64_t weight = 0;
+      if constexpr (kNarrow) {
+        y = g.narrow[e].to;
+        weight = g.narrow[e].weight;
+      } else {
+        y = g.steps[e].to;
+        weight = g.steps[e].weight;
+      }
       if ((r.state[y] & kDone) != 0) continue;
-      const std::int64_t nd = add_lengths(d, step.weight);
-      if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) reach(y, nd, o ^ g.observables[e]);
+      const std::int64_t nd = add_lengths(d, weight);
+      if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) {
+        reach(y, nd, o ^ (kNarrow ? g.narrow[e].observables : g.observables[e]));
+      }
     }
   }
   // The detectors worth pairing are marked a bit each and read back word by
@@ -492,10 +501,10 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
 void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
   if (g.least_weight >= 1 && g.most_weight / g.least_weight <= kMostBinSpread) {
     r.binned.reset(g.least_weight, g.most_weight);
-    return search_row(g, source, r, r.binned);
+    return g.narrow_steps ? search_row<true>(g, source, r, r.binned) : search_row<false>(g, source, r, r.binned);
   }
   r.rising.clear();
-  search_row(g, source, r, r.rising);
+  return g.narrow_steps ? search_row<true>(g, source, r, r.rising) : search_row<false>(g, source, r, r.rising);
 }
 
 }  // namespace
@@ -525,6 +534,17 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
     }
   }
   lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+  lists.narrow_steps = std::all_of(lists.steps.begin(), lists.steps.end(), [](const SearchLists::Step& step) {
+    return step.weight >= 0 && step.weight <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+  });
+  if (lists.narrow_steps) {
+    lists.narrow.reserve(lists.steps.size());
+    for (std::size_t e = 0; e < lists.steps.size(); ++e) {
+      lists.narrow.push_back({static_cast<std::uint32_t>(lists.steps[e].weight), lists.steps[e].to, lists.observables[e]});
+    }
+    lists.steps = std::vector<SearchLists::Step>();
+    lists.observables = std::vector<std::uint64_t>();
+  }
   lists.exit.reserve(detectors);
   for (const std::optional<PathEnd>& exit : graph.boundary_paths) {
     lists.exit.push_back(exit ? exit->distance : -1);
@@ -535,7 +555,12 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
 
 std::uint64_t SearchLists::bytes_for(std::uint64_t detectors, std::uint64_t ends) {
   return (detectors + 1) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
-         ends * (sizeof(SearchLists::Step) + sizeof(std::uint64_t));
+         ends * std::max(sizeof(SearchLists::Step) + sizeof(std::uint64_t), sizeof(SearchLists::NarrowStep));
+}
+
+std::uint64_t SearchLists::bytes() const {
+  return first.size() * sizeof(std::uint32_t) + exit.size() * sizeof(std::int64_t) +
+         steps.size() * (sizeof(SearchLists::Step) + sizeof(std::uint64_t)) + narrow.size() * sizeof(NarrowStep);
 }
 
 namespace {
@@ -693,7 +718,7 @@ void PathCache::clear() {
 std::size_t PathCache::held_bytes() const {
   const std::lock_guard<std::mutex> hold(lock_);
   if (slots_.load(std::memory_order_relaxed) == nullptr) return 0;
-  return block_bytes_ + SearchLists::bytes_for(lists_.exit.size(), lists_.steps.size()) +
+  return block_bytes_ + lists_.bytes() +
          slot_count_ * sizeof(std::atomic<const KeptRow*>);
 }
 

@@ -476,7 +476,9 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
     }
   }
   // The detectors worth pairing are marked a bit each and read back word by
-  // word, ascending, rather than sorted.
+  // word, ascending, rather than sorted. Their room is taken first, so that
+  // nothing fails once the marks are being set.
+  r.found.reserve(r.touched.size());
   std::size_t low = nodes, high = 0;
   for (const std::uint32_t x : r.touched) {
     if (x > source) {

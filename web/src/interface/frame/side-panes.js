@@ -216,7 +216,7 @@ function versionsAndStudy(frame, built) {
         onRender: () => convergence?.show(),
         text,
       }));
-      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs, organic: built.organic, text });
+      convergence = own.convergenceView({ engine: base, heldHistories: desktop, history: () => versions.history(), inputs, organic: built.organic, text });
       versions.node.append(convergence.node);
       return versions;
     },

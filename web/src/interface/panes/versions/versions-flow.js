@@ -82,8 +82,9 @@ function begin(ctx, hand, startHand = null) {
     let why = null;
     if (kept.value !== null && !kept.unread) {
       // A check that could not be made is said; the stored history is then set aside like a
-      // damaged one, never dropped.
-      const checked = await ctx.call('log', { history: kept.value.history }).catch(ctx.unread);
+      // damaged one, never dropped. The copy kept on the device is what is checked, so it is
+      // sent whole even to an engine that holds a history of the same digest.
+      const checked = await ctx.callWhole('log', { history: kept.value.history }).catch(ctx.unread);
       why = checked === null ? null : await notTakenUp(ctx, checked.check);
       if (checked !== null && why === null) {
         state.resume(kept.value);
@@ -278,6 +279,7 @@ export function versionsFlow({ engine, heldHistories = false, signer = async () 
     timer: null,
     lastBlame: null,
     call: (name, args) => historyCall(history, name, args),
+    callWhole: (name, args) => historyCall((n, a) => engine.history(n, a), name, args),
     // Each operation starts with the pane's line clear: it says the failures of the latest.
     queue: (operation) => run(() => (show.hush(), operation())),
     failed: (failure) => show.failed(failure),

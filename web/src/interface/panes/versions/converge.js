@@ -54,13 +54,14 @@ export function convergenceSentence(answer, organicOn, text = pageText) {
   return pieces.join(' ');
 }
 
-// engine: the plain engine client (its `converge`); heldHistories: the engine holds the
-// histories it answered (the desktop application), so the history is named by its digest;
+// engine: the plain engine client (its `converge`); namesHeld: the engine holds the
+// histories it answered (the application, a browser's engine worker), so the history is
+// named by its digest;
 // history (): the Versions pane's history, or nothing; inputs (): the generator inputs;
 // organic: the switch. Answers {node, show}; the Versions pane calls `show` after each of its
 // renders.
-export function convergenceView({ engine, heldHistories = false, history, inputs = () => ({}), organic, text = pageText }) {
-  const converge = convergeByDigest(engine, heldHistories);
+export function convergenceView({ engine, namesHeld = false, history, inputs = () => ({}), organic, text = pageText }) {
+  const converge = convergeByDigest(engine, namesHeld);
   let answer = null;
   // Why the latest answer could not be had, said in place of the sentence.
   let failure = null;

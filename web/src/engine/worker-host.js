@@ -1,7 +1,9 @@
 // What the engine worker does with each message, in arrival order: load the engine package
 // once, keep one engine instance for the seed and memory budget, call the package for the
-// operation and answer {id, ok, value} or {id, ok: false, error}.
+// operation and answer {id, ok, value} or {id, ok: false, error}; the version histories it
+// answered are held for the page to name by their digest (held-histories.js).
 import { OPERATIONS, answerError, messageOf } from './operations.js';
+import { heldHistories } from './held-histories.js';
 
 const BY_OP = new Map(OPERATIONS.filter((row) => row.op !== null).map((row) => [row.op, row]));
 
@@ -59,6 +61,8 @@ export function workerHost({ importPackage, post }) {
   let engine = null;
   let engineKey = null;
   let queue = Promise.resolve();
+  // The version histories this worker's engine answered, named by the page by their digest.
+  const histories = heldHistories();
 
   // One load per worker: a message that arrives while the package loads waits for the same
   // load, and a load that failed fails every later message with the same error.
@@ -92,11 +96,13 @@ export function workerHost({ importPackage, post }) {
     const row = BY_OP.get(message.op);
     if (!row) throw new Error(`no operation ${message.op}`);
     const context = { pkg, memoryMb: message.memoryMb, engine: () => engineFor(pkg, message.seed, message.memoryMb) };
-    const text = await callPackage(row, message, context);
+    const given = histories.expand(message.op, message.name, message.args);
+    if (given.error !== undefined) return { id: message.id, ok: false, error: given.error };
+    const text = await callPackage(row, given.named ? { ...message, args: given.args } : message, context);
     const value = JSON.parse(text);
     const error = row.workerAsIs ? null : answerError(value);
     if (error !== null) return { id: message.id, ok: false, error };
-    return { id: message.id, ok: true, value };
+    return { id: message.id, ok: true, value: histories.took(message.op, message.name, given.args, given.named, value) };
   }
 
   // Every message gets exactly one reply, and a reply that cannot be posted still answers

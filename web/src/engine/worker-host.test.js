@@ -165,3 +165,62 @@ test('a page that cannot be posted to at all holds up no later call', async () =
   await worker.receive({ id: 2, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
   assert.deepEqual(replies.map((r) => [r.id, r.ok]), [[2, true]]);
 });
+
+// A package whose engine keeps a history as the real one does: a recording appends the next
+// version to the history it is handed and answers the grown one; it records every history
+// handed to it.
+function historyPackage() {
+  const handed = [];
+  const grow = (history, parent) => {
+    const n = history.versions.length;
+    return { versions: [...history.versions, { id: `v${n}`, parents: [parent], digest: `d${n}` }] };
+  };
+  class ZuverurEngine {
+    free() {}
+    history(name, text) {
+      const args = JSON.parse(text);
+      handed.push([name, args.history ?? null]);
+      if (name === 'start') return JSON.stringify({ history: { versions: [{ id: 'v0', digest: 'd0' }] }, version: 'v0' });
+      if (name === 'commit') {
+        const history = grow(args.history, args.parent);
+        return JSON.stringify({ history, version: history.versions.at(-1).id });
+      }
+      if (name === 'log') return JSON.stringify({ versions: args.history.versions.map((v) => ({ id: v.id })), check: { ok: true } });
+      return JSON.stringify({ version: args.version, versions: args.history.versions.length });
+    }
+  }
+  const pkg = { ZuverurEngine, engine_converge: (name, text) => (handed.push([`converge ${name}`, JSON.parse(text).history]), JSON.stringify({ series: [] })) };
+  return { pkg, handed };
+}
+
+// The worker holds the histories its engine answered, as the application does: the page names
+// one by its digest and the package is handed it whole; a recording so named answers only the
+// version it appended; a digest of none held (a fresh worker) is refused in the application's
+// words, and nothing reaches the package.
+test('the worker holds the histories its engine answered and takes them named by their digest', async () => {
+  const { pkg, handed } = historyPackage();
+  const { send } = host({ importPackage: async () => pkg });
+  const started = (await send('history', { name: 'start', args: { source: 's' } })).value.history;
+  const recorded = await send('history', { name: 'commit', args: { history: 'd0', parent: 'v0', source: 't' } });
+  assert.deepEqual(recorded.value, { recorded: { id: 'v1', parents: ['v0'], digest: 'd1' }, version: 'v1' });
+  const grown = { versions: [...started.versions, recorded.value.recorded] };
+  assert.deepEqual((await send('history', { name: 'blame', args: { history: 'd1', version: 'v1' } })).value, { version: 'v1', versions: 2 });
+  assert.deepEqual((await send('converge', { name: 'history', args: { history: 'd1' } })).value, { series: [] });
+  // Sent whole, a recording answers the grown history as the engine gives it.
+  const whole = await send('history', { name: 'commit', args: { history: grown, parent: 'v1', source: 'u' } });
+  assert.equal(whole.value.history.versions.length, 3);
+  assert.deepEqual(handed, [
+    ['start', null],
+    ['commit', started],
+    ['blame', grown],
+    ['converge history', grown],
+    ['commit', grown],
+  ]);
+
+  handed.length = 0;
+  for (const [op, name] of [['history', 'commit'], ['history', 'log'], ['converge', 'history']]) {
+    const { ok, error } = await send(op, { name, args: { history: 'd9', parent: 'v0' } });
+    assert.deepEqual({ ok, error }, { ok: false, error: `${name}: history: none held here has the digest d9; send the history itself` }, `${op} ${name}`);
+  }
+  assert.deepEqual(handed, []);
+});

@@ -62,7 +62,11 @@ export function engineCases(...names) {
 // the calls of one command given as (name, args text) with the named calls' engine answers,
 // matched on their arguments but for the time "at", which the page takes from its clock;
 // the calls named in `byName` are answered whatever their arguments (a record the page builds
-// from its own clock and storage).
+// from its own clock and storage). As the application does, the stand-ins of one page hold
+// each history a recording answered or a log found sound, under its newest version's digest:
+// a call naming one by its digest is matched as if it had sent it, a recording so named is
+// answered with the version it appended alone, and a digest of none held is refused in the
+// application's words.
 export function argsStandIn(fn, names, byName = []) {
   const cases = names.map((name) => {
     const { args, answer } = engineCall(name);
@@ -73,6 +77,8 @@ export function argsStandIn(fn, names, byName = []) {
   return `window.${fn} = async (command, args) => {
     const cases = ${JSON.stringify(cases)};
     const byName = ${JSON.stringify(byName)};
+    const held = (window.__standInHeld ??= new Map());
+    const digestOf = (history) => history?.versions?.at(-1)?.digest;
     const same = (a, b) => {
       if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return a === b;
       const keys = Object.keys(a);
@@ -80,9 +86,22 @@ export function argsStandIn(fn, names, byName = []) {
     };
     const given = JSON.parse(args.args);
     delete given.at;
-    const found = cases.find(([name, wanted]) => name === args.name && (byName.includes(name) || same(wanted, given)));
+    const named = typeof given.history === 'string' ? given.history : null;
+    const answering = (asked) => cases.find(([name, wanted]) => name === args.name && (byName.includes(name) || same(wanted, asked)));
+    // A call the engine was asked with the digest itself is answered as it was.
+    let found = answering(given);
+    if (!found && named !== null) {
+      if (!held.has(named)) return JSON.stringify({ error: args.name + ': history: none held here has the digest ' + named + '; send the history itself' });
+      given.history = held.get(named);
+      found = answering(given);
+    }
     if (!found) throw new Error('the stand-in has no ' + command + ' answer to ' + args.name);
-    return JSON.stringify(found[2]);
+    const answer = found[2];
+    const recording = ['start', 'commit', 'merge', 'propose'].includes(args.name) && answer?.history !== undefined;
+    if (recording) held.set(digestOf(answer.history), answer.history);
+    if (args.name === 'log' && answer?.check?.ok === true) held.set(digestOf(given.history), given.history);
+    if (recording && named !== null) return JSON.stringify({ recorded: answer.history.versions.at(-1), version: answer.version });
+    return JSON.stringify(answer);
   };`;
 }
 

@@ -85,7 +85,8 @@ test('the convergence box answers from the engine after the versions render; exp
   const answer = engineAnswer('converge_proposal');
   assert.equal(answer.converging, true, 'the model wrote half the head');
   await page.waitForFunction(() => document.querySelector('#vl-vs #vl-converge-box .vl-converge-why').textContent !== '');
-  assert.deepEqual((await calls(page, 'converge', 'history'))[0], { history: proposal().history, inputs: {} });
+  // The application holds the history the versions' check found sound: it is named by its digest.
+  assert.deepEqual((await calls(page, 'converge', 'history'))[0], { history: proposal().history.versions.at(-1).digest, inputs: {} });
   assert.equal(await text(page, '#vl-converge-box .vl-converge-why'), convergenceWords(answer, false));
   assert.equal(await page.getAttribute('#vl-converge-box', 'class'), 'vl-converge converging');
   assert.equal(await page.isVisible('#vl-converge-box .vl-chip'), false);

@@ -270,10 +270,19 @@ test('the history begins with the example; a pause of 4000 ms after typing recor
   const commits = await historyCalls(page, 'commit');
   assert.equal(commits.length, 1);
   assert.deepEqual({ ...commits[0], history: undefined, at: undefined }, { ...JSON.parse(engineCall('history_commit_typed').args.args), history: undefined, at: undefined });
+  // What the recorded version sent is the edit and the digest of the history it builds on.
+  assert.equal(commits[0].history, engineAnswer('history_start_bell').history.versions.at(-1).digest);
   for (let i = 0; i < 50 && (await page.evaluate(() => window.velmora.versions.current())) !== engineAnswer('history_commit_typed').version; i += 1) {
     await page.clock.runFor(10);
   }
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_commit_typed').version);
+  assert.deepEqual(await page.evaluate(() => window.velmora.versions.history()), engineAnswer('history_commit_typed').history);
+  // Nor did any call on the history the application answered send it again: the drawing's
+  // log, blame and convergence name it by its digest.
+  const sentWhole = (await bridgeCalls(page))
+    .filter((c) => c.command === 'history' || c.command === 'converge')
+    .filter((c) => typeof JSON.parse(c.args.args).history === 'object');
+  assert.deepEqual(sentWhole, []);
 
   // The text as the current version holds it: nothing to record.
   const current = await page.evaluate(async () => {

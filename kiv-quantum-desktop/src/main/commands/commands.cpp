@@ -144,7 +144,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return visual_edit_route(a.text(0), a.text(1)); }},
       {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return taste(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return tool_route(a.text(1)); }},
-      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return converge(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return converge(s, a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return converge_route(a.text(0), a.text(1)); }},
       {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return history(s, a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return history_route(a.text(1)); }},

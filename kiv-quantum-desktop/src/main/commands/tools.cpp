@@ -86,19 +86,37 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
   return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return history(state, name, a); });
 }
 
-// The history an attestation or a job's check names by its digest
-// (`history_digest`): none for another call, or when "history" is the
-// document itself.
-const Json* named_history(std::string_view name, const Json& args) {
-  if (name != "attest" && name != "check_job") return nullptr;
+namespace {
+
+// The calls that may name a held history by its digest (`history_digest`), a
+// text in the place of the "history" document: those the page makes on the
+// history it holds, once the application answered it or found it sound.
+bool names_held(std::string_view name) {
+  return name == "log" || name == "blame" || name == "commit" || name == "merge" || name == "propose" ||
+         name == "attest" || name == "check_job";
+}
+
+// The digest a call gives in the place of its history: none for another
+// call, or when "history" is the document itself.
+const Json* named_history(bool may_name, const Json& args) {
+  if (!may_name) return nullptr;
   const Json* given = kiv_zuverur::json::member(args, "history");
   return given != nullptr && given->is_string() ? given : nullptr;
+}
+
+std::string not_held(std::string_view name, const Json& digest) {
+  return error_json(std::string(name) + ": history: none held here has the digest " +
+                    kiv_zuverur::text::excerpt(digest.get_ref<const std::string&>()) + "; send the history itself");
+}
+
+bool records(std::string_view name) {
+  return name == "start" || name == "commit" || name == "merge" || name == "propose";
 }
 
 // Keeps the history a recording answered, or one a log found sound: the page
 // holds nothing else, so the digest it names is one of these.
 void hold_history(const Velmora& state, std::string_view name, const Json& args, const Json& answer) {
-  if (name == "start" || name == "commit" || name == "merge" || name == "propose") {
+  if (records(name)) {
     if (const Json* grown = kiv_zuverur::json::member(answer, "history")) state.histories->hold(*grown);
   } else if (name == "log") {
     const Json* check = kiv_zuverur::json::member(answer, "check");
@@ -108,14 +126,26 @@ void hold_history(const Velmora& state, std::string_view name, const Json& args,
   }
 }
 
+// A recording made on a held history answers what it added, not the grown
+// history: the page holds the rest already and appends the version.
+void only_what_was_recorded(Json& answer) {
+  const Json* grown = kiv_zuverur::json::member(answer, "history");
+  const Json* versions = grown != nullptr ? kiv_zuverur::json::member(*grown, "versions") : nullptr;
+  if (versions == nullptr || !versions->is_array() || versions->empty()) return;
+  Json recorded = Json::object();
+  recorded["recorded"] = versions->back();
+  recorded["version"] = answer["version"];
+  answer = std::move(recorded);
+}
+
+}  // namespace
+
 std::string history(const Velmora& state, std::string_view name, JsonDocument args) {
   std::optional<Json> with_held;
-  if (const Json* digest = named_history(name, args.value)) {
+  const Json* digest = named_history(names_held(name), args.value);
+  if (digest != nullptr) {
     const auto held = state.histories->find(digest->get_ref<const std::string&>());
-    if (held == nullptr) {
-      return error_json(std::string(name) + ": history: none held here has the digest " +
-                        kiv_zuverur::text::excerpt(digest->get_ref<const std::string&>()) + "; send the history itself");
-    }
+    if (held == nullptr) return not_held(name, *digest);
     with_held = args.value;
     (*with_held)["history"] = *held;
   }
@@ -126,10 +156,12 @@ std::string history(const Velmora& state, std::string_view name, JsonDocument ar
     if (!with_held) with_held = args.value;
     (*with_held)["signer"] = kiv_zuverur::zuverur_receipt::did_key(state.key.public_key());
   }
+  const bool named_held = digest != nullptr;
   const JsonDocument call_args{with_held ? *with_held : args.value};
   return stoppable_operation(name, call_args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
     kiv_zuverur::Result<Json> answer = engine::versions::call(n, a, state.key, stop);
     if (answer.ok()) hold_history(state, n, a, answer.value());
+    if (answer.ok() && named_held && records(n)) only_what_was_recorded(answer.value());
     // The window marks whose hand each gate is only on a drawing of the program, and draws
     // none of more steps than the picture's bound: a blame of a longer program leaves its
     // gates' hands out ("gates" null, as when they cannot be told) instead of handing the
@@ -198,8 +230,21 @@ std::string converge(std::string_view name, JsonDocument args) {
   return stoppable_operation(name, args, engine::converge::call);
 }
 
+std::string converge(const Velmora& state, std::string_view name, JsonDocument args) {
+  const Json* digest = named_history(name == "history", args.value);
+  if (digest == nullptr) return converge(name, args);
+  const auto held = state.histories->find(digest->get_ref<const std::string&>());
+  if (held == nullptr) return not_held(name, *digest);
+  Json with_held = args.value;
+  with_held["history"] = *held;
+  return converge(name, JsonDocument{with_held});
+}
+
 Routing converge_route(std::string_view name, std::string_view args) {
   if (args.size() > kConvergeAtOnceBytes) return AsBlockingTask{};
+  // A history named by its digest is not in the text to be weighed.
+  const auto history = kiv_zuverur::json::top_member_text(args, "history");
+  if (name == "history" && history && history->starts_with('"')) return AsBlockingTask{};
   const auto read = json_argument(args);
   if (!read.ok()) return AtOnce{};
   const auto inputs = inputs_in(*read);

@@ -31,11 +31,14 @@ ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, s
 //
 // `history` holds each history a recording (start, commit, merge, propose)
 // answers and each one a log finds sound (`../frame/held_histories`), and
-// attest and check_job may name a held one by its digest, a text in the place
-// of the "history" document: the call is then made on the held history, and
-// answers as it would with that history sent; a digest of none held answers
-// "{name}: history: none held here has the digest {digest}; send the history
-// itself".
+// log, blame, commit, merge, propose, attest and check_job may name a held
+// one by its digest, a text in the place of the "history" document: the call
+// is then made on the held history and answers as it would with that history
+// sent, but for a recording, which answers {"recorded": the version it
+// appended, "version": its id} in the place of the grown history (the page
+// holds the rest already); a digest of none held answers "{name}: history:
+// none held here has the digest {digest}; send the history itself", and
+// nothing is recorded.
 std::string history(const Velmora& state, std::string_view name, JsonDocument args);
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
 // The largest "args" text `history` answers at once (the history document
@@ -77,12 +80,15 @@ inline constexpr std::uint64_t kOptionsWorkAtOnce = 50'000'000;
 Routing rewrite_route(std::string_view name, std::string_view args);
 std::string converge(std::string_view name, JsonDocument args);
 std::string converge(std::string_view name, std::string_view args);
+// The same, where "history" may name a history the application holds by its
+// digest, as `history`'s calls may; a digest of none held answers as there.
+std::string converge(const Velmora& state, std::string_view name, JsonDocument args);
 // The largest "args" text `converge` answers at once, and the most work
 // (`programs_work` over its n programs) it does there: a
 // cohort compares every design with every other one, gate by gate, and a
 // history each version with the proposals before it, so the work grows as
-// the square of the programs times their unrolled steps. Above either the
-// call runs as a blocking task.
+// the square of the programs times their unrolled steps. Above either, and
+// for a history named by its digest, the call runs as a blocking task.
 inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
 inline constexpr std::uint64_t kConvergeWorkAtOnce = 700'000;
 Routing converge_route(std::string_view name, std::string_view args);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"
@@ -299,11 +301,118 @@ TEST(NamedOperations, AttestAndCheckJobTakeAHeldHistoryByItsDigest) {
               error_json(std::string(name) + ": history: none held here has the digest " + std::string(64, 'a') +
                          "; send the history itself"));
   }
-  // Another call takes no digest for its history.
-  EXPECT_NE(call("log", {{"history", digest}}).find("\"error\""), std::string::npos);
+  // A call that reads no history takes no digest for one.
+  EXPECT_NE(call("apply", {{"history", digest}}).find("\"error\""), std::string::npos);
   // The held history is not in the text the route weighs: the call is a blocking task.
   EXPECT_TRUE(std::holds_alternative<AsBlockingTask>(history_route(kiv_zuverur::json::dump(Json{{"history", digest}}))));
   EXPECT_TRUE(std::holds_alternative<AtOnce>(history_route(kiv_zuverur::json::dump(Json{{"history", history}}))));
+}
+
+// A version recorded on a held history sends the edit and the digest of the
+// history it builds on, and is answered with the version appended alone: the
+// page's copy with it appended is the grown history the whole call answers,
+// and the drawing's calls (log, blame, converge) named by the digest answer
+// byte for byte as with the history sent.
+TEST(NamedOperations, ARecordingOnAHeldHistorySendsAndAnswersWhatChanged) {
+  const Velmora state = testing::test_state();
+  const auto call = [&](std::string_view command, std::string_view name, const Json& args) {
+    return testing::answer_of(state, command, arguments(name, kiv_zuverur::json::dump(args))).value_or("");
+  };
+  const auto read = [](const std::string& answer) { return kiv_zuverur::json::parse(answer).value(); };
+  const Json person = {{"kind", "person"}};
+  const Json started = read(call("history", "start", {{"source", "qubit q;\nh q;\n"}, {"by", person}, {"at", 1}}));
+  const Json history = read(call("history", "commit", {{"history", started["history"]}, {"parent", "v0"},
+                                                        {"source", "qubit q;\nx q;\n"}, {"by", person}, {"at", 2}}))["history"];
+  const std::string digest = *history_digest(history);
+
+  // [call, its arguments but the history]
+  const std::vector<std::pair<std::string, Json>> recordings = {
+      {"commit", {{"parent", "v1"}, {"source", "qubit q;\nx q;\nh q;\n"}, {"by", person}, {"note", "n"}, {"at", 3}}},
+      {"merge", {{"a", "v1"}, {"b", "v0"}, {"source", "qubit q;\ny q;\n"}, {"by", person}, {"at", 4}}},
+      {"propose",
+       {{"parent", "v1"}, {"proposed", "qubit q;\nz q;\n"}, {"accepted", {0}}, {"by", {{"kind", "assistant"}}}, {"at", 5}}},
+  };
+  for (const auto& [name, rest] : recordings) {
+    Json whole_args = rest;
+    whole_args["history"] = history;
+    Json named_args = rest;
+    named_args["history"] = digest;
+    const Json whole = read(call("history", name, whole_args));
+    ASSERT_TRUE(whole.contains("history")) << name << " " << whole.dump();
+    const Json named = read(call("history", name, named_args));
+    EXPECT_EQ(named, (Json{{"recorded", whole["history"]["versions"].back()}, {"version", whole["version"]}})) << name;
+    Json appended = history;
+    appended["versions"].push_back(named["recorded"]);
+    EXPECT_EQ(appended, whole["history"]) << name;
+    // What it grew to is held in turn: the next call names it.
+    EXPECT_EQ(call("history", "log", {{"history", *history_digest(appended)}}),
+              call("history", "log", {{"history", appended}}))
+        << name;
+  }
+
+  const Json inputs = Json::object();
+  for (const auto& [command, name, rest] : std::vector<std::tuple<std::string, std::string, Json>>{
+           {"history", "log", Json::object()},
+           {"history", "blame", {{"version", "v1"}, {"inputs", inputs}}},
+           {"converge", "history", {{"inputs", inputs}}},
+       }) {
+    Json whole_args = rest;
+    whole_args["history"] = history;
+    Json named_args = rest;
+    named_args["history"] = digest;
+    const std::string whole = call(command, name, whole_args);
+    EXPECT_EQ(whole.find("\"error\""), std::string::npos) << whole;
+    EXPECT_EQ(call(command, name, named_args), whole) << command << " " << name;
+  }
+}
+
+// A digest the application holds no history under (it started again since,
+// or the page's history is not one it answered) is refused, naming it, and
+// nothing is recorded: the same edit sent with the whole history is then
+// recorded as it would have been, so no edit is lost. A parent the held
+// history lacks is the engine's own refusal.
+TEST(NamedOperations, ARecordingOnAHistoryNotHeldIsRefusedAndNothingIsLost) {
+  const Velmora state = testing::test_state();
+  const Velmora elsewhere = testing::test_state();
+  const auto call = [](const Velmora& on, std::string_view command, std::string_view name, const Json& args) {
+    return testing::answer_of(on, command, arguments(name, kiv_zuverur::json::dump(args))).value_or("");
+  };
+  const auto read = [](const std::string& answer) { return kiv_zuverur::json::parse(answer).value(); };
+  const Json person = {{"kind", "person"}};
+  // A history another application answered: this one holds none under its digest.
+  const Json theirs =
+      read(call(elsewhere, "history", "start", {{"source", "qubit q;\nh q;\n"}, {"by", person}, {"at", 1}}))["history"];
+  const std::string digest = *history_digest(theirs);
+  const Json edit = {{"parent", "v0"}, {"source", "qubit q;\nx q;\n"}, {"by", person}, {"at", 2}};
+  const std::string refusal_tail = ": history: none held here has the digest " + digest + "; send the history itself";
+
+  // [command, call, its arguments but the history]
+  for (const auto& [command, name, rest] : std::vector<std::tuple<std::string, std::string, Json>>{
+           {"history", "commit", edit},
+           {"history", "merge", {{"a", "v0"}, {"b", "v0"}, {"source", "x"}, {"by", person}}},
+           {"history", "propose", {{"parent", "v0"}, {"proposed", "y"}, {"by", person}}},
+           {"history", "log", Json::object()},
+           {"history", "blame", {{"version", "v0"}}},
+           {"converge", "history", Json::object()},
+       }) {
+    Json named_args = rest;
+    named_args["history"] = digest;
+    EXPECT_EQ(call(state, command, name, named_args), error_json(name + refusal_tail)) << command << " " << name;
+  }
+  EXPECT_EQ(state.histories->find(digest), nullptr);
+
+  Json whole_args = edit;
+  whole_args["history"] = theirs;
+  const std::string recorded = call(state, "history", "commit", whole_args);
+  EXPECT_EQ(recorded, call(elsewhere, "history", "commit", whole_args));
+  EXPECT_EQ(read(recorded)["version"], "v1") << recorded;
+
+  // Held now, a parent it lacks is refused as the engine words it.
+  Json unknown_parent = edit;
+  unknown_parent["history"] = *history_digest(read(recorded)["history"]);
+  unknown_parent["parent"] = "v7";
+  const std::string refused = call(state, "history", "commit", unknown_parent);
+  EXPECT_NE(refused.find("v7: no such version"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The version histories the application has lately answered or found sound,
 // held so that a call may name one by its digest instead of sending it again:
-// the page keeps its history and sends it with every edit, and a run's
-// attestation and the check of its job need only say which one it is.
+// the page keeps its history, and an edit it records, the log and blame it
+// draws, a run's attestation and the check of its job need only say which one
+// it is.
 #pragma once
 
 #include <deque>

@@ -196,6 +196,8 @@ function versionsAndStudy(frame, built) {
       const versions = (built.versions = m.versionsPane({
         engine,
         heldHistories: desktop,
+        // Both hosts' engines hold the histories they answered.
+        namesHeld: true,
         signer: () => signerOf(base),
         program,
         setProgram,
@@ -216,7 +218,7 @@ function versionsAndStudy(frame, built) {
         onRender: () => convergence?.show(),
         text,
       }));
-      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs, organic: built.organic, text });
+      convergence = own.convergenceView({ engine: base, namesHeld: true, history: () => versions.history(), inputs, organic: built.organic, text });
       versions.node.append(convergence.node);
       return versions;
     },

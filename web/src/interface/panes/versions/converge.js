@@ -6,6 +6,7 @@ import { element } from '../../views/dom.js';
 import { readStored, writeStored } from '../../stores/stored.js';
 import { readConverge } from '../../../engine/answers/records/converge.js';
 import { messageOf } from '../../../engine/operations.js';
+import { convergeByDigest } from '../../../engine/history-by-digest.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/converge.js';
 import zh from '../../texts/zh-CN/converge.js';
@@ -53,10 +54,14 @@ export function convergenceSentence(answer, organicOn, text = pageText) {
   return pieces.join(' ');
 }
 
-// engine: the plain engine client (its `converge`); history (): the Versions pane's history,
-// or nothing; inputs (): the generator inputs; organic: the switch. Answers {node, show}; the
-// Versions pane calls `show` after each of its renders.
-export function convergenceView({ engine, history, inputs = () => ({}), organic, text = pageText }) {
+// engine: the plain engine client (its `converge`); namesHeld: the engine holds the
+// histories it answered (the application, a browser's engine worker), so the history is
+// named by its digest;
+// history (): the Versions pane's history, or nothing; inputs (): the generator inputs;
+// organic: the switch. Answers {node, show}; the Versions pane calls `show` after each of its
+// renders.
+export function convergenceView({ engine, namesHeld = false, history, inputs = () => ({}), organic, text = pageText }) {
+  const converge = convergeByDigest(engine, namesHeld);
   let answer = null;
   // Why the latest answer could not be had, said in place of the sentence.
   let failure = null;
@@ -91,7 +96,7 @@ export function convergenceView({ engine, history, inputs = () => ({}), organic,
     }
     asked += 1;
     const mine = asked;
-    const got = await engine.converge('history', { history: held, inputs: inputs() }).then(readConverge, (thrown) => ({ ok: false, error: messageOf(thrown) }));
+    const got = await converge('history', { history: held, inputs: inputs() }).then(readConverge, (thrown) => ({ ok: false, error: messageOf(thrown) }));
     // Only the latest show's answer is held.
     if (mine !== asked) return;
     answer = got.ok ? got.value : null;

@@ -82,8 +82,9 @@ function begin(ctx, hand, startHand = null) {
     let why = null;
     if (kept.value !== null && !kept.unread) {
       // A check that could not be made is said; the stored history is then set aside like a
-      // damaged one, never dropped.
-      const checked = await ctx.call('log', { history: kept.value.history }).catch(ctx.unread);
+      // damaged one, never dropped. The copy kept on the device is what is checked, so it is
+      // sent whole even to an engine that holds a history of the same digest.
+      const checked = await ctx.callWhole('log', { history: kept.value.history }).catch(ctx.unread);
       why = checked === null ? null : await notTakenUp(ctx, checked.check);
       if (checked !== null && why === null) {
         state.resume(kept.value);
@@ -256,9 +257,10 @@ async function downloadAll(ctx) {
   }
 }
 
-// engine: its `history` and `locks`; heldHistories: the engine holds the histories it
-// answered (the desktop application), so an attestation and a job's check name theirs by its
-// digest, and checks every seal against its own key; signer (): the engine's did:key, against
+// engine: its `history` and `locks`; heldHistories: the application holds the histories it
+// answered and checks every seal against its own key; namesHeld: the engine holds the
+// histories it answered (the application, and a browser's engine worker), so the calls on
+// the pane's history name it by its digest (the application's way unless told); signer (): the engine's did:key, against
 // which a plain browser holds the seals itself; kept: the history kept on the device (../../stores/set-aside.js keptRecord); program
 // () and setProgram (text): the editor text; inputs (): the generator inputs; lock (on): the
 // editor read-only while a review is open; save (name, text, type); rules (): the locks
@@ -269,15 +271,16 @@ async function downloadAll(ctx) {
 // refusal of a proposal made for another text than the program's; graph () after the
 // log (history), drawn (entries, blame) after the blame; review ({changes, breaches, proposal, take,
 // second}) and closeReview ().
-export function versionsFlow({ engine, heldHistories = false, signer = async () => null, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, staleWords = () => 'stale' }) {
+export function versionsFlow({ engine, heldHistories = false, namesHeld = heldHistories, signer = async () => null, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, staleWords = () => 'stale' }) {
   const state = versionsState();
   const run = operationQueue();
-  const history = historyByDigest(engine, heldHistories);
+  const history = historyByDigest(engine, namesHeld);
   const ctx = { engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state, staleWords };
   Object.assign(ctx, {
     timer: null,
     lastBlame: null,
     call: (name, args) => historyCall(history, name, args),
+    callWhole: (name, args) => historyCall((n, a) => engine.history(n, a), name, args),
     // Each operation starts with the pane's line clear: it says the failures of the latest.
     queue: (operation) => run(() => (show.hush(), operation())),
     failed: (failure) => show.failed(failure),

@@ -179,6 +179,38 @@ test('the flow calls the history in its order, keeps what it took and says each 
   }
 });
 
+// On this computer the application holds the histories it answered: a recorded version
+// sends the edit with the digest of the history it builds on, not the history, and takes the
+// version appended; the drawing after it names the grown history by its digest. The check of a
+// history kept on the device is of that copy, so it is sent whole.
+test('on this computer recording a version sends what changed and the drawing sends no history', async () => {
+  const started = engineAnswer('history_start_bell');
+  const committed = engineAnswer('history_commit_typed');
+  const typed = argsOf('history_commit_typed').source;
+  const byDigest = (whole, named) => (args) => (typeof args.history === 'string' ? named : whole);
+  const { flow, asked, type } = flowOn({
+    heldHistories: true,
+    program: argsOf('history_start_bell').source,
+    kept: { value: { history: started.history, current: 'v0' }, text: '{}' },
+    answers: {
+      commit: byDigest(committed, { recorded: committed.history.versions.at(-1), version: committed.version }),
+    },
+  });
+  await flow.begin(PERSON);
+  assert.deepEqual(asked[0], ['log', { history: started.history }]);
+  asked.length = 0;
+  type(typed);
+  await flow.record();
+  const digestOf = (history) => history.versions.at(-1).digest;
+  assert.deepEqual(asked, [
+    ['commit', { history: digestOf(started.history), parent: 'v0', source: typed, by: PERSON, note: null, at: 1765860000000 }],
+    ['log', { history: digestOf(committed.history) }],
+    ['blame', { history: digestOf(committed.history), version: committed.version, inputs: {} }],
+  ]);
+  assert.deepEqual(flow.state.history(), committed.history);
+  assert.equal(flow.state.current(), committed.version);
+});
+
 // Lets the flow's pending calls settle (the stub engine answers at once).
 const settled = () => new Promise((resolve) => setImmediate(resolve));
 

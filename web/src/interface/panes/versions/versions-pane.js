@@ -114,9 +114,10 @@ function outcomeSentence(text, outcome, hand) {
     : text('frame.took_none', { who, stops, version: outcome.version });
 }
 
-// engine: its `history` and `locks`; heldHistories: the engine holds the histories it
-// answered (the desktop application), so an attestation and a job's check name theirs by its
-// digest; signer (): the engine's did:key, for a plain browser's own check of the seals;
+// engine: its `history` and `locks`; heldHistories: the application holds the histories it
+// answered and checks every seal against its own key; namesHeld: the engine holds the
+// histories it answered (the application, a browser's engine worker), so the calls on the
+// history name it by its digest; signer (): the engine's did:key, for a plain browser's own check of the seals;
 // program () and setProgram (text): the editor text; inputs
 // (): the generator inputs; lock (on): the editor read-only while a review is open; reviewHost:
 // where a review is shown; onHands (blame or nothing); save (name, text, type); status (text,
@@ -125,6 +126,7 @@ function outcomeSentence(text, outcome, hand) {
 export function versionsPane({
   engine,
   heldHistories = false,
+  namesHeld = heldHistories,
   signer = async () => null,
   program,
   setProgram,
@@ -148,7 +150,7 @@ export function versionsPane({
   const kept = keptRecord(VERSIONS_KEY, { store, read: readKeptVersions });
   damaged.show(kept.asides());
   const view = { nodes, text, status, damaged, reviewHost, onHands, onRender };
-  const flow = (view.flow = versionsFlow({ engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));
+  const flow = (view.flow = versionsFlow({ engine, heldHistories, namesHeld, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));
   const { state } = flow;
 
   nodes.hands.addEventListener('change', () => onHands(nodes.hands.checked ? flow.lastBlame() : null));

@@ -224,8 +224,8 @@ TEST_F(TargetStore, KeptFilesAreTargetDocumentsOnlyWhileAPathIsImported) {
   write_file(root_ / "published.json", description);
   const std::string kept_message = message_of(target("published"));
   EXPECT_EQ(kept_message, (store_ / "published.json").string() +
-                              ": a target document says \"format\": \"kiv.zuverur.target/1\" (kiv-quantum targets "
-                              "import reads the formats devices publish)");
+                              ": a target document says \"format\": \"kiv.zuverur.target/1\" (the `target` "
+                              "command reads the formats devices publish)");
   const std::string path = (root_ / "published.json").string();
   const std::string path_message = message_of(target(path));
   EXPECT_EQ(path_message.rfind(path + ": ", 0), 0u);

@@ -30,6 +30,20 @@ int check_failed(const std::string& cause) {
   return 1;
 }
 
+// Stops the application before its window: `line` on the standard error and,
+// started from a launcher, where nobody reads the standard error, `headline`
+// and `why` in a window of its own, so the person sees why nothing opens and
+// what to mend. Status 1 either way.
+int stop_before_the_window(const std::string& line, const std::string& headline, const std::string& why) {
+  std::fprintf(stderr, "kiv-quantum-desktop: %s\n", line.c_str());
+  std::fflush(stderr);
+  if (window_module::say(headline, why)) {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  return 1;
+}
+
 bool only_bell_keys(const Json& counts) {
   for (auto it = counts.begin(); it != counts.end(); ++it) {
     if (it.key() != "00" && it.key() != "11") return false;
@@ -137,20 +151,13 @@ int application(std::span<const std::string> arguments) {
   // Read before the key: a start that stops leaves nothing made behind it.
   const auto budget = memory_budget();
   if (!budget.ok()) {
-    std::fprintf(stderr, "kiv-quantum-desktop: %s\n", budget.error().message.c_str());
-    return 1;
+    return stop_before_the_window(budget.error().message, "Velmora cannot start: its memory setting cannot be used",
+                                  budget.error().message);
   }
   auto key = kiv_zuverur_cli::keys::open_or_create();
   if (!key.ok()) {
-    std::fprintf(stderr, "kiv-quantum-desktop: no signing key: %s\n", key.error().message.c_str());
-    // Started from a launcher, nobody reads the standard error: the person
-    // sees why nothing opens, and what to mend, in a window of its own.
-    std::fflush(stderr);
-    if (window_module::say("Velmora cannot start: its signing key cannot be used", key.error().message)) {
-      std::fflush(nullptr);
-      std::_Exit(1);
-    }
-    return 1;
+    return stop_before_the_window("no signing key: " + key.error().message,
+                                  "Velmora cannot start: its signing key cannot be used", key.error().message);
   }
   Velmora state = Velmora::make(key.value(), budget.value());
   auto config = build_config_on_its_thread();

@@ -184,19 +184,32 @@ TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {
   EXPECT_EQ(slurp(bad), "0123\n");
 }
 
-// Where a display is named, a key that cannot be used is also said in a
-// window of its own; a display that cannot be reached shows nothing, and the
-// application still stops at once with its line on the standard error.
-TEST_F(Executable, ARefusedKeyWithADisplayThatCannotBeReachedStillStopsWithItsLine) {
+// Where a display is named, a key or a memory setting that cannot be used is
+// also said in a window of its own; a display that cannot be reached shows
+// nothing, and the application still stops at once with its line on the
+// standard error.
+TEST_F(Executable, ARefusalBeforeTheWindowWithADisplayThatCannotBeReachedStillStopsWithItsLine) {
   const fs::path bad = dir_ / "bad-key";
   std::ofstream(bad) << "0123\n";
   fs::permissions(bad, fs::perms::owner_read | fs::perms::owner_write);
-  for (const char* display : {"DISPLAY=:none-such", "WAYLAND_DISPLAY=none-such"}) {
-    const Ran ran = start({}, {"KIV_ZUVERUR_KEY=" + bad.string(), display, "XDG_RUNTIME_DIR=" + dir_.string()});
-    EXPECT_EQ(ran.status, 1) << display;
-    EXPECT_EQ(ran.err, "kiv-quantum-desktop: no signing key: " + bad.string() + ": a key file holds 64 hex digits\n")
-        << display;
+  struct Case {
+    std::string setting;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"KIV_ZUVERUR_KEY=" + bad.string(),
+       "kiv-quantum-desktop: no signing key: " + bad.string() + ": a key file holds 64 hex digits\n"},
+      {"KIV_ZUVERUR_MEMORY_GB=8G", "kiv-quantum-desktop: " + budget_from("8G").error().message + "\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* display : {"DISPLAY=:none-such", "WAYLAND_DISPLAY=none-such"}) {
+      const Ran ran = start({}, {home(), c.setting, display, "XDG_RUNTIME_DIR=" + dir_.string()});
+      EXPECT_EQ(ran.status, 1) << c.setting << " " << display;
+      EXPECT_EQ(ran.err, c.err) << display;
+    }
   }
+  // The memory setting is read first: its refusal makes no key.
+  EXPECT_FALSE(fs::exists(key_file()));
 }
 
 TEST_F(Executable, AKeyFileThatIsNoPrivateFileStopsTheApplicationAtOnce) {

@@ -52,8 +52,8 @@ std::atomic<std::uint64_t> handles_made{0};
 
 Error handle_refusal(std::string_view handle) {
   return Error{kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(handle)) +
-               " is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers jobs` "
-               "lists them)"};
+               " is not a job's handle: they read pj- and sixteen hexadecimal digits (the `provider_jobs` "
+               "command lists them)"};
 }
 
 // The handle a folder entry is the record of: "{handle}.json", nothing else.

@@ -88,12 +88,12 @@ TEST(Ledger, AHandleOfTheWrongFormTouchesNoFile) {
     ASSERT_FALSE(got.ok()) << handle;
     EXPECT_EQ(got.error().message,
               kiv_zuverur::text::quoted(handle) +
-                  " is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers jobs` "
-                  "lists them)");
+                  " is not a job's handle: they read pj- and sixteen hexadecimal digits (the `provider_jobs` "
+                  "command lists them)");
   }
   EXPECT_EQ(ledger.get("../x").error().message,
-            "\"../x\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers "
-            "jobs` lists them)");
+            "\"../x\" is not a job's handle: they read pj- and sixteen hexadecimal digits (the `provider_jobs` "
+            "command lists them)");
   EXPECT_FALSE(std::filesystem::exists(temp / "jobs"));
 }
 

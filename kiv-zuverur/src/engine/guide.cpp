@@ -20,7 +20,8 @@ constexpr Hint kHints[] = {
     {"Q306", "branch on the measured bits instead (`if (c == 1)`), or compute the value after the run from the counts"},
     {"Q405", "give the duration itself (`delay[100ns] q[0];`)"},
     {"Q114",
-     "give the value (`--input n=5`, or `\"inputs\": {\"n\": 5}`), or write the circuit out with `kiv-quantum instance`"},
+     "give the value (`\"inputs\": {\"n\": 5}`, or the window's generator inputs), or write the circuit out with the "
+     "`instantiate` command"},
     {"Q004", "end the statement with `;`"},
     {"Q100", "declare a qubit register"},
 };

@@ -8,8 +8,8 @@ namespace {
 TEST(Guide, FixForKnowsTwelveReaderCodes) {
   EXPECT_EQ(fix_for("Q310"), "bound the loop: `@kiv.max_iterations N` on the line before the `while`");
   EXPECT_EQ(fix_for("Q114"),
-            "give the value (`--input n=5`, or `\"inputs\": {\"n\": 5}`), or write the circuit out with "
-            "`kiv-quantum instance`");
+            "give the value (`\"inputs\": {\"n\": 5}`, or the window's generator inputs), or write the circuit out "
+            "with the `instantiate` command");
   int known = 0;
   for (const char* code : {"Q103", "Q104", "Q109", "Q108", "Q107", "Q310", "Q320", "Q306", "Q405", "Q114",
                            "Q004", "Q100"}) {

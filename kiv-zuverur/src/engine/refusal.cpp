@@ -87,7 +87,7 @@ constexpr CodeRow kRows[] = {
     {"J074", Outcome::Refused,
      "A run stopped at its contract's deadline, by a host that can stop one: the job service's worker, or a provider's job the command line cancels where it waits. The estimate it was planned on was wrong here, and nothing was sealed."},
     {"J080", Outcome::Refused,
-     "A write sent to a host with no model to write with: `GET /v1` says under `write` whether a host has one; write the program where the model is, with `kiv-quantum-writer write --model DIR TASK.json`."},
+     "A write sent to a host with no model to write with: `GET /v1` says under `write` whether a host has one; write the program where the model is."},
     {"J081", Outcome::Refused,
      "A write's task that does not read: a task is an exercise in the course's form (`kiv.zuverur.exercise/1`), a JSON object with an `intent`, or `cases` that each have one (a case without one takes the task's), so the engine has something to check each program against."},
     {"J082", Outcome::Refused,

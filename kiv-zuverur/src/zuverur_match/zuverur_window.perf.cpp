@@ -5,41 +5,6 @@
 // same 100,000 seeded shots once; its counters give the processor time per
 // round of syndrome extraction (the shot's time over its 10 rounds) and the
 // logical failure rate (a shot whose decoding fails counts as a failure).
-//
-// Benchmark note. Figures are from this workplace's shared, loaded machine
-// (one pinned core of eight, other builds running beside it), so times vary
-// by a third between runs; the failure rates are exact for these shots.
-// Two runs agreed: 10.6 fired detectors a shot; processor time per round
-// and logical failure rate over the 100,000 shots:
-//
-//   plain matching        8.8 µs   7.20·10^-3
-//   correlated matching  31.9 µs   4.55·10^-3  (second pass in 99.1% of shots)
-//   window (2 + 3)       11.8 µs   7.50·10^-3  (4 windows of 5 rounds)
-//
-// Correlated matching removes more than a third of the failures: a Y error
-// sets off both halves of the graph, and once the first pass has chosen one
-// half, the other half's edge becomes cheap. It pays with 3.6 times the
-// time, since nearly every shot reweights something and then copies the
-// graph, searches all ways out again and matches a second time. The window
-// decoder fails 4% more often than matching the whole shot (a window sees
-// only 3 rounds past what it commits) and does 1.3 times the work (windows
-// overlap, and a detector handed on is matched twice), in exchange for a
-// decision at most 5 rounds after a round arrives.
-//
-// The public matching decoder to set these against is PyMatching 2 (sparse
-// blossom), whose correlated mode (`enable_correlations`, since 2.3) follows
-// the same two-pass idea. It is published only on the Python package index,
-// which this workplace cannot reach (only the Debian and npm registries), so
-// it could not run beside these figures. Its authors report under 1 µs per
-// round for a distance-17 surface-code circuit at 0.1% noise on one core;
-// at distance 5 that puts plain matching here one to two orders of
-// magnitude behind, for the reason the matching benchmark's note gives (one
-// bounded search per fired detector, then a blossom on a complete graph).
-// Both find a minimum-weight matching, so on the same shots its plain
-// failure rate should differ from the one here only where its unrounded
-// weights or its ties choose another equally light correction; running it
-// on these shots, and its correlated mode beside ours, is left for a
-// machine that reaches it.
 #include "zuverur_window.hpp"
 
 #include <benchmark/benchmark.h>

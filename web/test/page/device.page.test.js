@@ -157,7 +157,7 @@ test('a kept target runs here by its name and on the service as its document; a 
   await openSection(page);
   assert.deepEqual(
     await page.evaluate(() => [...document.querySelectorAll('#vl-target optgroup')].map((g) => [g.label, g.children.length])),
-    [['Built in (synthetic)', 4], ['Yours (kiv-quantum targets)', 1]],
+    [['Built in (synthetic)', 4], ['Yours (your targets folder)', 1]],
   );
   await choose(page, 'yours:lab');
   assert.deepEqual(

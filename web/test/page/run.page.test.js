@@ -643,7 +643,7 @@ test('Download job: an id that would leave the folder gives way to the digest, o
     signedBy: document.querySelector('#vl-signed-by').textContent,
   }));
   assert.deepEqual(seen, {
-    said: [`Saved ${expected}. kiv-quantum verify checks it.`, 'ok'],
+    said: [`Saved ${expected}: the request, its result and the receipt that binds them.`, 'ok'],
     verified: '✗ does not verify',
     signedBy: 'the key it names ',
   });

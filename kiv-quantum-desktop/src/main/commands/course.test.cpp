@@ -50,7 +50,7 @@ TEST(CourseCommand, AnswersALessonViewOrTheLookupsMessage) {
     EXPECT_TRUE(view["previous"].is_null());
   }
   EXPECT_EQ(testing::answer_of(state, "course_lesson", R"({"lesson":"First-circuit","locale":"en"})"),
-            error_json("First-circuit: no such lesson; `kiv-quantum learn` lists them"));
+            error_json("First-circuit: no such lesson; the `course` command lists them"));
 }
 
 TEST(CourseCommand, ChecksAndHintsRunInTheBackgroundWithinTheBudget) {
@@ -59,7 +59,7 @@ TEST(CourseCommand, ChecksAndHintsRunInTheBackgroundWithinTheBudget) {
     Json args = {{"lesson", "no-such"}, {"qasm", ""}, {"locale", "en"}};
     if (std::string_view(command) == "course_hint") args["level"] = 1;
     EXPECT_EQ(testing::answer_of(state, command, kiv_zuverur::json::dump(args)),
-              error_json("no-such: no such lesson; `kiv-quantum learn` lists them"))
+              error_json("no-such: no such lesson; the `course` command lists them"))
         << command;
   }
   struct Case {

@@ -159,8 +159,8 @@ TEST(ProviderTarget, TheChoiceOfStoresAndTheNameDecideInTheirOrder) {
       // The provider needs no credential, and is still not opened.
       {"keychain", "fake", keychain},
       {"Auto", "x", "KIV_ZUVERUR_CREDENTIALS=Auto: it is file, keychain or auto"},
-      {nullptr, "x", "no provider \"x\"; `kiv-quantum providers list` lists yours"},
-      {nullptr, "a\"b\\", "no provider \"a\\\"b\\\\\"; `kiv-quantum providers list` lists yours"},
+      {nullptr, "x", "no provider \"x\"; the `providers_list` command lists yours"},
+      {nullptr, "a\"b\\", "no provider \"a\\\"b\\\\\"; the `providers_list` command lists yours"},
   };
   for (const Case& c : cases) {
     ScopedEnv credentials("KIV_ZUVERUR_CREDENTIALS", c.credentials);
@@ -393,8 +393,8 @@ TEST(ProviderJob, AnEndedJobIsAnsweredFromItsRecordAlone) {
   EXPECT_EQ(desk.ops().size(), asked);
 
   EXPECT_EQ(Json::parse(provider_job("pj-0123", false, key))["error"],
-            "\"pj-0123\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers "
-            "jobs` lists them)");
+            "\"pj-0123\" is not a job's handle: they read pj- and sixteen hexadecimal digits (the `provider_jobs` "
+            "command lists them)");
 }
 
 TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStillVerifies) {
@@ -800,10 +800,10 @@ TEST(ProvidersList, CredentialLikeValuesAreMaskedAndEveryEntryIsNamedAsItCanBeRe
 
   EXPECT_EQ(target_message("annealer"), path + ": " + annealer);
   EXPECT_EQ(Json::parse(provider_estimate("annealer", request().dump())), Json({{"error", path + ": " + annealer}}));
-  EXPECT_EQ(target_message("rtl\xE2\x80\xAE" "exe"), "no provider \"rtl\\u{202e}exe\"; `kiv-quantum providers list` lists yours");
+  EXPECT_EQ(target_message("rtl\xE2\x80\xAE" "exe"), "no provider \"rtl\\u{202e}exe\"; the `providers_list` command lists yours");
   const std::string unknown = target_message(huge + "x");
   EXPECT_EQ(unknown, "no provider \"" + std::string(80, 'n') +
-                         "… (2000001 characters)\"; `kiv-quantum providers list` lists yours");
+                         "… (2000001 characters)\"; the `providers_list` command lists yours");
 }
 
 // The list masks a value after a password's short flag, as "name:value",

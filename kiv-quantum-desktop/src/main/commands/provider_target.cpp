@@ -65,7 +65,7 @@ Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name) {
     if (entry.name == name) return registry::open(entry, stores, list.credential_variables);
   }
   if (auto refused = list.refusal_named(name)) return Error{std::move(*refused)};
-  return Error{"no provider " + kiv_zuverur::text::quoted_name(name) + "; `kiv-quantum providers list` lists yours"};
+  return Error{"no provider " + kiv_zuverur::text::quoted_name(name) + "; the `providers_list` command lists yours"};
 }
 
 std::vector<kiv_zuverur_qpu::Secret> held_provider_secrets() {

@@ -1,8 +1,11 @@
 // The commands that give the interface one of the engine's tools with
-// several operations: the argument "name" (or "op") chooses the operation and
-// "args" carries its arguments as JSON text. Nothing is kept between calls;
-// the documents the tools work on travel in the arguments and the answers.
-// All answer at once but the debugger, which runs as a background command.
+// several operations: the argument "name" ("op" for `telemetry`) chooses the
+// operation and "args" carries its arguments as JSON text. The documents the
+// tools work on travel in the arguments and the answers; only `history`
+// keeps something between calls, the histories it answered or found sound,
+// for a later call to name by digest. Each answers at once within its bound
+// and runs as a blocking task above it; the debugger runs as a background
+// command.
 #pragma once
 
 #include <cstdint>

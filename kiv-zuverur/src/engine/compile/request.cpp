@@ -103,8 +103,8 @@ Json summary(const Compiled& compiled) {
       "the result is of the compiled circuit, which is within `distance` of the program in the operator norm up to "
       "a global phase: its distribution within `distance` in total variation (every outcome's probability too), "
       "each expectation value within 2\u00b7distance\u00b7\u2016O\u2016, and amplitudes up to a global phase; "
-      "`certificate` is the BLAKE3 of the compile certificate's canonical JSON (kiv-quantum compile prints it as "
-      "its digest)";
+      "`certificate` is the BLAKE3 of the compile certificate's canonical JSON (the certificate the compile "
+      "command answers)";
   return out;
 }
 

@@ -61,7 +61,7 @@ TEST(CourseHint, ProgramSentGivesTheChecksPointer) {
 TEST(CourseHint, UnknownLessonGivesNoHint) {
   const auto answer = hint("Bell", "", 1, kHintJobBytes, "en");
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().message, "Bell: no such lesson; `kiv-quantum learn` lists them");
+  EXPECT_EQ(answer.error().message, "Bell: no such lesson; the `course` command lists them");
 }
 
 }  // namespace

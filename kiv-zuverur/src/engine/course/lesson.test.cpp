@@ -74,7 +74,7 @@ TEST(LessonView, InChinese) {
 
   const auto missing = lesson("Bell", "zh-CN");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, "Bell: no such lesson; `kiv-quantum learn` lists them");
+  EXPECT_EQ(missing.error().message, "Bell: no such lesson; the `course` command lists them");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ Result<Position> find_in(std::shared_ptr<const Course> course, std::string_view 
   for (std::size_t index = 0; index < course->lessons.size(); ++index) {
     if (course->lessons[index].id == id) return Position{std::move(course), index};
   }
-  return Error{text::excerpt(id) + ": no such lesson; `kiv-quantum learn` lists them"};
+  return Error{text::excerpt(id) + ": no such lesson; the `course` command lists them"};
 }
 
 Result<Position> find(std::string_view id) {

@@ -101,7 +101,7 @@ TEST(Find, NamesTheLessonExactly) {
   for (const char* id : {"Bell", " bell ", " bell", ""}) {
     const auto missing = find(id);
     ASSERT_FALSE(missing.ok()) << id;
-    EXPECT_EQ(missing.error().message, std::string(id) + ": no such lesson; `kiv-quantum learn` lists them");
+    EXPECT_EQ(missing.error().message, std::string(id) + ": no such lesson; the `course` command lists them");
   }
 }
 

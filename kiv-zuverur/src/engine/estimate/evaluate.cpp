@@ -83,8 +83,8 @@ Json calibration_description(const Options& options) {
   out["measured_range"] = Json::array({0.002, 0.005});
   out["extrapolated"] = calibration::Calibration::extrapolated(options.qubit.clifford_error);
   out["reproduce"] =
-      "cmake --build build/release --target estimate_calibration && build/release/estimate_calibration (both "
-      "decoders); kiv-quantum lab qec --fit (exact matching)";
+      "the qec command's \"threshold\" operation runs these circuit-level memories with either decoder; the "
+      "failures fitted are listed in kiv-zuverur/src/engine/estimate/calibration.cpp";
   return out;
 }
 

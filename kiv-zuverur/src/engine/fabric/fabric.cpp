@@ -21,9 +21,10 @@ namespace {
 constexpr std::size_t kMostPartitions = 64;
 
 Error unreadable() {
-  return Error{refusal::tag("\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists "
-                            "them), or a list of members, one for each partition of the state",
-                            "J003")};
+  return Error{
+      refusal::tag("\"fabric\" is auto, cpu, accelerator, a member's id or key (a run's \"fabric\" record "
+                   "names the member it ran on), or a list of members, one for each partition of the state",
+                   "J003")};
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ std::string read(const char* request) {
 
 TEST(Asked, ReadsEveryForm) {
   const std::string one =
-      "\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists them), or a list of "
-      "members, one for each partition of the state [J003]";
+      "\"fabric\" is auto, cpu, accelerator, a member's id or key (a run's \"fabric\" record names the member it "
+      "ran on), or a list of members, one for each partition of the state [J003]";
   const std::string list = "\"fabric\" as a list names the member each partition runs on: cpu, or a member's id or "
                            "key [J003]";
   const std::vector<std::pair<const char*, std::string>> cases = {

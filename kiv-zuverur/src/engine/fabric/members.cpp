@@ -171,8 +171,7 @@ std::string narrow_only(std::uint32_t width) {
   return "this job's gates act on up to " + std::to_string(width) +
          " qubits at once (its fusion or its widest gate), and a member runs gates on more than " + narrow +
          " at once only where its kernels for them (" + std::string(kRunWideKernel) +
-         ") certified bit-exact here; give fusion " + narrow +
-         " or less, or another member (kiv-quantum fabric lists each member's)";
+         ") certified bit-exact here; give fusion " + narrow + " or less, or another member";
 }
 
 }  // namespace imp

@@ -98,7 +98,7 @@ TEST(FabricMembersWide, NarrowOnlyAndWideExact) {
   EXPECT_EQ(narrow_only(5),
             "this job's gates act on up to 5 qubits at once (its fusion or its widest gate), and a member runs gates "
             "on more than 3 at once only where its kernels for them (kiv.zuverur.sv/run-wide) certified bit-exact "
-            "here; give fusion 3 or less, or another member (kiv-quantum fabric lists each member's)");
+            "here; give fusion 3 or less, or another member");
   Accelerator member = fake_member("local/gpu-hip-61a15b9fb9ac", "gpu-hip-gfx1151");
   EXPECT_FALSE(Accelerator::wide_exact(member));
   zuverur_fabric::Certificate wide = zuverur_fabric::Certificate::reference("kiv.zuverur.sv/run-wide", member.id);

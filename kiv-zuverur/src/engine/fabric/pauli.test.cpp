@@ -85,8 +85,8 @@ TEST(PauliFabric, PlacesOnTheCpuReportsWhenAskedAndRefusesMembers) {
       {Json::parse(R"({"fabric":["cpu","cpu"]})"),
        "fabric: the pauli method's sum of terms runs on the CPU or on one member [J013]"},
       {Json::parse(R"({"fabric":7})"),
-       "\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists them), or a list of "
-       "members, one for each partition of the state [J003]"},
+       "\"fabric\" is auto, cpu, accelerator, a member's id or key (a run's \"fabric\" record names the member "
+       "it ran on), or a list of members, one for each partition of the state [J003]"},
   };
   for (const Case& c : cases) {
     Body body;

@@ -129,7 +129,7 @@ TEST(ConvertRequest, WrittenProgramsReadBackAndAreCompared) {
   ASSERT_TRUE(too_wide.is_object()) << too_wide;
   EXPECT_EQ(too_wide["check"]["verdict"],
             Json::parse(R"({"verdict":"unchecked","how":"none","why":"2049 qubits: wider than a conversion's check )"
-                        R"(compares (2048); `kiv-quantum equivalent` runs it on its own"})"));
+                        R"(compares (2048); the `equivalent` command runs it on its own"})"));
 }
 
 // A program that writes one bit more than once reads back from every format

@@ -129,15 +129,15 @@ Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, s
   if (!with_steps && qubits > kMostCheckedQubits) {
     return verdict("unchecked", "none",
                    std::to_string(qubits) + " qubits: wider than a conversion's check compares (" +
-                       std::to_string(kMostCheckedQubits) + "); `kiv-quantum equivalent` runs it on its own");
+                       std::to_string(kMostCheckedQubits) + "); the `equivalent` command runs it on its own");
   }
   const Cost cost = with_steps ? cost_with_steps(a, b, n, g, e) : cost_without_steps(a, b, n, g, e);
   if (cost.amplitudes > kMostCheckAmplitudes || cost.gates > kMostCheckGates) {
     return verdict("unchecked", "none",
                    "the check would apply " + text::fixed(cost.gates, 0) + " gates to about " +
                        text::exponent(cost.amplitudes, 1) +
-                       " amplitudes, more than a conversion spends (262144 gates, 4e9 amplitudes); `kiv-quantum "
-                       "equivalent` runs it on its own");
+                       " amplitudes, more than a conversion spends (262144 gates, 4e9 amplitudes); the "
+                       "`equivalent` command runs it on its own");
   }
   if (!with_steps) {
     // Wider non-Clifford programs are priced at nothing above; the ladder is

@@ -441,9 +441,10 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
 FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
   // 1. A set is not one job.
   if (request.member("programs") != nullptr || request.member("sweep") != nullptr) {
-    return refused("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
-                   "sets are taken (the job service, or kiv-quantum run and submit)",
-                   "J007");
+    return refused(
+        "this request is a set (\"programs\" or \"sweep\"): this build runs one job at a time and takes "
+        "no set; send each program as a job of its own",
+        "J007");
   }
   // 2. How controlled gates are held.
   if (const Json* controls = request.controls()) {
@@ -470,10 +471,11 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   }
   // 3. Providers are reached elsewhere.
   if (request.member("provider") != nullptr) {
-    return refused("this job names a provider: it runs on the person's own device, through a host that holds their "
-                   "credentials (kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or "
-                   "the desktop app); this host's methods do not reach providers",
-                   "J002");
+    return refused(
+        "this job names a provider: it runs on the person's own device, through a host that holds their "
+        "credentials (the desktop app's Your hardware, through its run_on_provider command); this host's methods "
+        "do not reach providers",
+        "J002");
   }
   // 4. The program.
   const Json* qasm_member = request.member("qasm");

@@ -347,13 +347,13 @@ Request form_of(const Json& request, bool whole = false) {
 }
 
 const std::string kSet =
-    "this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where sets are taken "
-    "(the job service, or kiv-quantum run and submit) [J007]";
+    "this request is a set (\"programs\" or \"sweep\"): this build runs one job at a time and takes no set; send "
+    "each program as a job of its own [J007]";
 const std::string kNoQasm = "a job needs \"qasm\": an OpenQASM 3 program [J001]";
 const std::string kProvider =
     "this job names a provider: it runs on the person's own device, through a host that holds their credentials "
-    "(kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or the desktop app); this "
-    "host's methods do not reach providers [J002]";
+    "(the desktop app's Your hardware, through its run_on_provider command); this host's methods do not reach "
+    "providers [J002]";
 const std::string kLeaveOut =
     "options.controls \"whole\": this job runs standard gates, as one with a compile, noise, mitigation, a device "
     "target or a named place on the fabric does; leave it out [J003]";

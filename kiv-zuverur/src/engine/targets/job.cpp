@@ -18,10 +18,10 @@ Result<Target> target_of(const Json& value) {
   if (value.is_string()) {
     const auto& name = value.get_ref<const std::string&>();
     if (auto target = library::get(name)) return std::move(*target);
-    return Error{"no built-in target named " + text::quoted(name) + "; the built-in targets are " +
-                 library::names_text() +
-                 ". A target of your own goes in the job as its document (the command line puts the documents it "
-                 "keeps there itself: kiv-quantum run --target NAME)"};
+    return Error{
+        "no built-in target named " + text::quoted(name) + "; the built-in targets are " + library::names_text() +
+        ". A target of your own goes in the job as its document (the window's device section puts the document "
+        "of one you keep there itself)"};
   }
   if (value.is_object()) return Target::from_json(value);
   return Error{"\"target\" is a target document (kiv.zuverur.target/1) or a built-in target's name"};

@@ -115,12 +115,13 @@ TEST(TargetOf, ResolvesNamesAndDocumentsAndRefusesOtherValues) {
   } refusals[] = {
       {Json("ring-8"),
        "no built-in target named \"ring-8\"; the built-in targets are synthetic-line-5, synthetic-ring-8, "
-       "synthetic-heavy-hex-27, synthetic-all-5. A target of your own goes in the job as its document (the command "
-       "line puts the documents it keeps there itself: kiv-quantum run --target NAME)"},
-      {Json("a\"b\n"), "no built-in target named \"a\\\"b\\n\"; the built-in targets are synthetic-line-5, "
-                       "synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5. A target of your own goes in the "
-                       "job as its document (the command line puts the documents it keeps there itself: kiv-quantum "
-                       "run --target NAME)"},
+       "synthetic-heavy-hex-27, synthetic-all-5. A target of your own goes in the job as its document (the window's "
+       "device section puts the document of one you keep there itself)"},
+      {Json("a\"b\n"),
+       "no built-in target named \"a\\\"b\\n\"; the built-in targets are synthetic-line-5, "
+       "synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5. A target of your own goes in the "
+       "job as its document (the window's device section puts the document of one you keep "
+       "there itself)"},
       {Json(5), kind},
       {Json(true), kind},
       {Json(nullptr), kind},

@@ -301,8 +301,9 @@ Status Target::check() const {
 Result<Target> Target::from_json(const Json& document) {
   if (!document.is_object()) return Error{"a target is a JSON object"};
   if (json::string_member(document, "format") != kTargetFormat) {
-    return Error{"a target document says \"format\": \"kiv.zuverur.target/1\" (kiv-quantum targets import reads the "
-                 "formats devices publish)"};
+    return Error{
+        "a target document says \"format\": \"kiv.zuverur.target/1\" (the `target` command reads the "
+        "formats devices publish)"};
   }
   KIV_CHECK(unknown_keys(document, kTargetMembers, "the target"));
   const auto name = json::string_member(document, "name");

@@ -89,10 +89,10 @@ TEST(TargetDocument, RefusesWithThePlaceNamed) {
   const Case cases[] = {
       {Json::array(), "a target is a JSON object"},
       {no_format,
-       "a target document says \"format\": \"kiv.zuverur.target/1\" (kiv-quantum targets import reads the formats "
+       "a target document says \"format\": \"kiv.zuverur.target/1\" (the `target` command reads the formats "
        "devices publish)"},
       {with(line3(), "/format", "kiv.zuverur.target/2"),
-       "a target document says \"format\": \"kiv.zuverur.target/1\" (kiv-quantum targets import reads the formats "
+       "a target document says \"format\": \"kiv.zuverur.target/1\" (the `target` command reads the formats "
        "devices publish)"},
       {with(line3(), "/device", 1),
        "the target: no field \"device\" in kiv.zuverur.target/1; the fields are format, name, source, calibration, "

@@ -35,7 +35,7 @@ export default {
   'device.when': ', {timestamp}',
   'device.built_in': 'Built in (synthetic)',
   'device.option': '{name} · {qubits} qubits',
-  'device.yours': 'Yours (kiv-quantum targets)',
+  'device.yours': 'Yours (your targets folder)',
   'device.imported_here': 'Imported here',
   'device.imported_app': 'Imported {name} ({format}): {qubits} qubits, kept in this app.',
   'device.imported_browser': 'Imported {name} ({format}): {qubits} qubits, kept in this browser.',

@@ -94,7 +94,7 @@ export default {
   'frame.recomputed': '✓ recomputed from {version} in Versions',
   'frame.not_in_computer': 'not in this computer’s versions',
   'frame.not_in_browser': 'not in this browser’s versions',
-  'frame.saved_job': 'Saved {name}. kiv-quantum verify checks it.',
+  'frame.saved_job': 'Saved {name}: the request, its result and the receipt that binds them.',
   'frame.where_browser': 'this browser',
   'frame.where_service': 'the service',
   'frame.where_computer': 'this computer',

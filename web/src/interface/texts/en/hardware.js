@@ -1,7 +1,7 @@
 export default {
   _meta: { locale: 'en', area: 'hardware', translation: 'source' },
   'hardware.note':
-    'Runs on your own hardware go through the desktop app or the command line (kiv-quantum run --provider NAME): a browser tab must not hold the credentials a provider needs.',
+    'Runs on your own hardware go through the desktop app: a browser tab must not hold the credentials a provider needs.',
   'hardware.cost_unknown': 'cost unknown: {why}',
   'hardware.free': 'free',
   'hardware.at_least': 'at least {amount}',

@@ -36,7 +36,7 @@ export default {
   'versions.hands': 'Who wrote it',
   'versions.hands_title': 'Mark each line and gate with whose hand it is in',
   'versions.download': 'Download',
-  'versions.download_title': 'The program and its history, as kiv-quantum history verify reads them',
+  'versions.download_title': 'The program and its history, every version sealed',
   'versions.title': 'Versions',
   'versions.intro':
     'Each change, who made it and how. What you type is yours; a proposal you apply is its proposer’s, and only the changes you take reach the program.',
@@ -93,7 +93,7 @@ export default {
   'versions.no_seal': 'no seal',
   'versions.browser_checked':
     'The version history kept in this browser was taken up: every seal holds and was made by this browser’s key, which is kept in the same storage, so this does not show it is your checked work; in the Velmora application, every seal is held to your own key.',
-  'versions.saved': 'Saved program.qasm and program.history.json; kiv-quantum history verify program.qasm checks every version.',
+  'versions.saved': 'Saved program.qasm and program.history.json: the program and every version of it, each sealed.',
   'versions.not_kept': 'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
   'versions.not_kept_desktop': 'This version is in the pane but this app refused to keep it, so it is lost when the window closes; download the history to keep it.',
 };

@@ -38,7 +38,7 @@ export default {
   'device.when': '，{timestamp}',
   'device.built_in': '内置（合成）',
   'device.option': '{name} · {qubits} 个量子比特',
-  'device.yours': '你的（kiv-quantum targets）',
+  'device.yours': '你的（你的目标文件夹）',
   'device.imported_here': '在此导入',
   'device.imported_app': '已导入 {name}（{format}）：{qubits} 个量子比特，保存在本应用中。',
   'device.imported_browser': '已导入 {name}（{format}）：{qubits} 个量子比特，保存在本浏览器中。',

@@ -193,7 +193,7 @@ export default {
   'frame.recomputed': '✓ 已按版本面板中的 {version} 重新计算',
   'frame.not_in_computer': '不在本机的版本记录中',
   'frame.not_in_browser': '不在本浏览器的版本记录中',
-  'frame.saved_job': '已保存 {name}。可用 kiv-quantum verify 检查它。',
+  'frame.saved_job': '已保存 {name}：请求、其结果以及把二者绑定在一起的收据。',
   'frame.where_browser': '本浏览器',
   'frame.where_service': '作业服务',
   'frame.where_computer': '本机',

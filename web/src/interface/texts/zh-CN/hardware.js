@@ -5,7 +5,7 @@ export default {
     translation: 'machine-assisted: to be reviewed by a fluent reader before it is advertised',
   },
   'hardware.note':
-    '在你自己的硬件上运行须通过桌面应用或命令行（kiv-quantum run --provider NAME）：浏览器标签页不得持有提供方所需的凭据。',
+    '在你自己的硬件上运行须通过桌面应用：浏览器标签页不得持有提供方所需的凭据。',
   'hardware.cost_unknown': '费用未知：{why}',
   'hardware.free': '免费',
   'hardware.at_least': '至少 {amount}',

@@ -32,7 +32,7 @@ export default {
   'versions.hands': '谁写的',
   'versions.hands_title': '在每一行和每个门上标出是谁写的',
   'versions.download': '下载',
-  'versions.download_title': '程序及其历史，供命令行工具逐一核验每个版本',
+  'versions.download_title': '程序及其历史，每个版本都已封存',
   'versions.title': '版本',
   'versions.intro': '每一处改动、由谁做出、如何做出。你输入的内容归你；你采纳的提议归其提议者，只有你采纳的改动才会进入程序。',
   'versions.merge_nothing': '{id} 中没有程序尚未包含的内容。',
@@ -79,7 +79,7 @@ export default {
   'versions.no_seal': '没有封印',
   'versions.browser_checked':
     '已接上此浏览器中保存的版本历史：每个封印都成立，并由此浏览器的密钥签封；该密钥保存在同一存储中，因此这并不能说明它是你经过检查的成果；在 Velmora 应用中，每个封印都按你自己的密钥核对。',
-  'versions.saved': '已保存 program.qasm 和 program.history.json；kiv-quantum history verify program.qasm 会检查每个版本。',
+  'versions.saved': '已保存 program.qasm 和 program.history.json：程序及其每个版本，每个版本都已封存。',
   'versions.not_kept': '此版本显示在面板中，但此浏览器拒绝保存它，页面关闭后就会丢失；请下载历史以保留它。',
   'versions.not_kept_desktop': '此版本显示在面板中，但本应用拒绝保存它，窗口关闭后就会丢失；请下载历史以保留它。',
 };

@@ -2,7 +2,7 @@
 // holds every history it answered or whose log it found sound, so an attestation and a job's
 // check name theirs by its digest instead of sending it again; another engine holds nothing
 // between calls and is sent the history itself. Loaded with the Versions pane.
-import { messageOf } from './operations.js';
+import { CANCELLED, messageOf } from './operations.js';
 
 const BY_DIGEST = new Set(['attest', 'check_job']);
 
@@ -14,12 +14,12 @@ export function historyDigest(history) {
   return typeof digest === 'string' ? digest : null;
 }
 
-// The refusal of a history named by a digest the application does not hold.
-const notHeld = (name, failure) => messageOf(failure).startsWith(`${name}: history: none held here `);
-
 // engine: its `history` (name, args); held: it holds the histories it answered (the desktop
 // application). Answers the same call, which to such an engine names the history by its
-// digest and sends it whole only when the engine no longer holds it (it started again since).
+// digest. A call so named that fails is made again with the history itself, whatever the
+// failure says: the engine may no longer hold it (it started again since), and the call with
+// the history is the one every engine answers, a refusal of the history among its answers.
+// A cancelled call is not made again.
 export function historyByDigest(engine, held) {
   return async (name, args) => {
     const digest = held && BY_DIGEST.has(name) ? historyDigest(args?.history) : null;
@@ -27,7 +27,7 @@ export function historyByDigest(engine, held) {
     try {
       return await engine.history(name, { ...args, history: digest });
     } catch (failure) {
-      if (!notHeld(name, failure)) throw failure;
+      if (messageOf(failure) === CANCELLED) throw failure;
       return engine.history(name, args);
     }
   };

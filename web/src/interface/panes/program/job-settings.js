@@ -17,7 +17,7 @@ import {
   planLine,
   targetChosen,
 } from './job-request.js';
-import { callFailed, messageOf } from '../../../engine/operations.js';
+import { callFailed, messageOf } from '../../../engine/failures.js';
 import { readPlan } from '../../../engine/answers/programs/plan.js';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { newestOnly } from './program-state.js';

@@ -120,16 +120,70 @@ function wordsIntoPage(tree) {
   return found;
 }
 
-// Every module read once: its silent catches, its long functions and its literal words.
+// The page decides on what an engine's answer carries (its members, codes and shape), never
+// on its words: they are the engine's English, which a translation or a reworded message
+// changes. The text of a failure: what messageOf or answerError gives, an "error" or "message"
+// member, or a variable of that name.
+const FAILURE_TEXT_CALLS = new Set(['messageOf', 'answerError']);
+const FAILURE_TEXT_NAMES = new Set(['error', 'message']);
+const MATCHERS = new Set(['includes', 'startsWith', 'endsWith', 'indexOf', 'lastIndexOf', 'match', 'matchAll', 'search']);
+const PATTERN_CALLS = new Set(['test', 'exec']);
+const EQUALITIES = new Set(['===', '!==', '==', '!=']);
+// The one failure told by its text: a cancelled run, whose failure every host gives in this
+// one word (two of them the page's own clients), with no code to carry.
+const TOLD_BY_TEXT = new Set(['CANCELLED']);
+
+function isFailureText(node) {
+  if (node?.type === 'CallExpression') return node.callee.type === 'Identifier' && FAILURE_TEXT_CALLS.has(node.callee.name);
+  if (node?.type === 'MemberExpression') return !node.computed && FAILURE_TEXT_NAMES.has(node.property.name);
+  return node?.type === 'Identifier' && FAILURE_TEXT_NAMES.has(node.name);
+}
+
+// A text written in the source to compare with: a string that is not empty, a template, a
+// pattern, or a constant (a name in capitals) other than the cancelled run's.
+function isFixedText(node) {
+  if (node?.type === 'Literal') return (typeof node.value === 'string' && node.value !== '') || node.regex !== undefined;
+  if (node?.type === 'TemplateLiteral') return true;
+  return node?.type === 'Identifier' && /^[A-Z][A-Z0-9_]*$/.test(node.name) && !TOLD_BY_TEXT.has(node.name);
+}
+
+// The places a module tests a failure's text against a fixed text, by line.
+function textDecisions(tree) {
+  const found = [];
+  const at = (node) => found.push(node.loc?.start.line);
+  simple(tree, {
+    CallExpression(node) {
+      const { callee, arguments: args } = node;
+      if (callee.type !== 'MemberExpression' || callee.computed) return;
+      const name = callee.property.name;
+      if (MATCHERS.has(name) && isFailureText(callee.object) && isFixedText(args[0])) at(node);
+      else if (PATTERN_CALLS.has(name) && isFailureText(args[0]) && isFixedText(callee.object)) at(node);
+    },
+    BinaryExpression(node) {
+      if (!EQUALITIES.has(node.operator)) return;
+      const sides = [node.left, node.right];
+      if (sides.some(isFailureText) && sides.some(isFixedText)) at(node);
+    },
+    SwitchStatement(node) {
+      if (isFailureText(node.discriminant) && node.cases.some((c) => isFixedText(c.test))) at(node);
+    },
+  });
+  return found;
+}
+
+// Every module read once: its silent catches, its long functions, its literal words and its
+// decisions on a failure's words.
 function survey() {
   const catches = new Map();
   const long = [];
   const words = [];
+  const decisions = [];
   for (const path of modules()) {
     const file = relative(SOURCES, path);
     const comments = [];
     const tree = parse(readFileSync(path, 'utf8'), { ecmaVersion: 'latest', sourceType: 'module', locations: true, onComment: comments });
     if (!file.startsWith(TABLES_FOLDER)) words.push(...wordsIntoPage(tree).map(({ line }) => ({ file, line })));
+    decisions.push(...textDecisions(tree).map((line) => ({ file, line })));
     // A comment on the line before the catch, on its line or inside its handler says why.
     const explained = (from, to) => comments.some((c) => c.loc.end.line >= from - 1 && c.loc.start.line <= to);
     ancestor(tree, {
@@ -155,6 +209,7 @@ function survey() {
     }),
     long,
     words,
+    decisions,
   };
 }
 
@@ -179,6 +234,10 @@ test(`no function is longer than ${LONGEST_FUNCTION} lines, beyond the listed on
 
 test('no module writes a word into the page but through the text tables, beyond the listed ones', () => {
   assert.deepEqual(listed(found.words), listed(LITERAL_WORDS));
+});
+
+test("no module decides on the words of an engine's failure", () => {
+  assert.deepEqual(listed(found.decisions), []);
 });
 
 // The checks themselves, on small sources: what counts as dropping a failure.
@@ -218,5 +277,26 @@ test('a literal with a word of the interface, set as text or built into an eleme
   for (const [source, texts] of cases) {
     const tree = parse(source, { ecmaVersion: 'latest', locations: true });
     assert.deepEqual(wordsIntoPage(tree).map((w) => w.text), texts, source);
+  }
+});
+
+// What counts as a decision on a failure's words.
+test("a failure's text tested against a text written in the source is a decision on its words", () => {
+  const cases = [
+    ["if (error.includes(PATH_ENDS)) go();", true],
+    ["if (messageOf(failure).startsWith(`${name}: history: none held here `)) again();", true],
+    ["const refused = read.error === 'the engine refused';", true],
+    ["if (/ends at position/.test(answer.message)) go();", true],
+    ["switch (error) { case 'cancelled': stop(); }", true],
+    // The cancelled run's one word, what the answer carries, or whether there is any text.
+    ["const cancelled = message === CANCELLED;", false],
+    ["if (answer.code === 'J030') later();", false],
+    ["if (answer.error !== '' && typeof answer.error === 'string') fail();", false],
+    // An "error" member that is not a failure's text: the qubits of an error pattern.
+    ["const on = state.error.includes(qubit);", false],
+  ];
+  for (const [source, decides] of cases) {
+    const tree = parse(source, { ecmaVersion: 'latest', locations: true });
+    assert.equal(textDecisions(tree).length > 0, decides, source);
   }
 });

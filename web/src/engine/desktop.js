@@ -1,16 +1,10 @@
 // The desktop bridge: every engine operation is one of the application's commands, called
 // through the shell's global object. The engine runs in the application ("this computer").
-import { KEPT_ANSWER, SHELL_GLOBAL } from '../shell.js';
+import { KEPT_ANSWER } from '../shell.js';
+import { DESKTOP_WHERE, shellInvoke } from './hosts.js';
 import { OPERATIONS, answerError, callValues, messageOf, picked } from './operations.js';
 
-export const DESKTOP_WHERE = 'this computer';
-
-// The shell's command call, or null when the page is not in the desktop window: the page is
-// on the desktop exactly when the shell's object and its command call are present.
-export function shellInvoke(scope = globalThis) {
-  const core = scope[SHELL_GLOBAL]?.core;
-  return typeof core?.invoke === 'function' ? (name, args) => core.invoke(name, args) : null;
-}
+export { DESKTOP_WHERE, shellInvoke } from './hosts.js';
 
 function commandArgs(row, values) {
   const args = {};

@@ -4,7 +4,7 @@
 // edit alone and is answered with the version appended, and the drawing's log, blame and
 // convergence, an attestation and a job's check send no history either. Another engine holds
 // nothing between calls and is sent the history itself. Loaded with the Versions pane.
-import { messageOf } from './operations.js';
+import { CANCELLED, messageOf } from './operations.js';
 
 const BY_DIGEST = new Set(['log', 'blame', 'commit', 'merge', 'propose', 'attest', 'check_job']);
 const RECORDINGS = new Set(['commit', 'merge', 'propose']);
@@ -17,12 +17,12 @@ export function historyDigest(history) {
   return typeof digest === 'string' ? digest : null;
 }
 
-// The refusal of a history named by a digest the application does not hold.
-const notHeld = (name, failure) => messageOf(failure).startsWith(`${name}: history: none held here `);
-
-// send (args): the call; answers it with the history named by its digest, and with the
-// history itself when the engine no longer holds it (it started again since). took (answer):
-// the answer to the digest, or null when the call is to be sent whole after all.
+// send (args): the call; answers it with the history named by its digest. A call so named
+// that fails is made again with the history itself, whatever the failure says: the engine may
+// no longer hold it (it started again since), and the call with the history is the one every
+// engine answers, a refusal of the history among its answers. A cancelled call is not made
+// again. took (answer): the answer to the digest, or null when the call is to be sent whole
+// after all.
 async function namingHeld(send, name, args, took = (answer) => answer) {
   const digest = historyDigest(args?.history);
   if (digest === null) return send(args);
@@ -30,7 +30,7 @@ async function namingHeld(send, name, args, took = (answer) => answer) {
   try {
     answer = took(await send({ ...args, history: digest }));
   } catch (failure) {
-    if (!notHeld(name, failure)) throw failure;
+    if (messageOf(failure) === CANCELLED) throw failure;
     answer = null;
   }
   return answer ?? send(args);

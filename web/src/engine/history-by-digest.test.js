@@ -1,20 +1,23 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { convergeByDigest, historyByDigest, historyDigest } from './history-by-digest.js';
+import { CANCELLED } from './operations.js';
 
 const history = { versions: [{ id: 'v0', digest: 'd0' }, { id: 'v1', digest: 'd1' }] };
 
 // An engine that answers a history named by its digest with `byDigest` (a failure when it has
-// "error"), and one sent whole with {sent: 'whole'}; it records the history of every call.
-function engineAt(byDigest) {
+// "error"), and one sent whole with `whole` (the same); it records the history of every call.
+function engineAt(byDigest, whole = { sent: 'whole' }) {
   const sent = [];
+  const answer = async (given) => {
+    if (given.error) throw new Error(given.error);
+    return given;
+  };
   const engine = {
     sent,
     history: async (name, args) => {
       sent.push(args.history);
-      if (typeof args.history !== 'string') return { sent: 'whole' };
-      if (byDigest.error) throw new Error(byDigest.error);
-      return byDigest;
+      return answer(typeof args.history === 'string' ? byDigest : whole);
     },
   };
   return engine;
@@ -26,26 +29,32 @@ test("a history's digest is its newest version's, when it carries one", () => {
 });
 
 // The application holds the histories it answered: the calls on the pane's history name it
-// by its digest; a history it does not hold is sent whole after all, and any other refusal
-// stays the call's. An engine that holds none is always sent the history itself.
+// by its digest; when that call fails, whatever its words (the engine's, or another
+// language's), the history is sent whole, and the answer or refusal of that call is the
+// call's. A cancelled call is not made again. An engine that holds none is always sent the
+// history itself.
 test('to an engine that holds histories the calls on the history name it by its digest', async () => {
   const notHeld = (name) => ({ error: `${name}: history: none held here has the digest d1; send the history itself` });
+  const reworded = { error: '这里没有保存该历史' };
   const whole = { sent: 'whole' };
-  // [whether the engine holds histories, call name, its args, the answer to a digest, the histories sent in turn, the outcome]
+  const noVersion = { error: 'attest: no such version v9' };
+  // [whether the engine holds histories, call name, its args, the answer to a digest, the answer to the history sent whole, the histories sent in turn, the outcome]
   const cases = [
-    [true, 'attest', { history, version: 'v1' }, { head: 'd1' }, ['d1'], { head: 'd1' }],
-    [true, 'check_job', { history, job: {} }, { ok: true }, ['d1'], { ok: true }],
-    [true, 'attest', { history, version: 'v1' }, notHeld('attest'), ['d1', history], whole],
-    [true, 'check_job', { history, job: {} }, notHeld('check_job'), ['d1', history], whole],
-    [true, 'attest', { history, version: 'v9' }, { error: 'attest: no such version v9' }, ['d1'], /no such version v9/],
-    [true, 'attest', { history: { versions: [] }, version: 'v0' }, { head: 'x' }, [{ versions: [] }], whole],
-    [true, 'log', { history }, { versions: [] }, ['d1'], { versions: [] }],
-    [true, 'blame', { history, version: 'v1' }, notHeld('blame'), ['d1', history], whole],
-    [true, 'changes', { base: 'a', proposed: 'b' }, {}, [undefined], whole],
-    [false, 'attest', { history, version: 'v1' }, { head: 'd1' }, [history], whole],
+    [true, 'attest', { history, version: 'v1' }, { head: 'd1' }, whole, ['d1'], { head: 'd1' }],
+    [true, 'check_job', { history, job: {} }, { ok: true }, whole, ['d1'], { ok: true }],
+    [true, 'attest', { history, version: 'v1' }, notHeld('attest'), whole, ['d1', history], whole],
+    [true, 'check_job', { history, job: {} }, notHeld('check_job'), whole, ['d1', history], whole],
+    [true, 'attest', { history, version: 'v1' }, reworded, whole, ['d1', history], whole],
+    [true, 'attest', { history, version: 'v9' }, noVersion, noVersion, ['d1', history], /no such version v9/],
+    [true, 'attest', { history, version: 'v1' }, { error: CANCELLED }, whole, ['d1'], new RegExp(`^Error: ${CANCELLED}$`)],
+    [true, 'attest', { history: { versions: [] }, version: 'v0' }, { head: 'x' }, whole, [{ versions: [] }], whole],
+    [true, 'log', { history }, { versions: [] }, whole, ['d1'], { versions: [] }],
+    [true, 'blame', { history, version: 'v1' }, notHeld('blame'), whole, ['d1', history], whole],
+    [true, 'changes', { base: 'a', proposed: 'b' }, {}, whole, [undefined], whole],
+    [false, 'attest', { history, version: 'v1' }, { head: 'd1' }, whole, [history], whole],
   ];
-  for (const [held, name, args, byDigest, histories, outcome] of cases) {
-    const engine = engineAt(byDigest);
+  for (const [held, name, args, byDigest, sentWhole, histories, outcome] of cases) {
+    const engine = engineAt(byDigest, sentWhole);
     const call = historyByDigest(engine, held)(name, args);
     if (outcome instanceof RegExp) await assert.rejects(call, outcome, name);
     else assert.deepEqual(await call, outcome, `${held} ${name}`);
@@ -56,7 +65,8 @@ test('to an engine that holds histories the calls on the history name it by its 
 // A version recorded on the held history sends the edit with the digest alone and is answered
 // with the version appended: the caller gets the grown history as a whole answer gives it. An
 // appended version that does not continue the pane's history (another id than the next), or a
-// history the engine does not hold, has the edit sent with the whole history: none is lost.
+// call on the digest that fails in any words but a cancel, has the edit sent with the whole
+// history: none is lost.
 test('a recording on a held history sends the edit alone and takes the version appended', async () => {
   const next = { id: 'v2', parents: ['v1'], digest: 'd2' };
   const grown = { history: { versions: [...history.versions, next] }, version: 'v2' };
@@ -70,7 +80,8 @@ test('a recording on a held history sends the edit alone and takes the version a
     ['commit', { recorded: next, version: 'v3' }, ['d1', history], { sent: 'whole' }],
     ['commit', { version: 'v2' }, ['d1', history], { sent: 'whole' }],
     ['commit', { error: 'commit: history: none held here has the digest d1; send the history itself' }, ['d1', history], { sent: 'whole' }],
-    ['commit', { error: 'commit: nothing changed from v1' }, ['d1'], /nothing changed/],
+    ['commit', { error: '这里没有保存该历史' }, ['d1', history], { sent: 'whole' }],
+    ['commit', { error: CANCELLED }, ['d1'], new RegExp(`^Error: ${CANCELLED}$`)],
   ];
   for (const [name, byDigest, histories, outcome] of cases) {
     const engine = engineAt(byDigest);

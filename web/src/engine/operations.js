@@ -1,15 +1,11 @@
 // The engine's operations as the page calls them, one row each: the desktop command with its
 // argument names and how each value travels there, and the engine worker's operation with
 // its member names and how the worker script hands each member to the engine package. Every
-// host builds its operations from these rows, so a name is written here and nowhere else.
-import { failed, isObject } from './answers/reading.js';
-
-// The failure of a cancelled run, in every host; the frame tells cancellation from refusal
-// by this text.
-// The browser host's where label (browser.js's client, loaded with its first operation).
-export const BROWSER_WHERE = 'this browser';
-
-export const CANCELLED = 'cancelled';
+// host builds its operations from these rows, so a name is written here and nowhere else but
+// in the list of names index.js offers before a client is made (index.test.js holds the two
+// alike).
+export { CANCELLED, answerError, callFailed, messageOf } from './failures.js';
+export { BROWSER_WHERE } from './hosts.js';
 
 // How a value travels. The desktop command call takes JSON documents as text; the worker
 // posts plain values and its script makes the texts the package takes.
@@ -158,24 +154,6 @@ export const OPERATIONS = [
 // The values a caller gave, with the fallbacks of the arguments it left out.
 export function callValues(row, values) {
   return row.args.map((a, i) => (values[i] === undefined && a.fallback !== undefined ? a.fallback : values[i]));
-}
-
-// The message of a failure: an Error's message, or the thrown value as text.
-export function messageOf(failure) {
-  return typeof failure?.message === 'string' ? failure.message : String(failure);
-}
-
-// A call that failed as a call (it threw), read as the engine's refusals are: {ok: false,
-// error} with its message.
-export const callFailed = (failure) => failed(messageOf(failure));
-
-// The message of an answer that reports a failure (an object with a non-empty "error"
-// member), or null.
-export function answerError(answer) {
-  if (!isObject(answer)) return null;
-  const error = answer.error;
-  if (error === undefined || error === null || error === '' || error === false) return null;
-  return typeof error === 'string' ? error : JSON.stringify(error);
 }
 
 // The caller's value of a successful answer.

@@ -18,9 +18,27 @@ const program = (name) => JSON.parse(engineCall(name).args.args).qasm;
 // The method as the badge names it: its name in the page's words, not the engine's key.
 const methodNames = { exact: 'Exact state vector', density_matrix: 'Density matrix' };
 
-async function openFrame(...names) {
+// The refusals of the named calls in other words than the engine's: the page decides by what
+// it asked, so it asks and shows the same.
+const OTHER_WORDS = '引擎以另一种说法拒绝了这一步';
+
+function reworded(bridge, names) {
+  const refusals = new Set(names.map((name) => JSON.stringify(engineCall(name).args)));
+  for (const table of Object.values(bridge)) {
+    for (const entry of table.$byArgs ?? []) {
+      if (refusals.has(JSON.stringify(entry[0])) && entry[1]?.error) entry[1] = { ...entry[1], error: OTHER_WORDS };
+    }
+  }
+  return bridge;
+}
+
+const openFrame = (...names) => openWith(names);
+
+// names: the engine's answers the bridge gives; rewording: those of them whose refusal is
+// given in other words.
+async function openWith(names, rewording = []) {
   const server = await session.server();
-  const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...engineCases(...names) } });
+  const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...reworded(engineCases(...names), rewording) } });
   await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
@@ -177,7 +195,11 @@ test('picks: a seventh qubit is undone and sends nothing; a one-qubit program pi
 });
 
 test('an edit asks the shown position and the branches again: the pane stale until then; picks a smaller program lacks are let go', async () => {
-  const { page, errors } = await openFrame(
+  for (const rewording of [[], ['debug_one_stale_refused']]) await editToSmaller(rewording);
+});
+
+async function editToSmaller(rewording) {
+  const names = [
     'debug_bell_first',
     'debug_bell_0',
     'debug_bell_1',
@@ -186,7 +208,8 @@ test('an edit asks the shown position and the branches again: the pane stale unt
     'debug_one_stale_first',
     'debug_one_stale_1',
     'debug_one_stale_branches',
-  );
+  ];
+  const { page, errors } = await openWith(names, rewording);
   await page.click('#vl-debug-start');
   await shownAt(page, 0);
   await page.click('.vl-dbg-controls button:nth-of-type(3)');
@@ -207,7 +230,7 @@ test('an edit asks the shown position and the branches again: the pane stale unt
   assert.equal(shown.method[1], 'vl-badge ok');
   assert.equal(await page.evaluate(() => document.querySelector('#vl-debug').classList.contains('stale')), false);
   assert.deepEqual(errors, []);
-});
+}
 
 test('a program measuring in the middle: the tree of its branches; a branch pressed sets the path, and the branches on it are marked', async () => {
   const dynamic = program('debug_dynamic_first');
@@ -290,15 +313,12 @@ test('a job with noise shows the noiseless twin: the figures’ twin z and the b
 });
 
 test('a branch whose path is shorter than the position shown is asked again at the end of that path', async () => {
-  const { page, errors } = await openFrame(
-    'debug_if_first',
-    'debug_if_0',
-    'debug_if_branches',
-    'debug_if_one_0',
-    'debug_if_one_end',
-    'debug_if_zero_past',
-    'debug_if_zero_end',
-  );
+  for (const rewording of [[], ['debug_if_zero_past']]) await branchShorter(rewording);
+});
+
+async function branchShorter(rewording) {
+  const names = ['debug_if_first', 'debug_if_0', 'debug_if_branches', 'debug_if_one_0', 'debug_if_one_end', 'debug_if_zero_past', 'debug_if_zero_end'];
+  const { page, errors } = await openWith(names, rewording);
   await edit(page, program('debug_if_first'));
   await page.click('#vl-debug-start');
   await shownAt(page, 0);
@@ -316,7 +336,7 @@ test('a branch whose path is shorter than the position shown is asked again at t
   assert.deepEqual(shown.method, [`${methodNames.exact} · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
   assert.deepEqual(shown.slider, ['3', '3']);
   assert.deepEqual(errors, []);
-});
+}
 
 // The item marked as the next step: its title and the qubits it is drawn on.
 const marked = (page) =>

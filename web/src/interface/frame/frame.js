@@ -19,7 +19,7 @@ import { languageList, machineAssisted, paneTextsReady, text as pageText, textsR
 import { createEditor } from '../../editor/setup.js';
 import { Compartment } from '@codemirror/state';
 import { baseEngine, shellInvoke } from '../../engine/index.js';
-import { messageOf } from '../../engine/operations.js';
+import { messageOf } from '../../engine/failures.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
 import { restoreEditorPlace } from './editor-place.js';

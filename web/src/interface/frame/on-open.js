@@ -3,7 +3,7 @@
 // same place.
 import { element } from '../views/dom.js';
 import { paneTextsReady, text as pageText } from '../texts/index.js';
-import { messageOf } from '../../engine/operations.js';
+import { messageOf } from '../../engine/failures.js';
 
 // load (): the module's import; build (module): the built pane, whose `node` (or `element`)
 // takes the place. Answers {node, open}: the place, and open () → a promise of the built

@@ -9,7 +9,22 @@ import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } f
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
-import { afterRefusal, askBranches as askBranchesOf, askOutline as askOutlineOf, askStep, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, keepOutline, nextAsk, outlineFor } from './debugger-state.js';
+import {
+  askBranches as askBranchesOf,
+  askOutline as askOutlineOf,
+  askStepOrNearest,
+  begin,
+  branchesFor,
+  debuggerState,
+  forgetBranches,
+  isNewest,
+  keepBranches,
+  keepOutline,
+  keepShown,
+  nextAsk,
+  outlineFor,
+  picksFitFor,
+} from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });
 
@@ -153,34 +168,29 @@ function debuggerParts(text) {
 
 const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 
-// Steps to a position (a number or "end"); only the newest answer is shown, and a refusal
-// that a new ask answers is asked again.
+// Steps to a position (a number or "end"); only the newest answer is shown. A refused step is
+// asked again at the path's end, or without picks the program may lack (debugger-state.js).
 // reveal: the person stepped (not an edit asking again), so the step shown is brought into
 // the window.
 async function ask(dbg, to, reveal = true) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
   const qasm = dbg.program();
-  const read = await askStep(dbg.engine, { qasm, noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
-  if (!isNewest(state, mine)) return;
-  if (read.ok) {
-    state.last = read.value;
-    show(dbg, read.value, qasm, reveal);
+  const key = outlineKey(dbg, qasm);
+  const session = { qasm, noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to };
+  const newest = () => isNewest(state, mine);
+  const { read, asked } = await askStepOrNearest(dbg.engine, session, { picksFit: picksFitFor(state, key), newest });
+  if (!newest()) return;
+  if (!read.ok) {
+    setBadge(parts.method, dbg.text('debugger.refused'), 'bad');
+    parts.next.replaceChildren(read.error);
     return;
   }
-  const outcome = afterRefusal(state, read.error, to);
-  if (outcome === 'end') {
-    ask(dbg, 'end', reveal);
-    return;
-  }
-  // Asked again without them: the answer tells how many qubits there are to pick from.
-  if (outcome === 'unpick') {
-    parts.checkboxes = [];
-    ask(dbg, to, reveal);
-    return;
-  }
-  setBadge(parts.method, dbg.text('debugger.refused'), 'bad');
-  parts.next.replaceChildren(read.error);
+  keepShown(state, key, read.value);
+  // Answered without the picks: the answer tells how many qubits there are to pick from, and
+  // the picks that still fit are asked again.
+  if (asked.picked.length < state.picked.length) parts.checkboxes = [];
+  show(dbg, read.value, qasm, reveal);
 }
 
 // qasm: the program text the step is of. A text edited since is stepped again once the

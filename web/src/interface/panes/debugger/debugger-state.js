@@ -35,11 +35,6 @@ export function outlineArgs({ qasm, inputs }) {
 }
 
 
-// The engine's refusal of a position past the end of the chosen path.
-const PATH_ENDS = 'ends at position';
-// The engine's refusal of picked qubits the program does not have (it has fewer than before).
-const PICKS_REFUSED = 'probe.qubits:';
-
 export const debuggerState = () => ({
   started: false,
   path: [],
@@ -47,6 +42,7 @@ export const debuggerState = () => ({
   branches: null,
   outline: null,
   picked: [],
+  shownFor: null,
   asked: 0,
   sliderTimer: null,
 });
@@ -60,16 +56,27 @@ export function begin(state) {
 export const nextAsk = (state) => (state.asked += 1);
 export const isNewest = (state, mine) => mine === state.asked;
 
-// What a refused step leads to: "end" (the path ends before the position: ask for its end),
-// "unpick" (the picks do not fit the program: they are let go, to be asked again without
-// them) or "refused" (said as it is).
-export function afterRefusal(state, error, to) {
-  if (error.includes(PATH_ENDS) && to !== 'end') return 'end';
-  if (error.startsWith(PICKS_REFUSED) && state.picked.length > 0) {
-    state.picked = [];
-    return 'unpick';
-  }
-  return 'refused';
+// The program and inputs (a key) of the step shown last: the picks fit that program, since
+// the pane keeps only picks the step's qubits hold.
+export const picksFitFor = (state, key) => state.shownFor === key;
+
+export function keepShown(state, key, step) {
+  state.shownFor = key;
+  state.last = step;
+}
+
+// What a refused step is asked again as, in order, until one is answered. The refusal's words
+// decide nothing (they are the engine's, in its language); what the request can vary does.
+// Picks not yet answered for this program may name qubits it lacks (it has fewer than the
+// one before): asked without them, the answer tells how many it has. A position past the
+// start may lie past the end of the chosen path: asked at its end. A refusal that neither
+// answers is said.
+export function retriesOf({ to, picked, picksFit }) {
+  const kept = picksFit ? picked : [];
+  const retries = [];
+  if (kept.length < picked.length) retries.push({ to, picked: [] });
+  if (to !== 'end' && to > 0) retries.push({ to: 'end', picked: kept });
+  return retries;
 }
 
 // The branches kept for a key, or null when they are of another program, noise or inputs.
@@ -95,6 +102,21 @@ export function keepOutline(state, key, steps) {
 // A step to a position along the path, read: {ok: true, value: the step} or the refusal (a
 // failed call read as one).
 export const askStep = (engine, session) => engine.debug('step', stepArgs(session)).then(readDebugStep, callFailed);
+
+// A step asked, and when refused asked again as retriesOf says while newest () holds:
+// {read, asked}, the first answer with the request it answers ({to, picked}), or the refusal of
+// the step as it was asked.
+export async function askStepOrNearest(engine, session, { picksFit, newest = () => true }) {
+  const first = await askStep(engine, session);
+  if (!first.ok) {
+    for (const retry of retriesOf({ to: session.to, picked: session.picked, picksFit })) {
+      if (!newest()) break;
+      const read = await askStep(engine, { ...session, ...retry });
+      if (read.ok) return { read, asked: retry };
+    }
+  }
+  return { read: first, asked: { to: session.to, picked: session.picked } };
+}
 
 // The outline of a program's drawn steps: its steps, or none when it is refused (a refused
 // outline places nothing).

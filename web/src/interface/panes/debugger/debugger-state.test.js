@@ -2,24 +2,82 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
-import { afterRefusal, askBranches, askOutline, askStep, branchesArgs, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, nextAsk, outlineArgs, stepArgs } from './debugger-state.js';
+import {
+  askBranches,
+  askOutline,
+  askStep,
+  askStepOrNearest,
+  branchesArgs,
+  branchesFor,
+  debuggerState,
+  forgetBranches,
+  isNewest,
+  keepBranches,
+  nextAsk,
+  outlineArgs,
+  retriesOf,
+  stepArgs,
+} from './debugger-state.js';
 
-test("the engine's refusals lead to the path's end, to letting the picks go, or are said", () => {
-  const past = readDebugStep(engineAnswer('debug_if_zero_past')).error;
-  const picks = readDebugStep(engineAnswer('debug_one_stale_refused')).error;
+const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n';
+
+// What a refused step is asked again as: decided by the request, so a refusal in any words
+// leads to the same asks.
+test('a refused step is asked again at the path’s end, without picks not yet answered for the program, or not at all', () => {
   const cases = [
-    [past, 6, [0, 1], 'end', [0, 1]],
-    [past, 'end', [0, 1], 'refused', [0, 1]],
-    [picks, 2, [1, 2], 'unpick', []],
-    [picks, 2, [], 'refused', []],
-    ['line 3: unknown gate foo', 0, [0], 'refused', [0]],
+    ['past the start, picks answered', { to: 6, picked: [0, 1], picksFit: true }, [{ to: 'end', picked: [0, 1] }]],
+    ['at the end already', { to: 'end', picked: [0, 1], picksFit: true }, []],
+    ['at the start, which every path has', { to: 0, picked: [0], picksFit: true }, []],
+    ['a new program with picks', { to: 2, picked: [1, 2], picksFit: false }, [{ to: 2, picked: [] }, { to: 'end', picked: [] }]],
+    ['a new program at its end', { to: 'end', picked: [1, 2], picksFit: false }, [{ to: 'end', picked: [] }]],
+    ['a new program without picks', { to: 2, picked: [], picksFit: false }, [{ to: 'end', picked: [] }]],
   ];
-  for (const [error, to, picked, outcome, left] of cases) {
-    const state = debuggerState();
-    state.picked = picked;
-    assert.equal(afterRefusal(state, error, to), outcome, `${error} at ${to}`);
-    assert.deepEqual(state.picked, left);
+  for (const [name, asked, retries] of cases) assert.deepEqual(retriesOf(asked), retries, name);
+});
+
+// An engine that answers a step by its request: `answers` maps "{to} {picks}" to an answer;
+// any other request is refused in words no rule of the page knows.
+function stepEngine(answers) {
+  const asked = [];
+  const debug = async (_name, args) => {
+    const request = `${args.to} ${args.probe.qubits?.join(',') ?? '-'}`;
+    asked.push(request);
+    return answers[request] ?? { error: '请求被拒绝' };
+  };
+  return { asked, debug };
+}
+
+// The engine's own refusals, their words replaced: the asks and the answer shown stay the same.
+const reworded = (name) => ({ ...engineAnswer(name), error: `${name}: 另一种说法` });
+
+test('the step shown after a refusal does not depend on the refusal’s words', async () => {
+  const end = engineAnswer('debug_if_zero_end');
+  const first = engineAnswer('debug_one_stale_first');
+  const session = { qasm: BELL, noise: null, inputs: {}, path: [] };
+  // [name, the step asked, whether the picks were answered for the program, the engine's answers, the asks, the request answered (null: refused)]
+  const cases = [
+    ['a path shorter than the position', { to: 6, picked: [0, 1] }, true, { '6 0,1': reworded('debug_if_zero_past'), 'end 0,1': end }, ['6 0,1', 'end 0,1'], { to: 'end', picked: [0, 1] }],
+    ['picks a smaller program lacks', { to: 1, picked: [0, 1] }, false, { '1 0,1': reworded('debug_one_stale_refused'), '1 -': first }, ['1 0,1', '1 -'], { to: 1, picked: [] }],
+    ['both', { to: 6, picked: [0, 1] }, false, { 'end -': end }, ['6 0,1', '6 -', 'end -'], { to: 'end', picked: [] }],
+    ['nothing answers', { to: 3, picked: [0, 1] }, true, {}, ['3 0,1', 'end 0,1'], null],
+  ];
+  for (const [name, step, picksFit, answers, asks, answeredAs] of cases) {
+    const engine = stepEngine(answers);
+    const { read, asked } = await askStepOrNearest(engine, { ...session, ...step }, { picksFit });
+    assert.deepEqual(engine.asked, asks, name);
+    if (answeredAs === null) {
+      assert.deepEqual([read.ok, read.error, asked], [false, '请求被拒绝', step], name);
+    } else {
+      assert.equal(read.ok, true, name);
+      assert.deepEqual(asked, answeredAs, name);
+    }
   }
+});
+
+test('no step is asked again once a newer one was asked', async () => {
+  const engine = stepEngine({});
+  const { read } = await askStepOrNearest(engine, { qasm: BELL, noise: null, inputs: {}, path: [], to: 4, picked: [0] }, { picksFit: false, newest: () => false });
+  assert.deepEqual([read.ok, engine.asked], [false, ['4 0']]);
 });
 
 test('branches are kept for their program, noise and inputs only; only the newest step is shown', () => {
@@ -34,8 +92,6 @@ test('branches are kept for their program, noise and inputs only; only the newes
   const second = nextAsk(state);
   assert.deepEqual([isNewest(state, first), isNewest(state, second)], [false, true]);
 });
-
-const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n';
 
 test('requests: the probe of the picked qubits, the path and the position; inputs and noise only when they hold anything', () => {
   assert.deepEqual(stepArgs({ qasm: BELL, noise: null, inputs: {}, path: [1, 0], picked: [], to: 3 }), {

@@ -85,32 +85,3 @@ export function methodName(method, text) {
   const name = text(key);
   return name === key ? String(method) : name;
 }
-
-// The method list's choices after "auto": every method of a read `methods` answer that can
-// run; none when the answer did not read.
-export function methodChoices(read, text) {
-  return (read.ok ? read.value.methods : [])
-    .filter((m) => m.available)
-    .map((m) => ({
-      value: m.method,
-      label: text('frame.method_reach', { method: methodName(m.method, text), n: m.max_qubits }),
-    }));
-}
-
-export const MESSAGE_CUT = 90;
-
-// A message cut to its first 90 characters, with "…" when it was longer.
-export function cutMessage(message) {
-  const all = String(message);
-  return all.length > MESSAGE_CUT ? `${all.slice(0, MESSAGE_CUT)}…` : all;
-}
-
-const MIB = 2 ** 20;
-
-// The plan line of a plan answer: {text, title}.
-export function planLine(plan, text) {
-  return {
-    text: text('frame.plan', { method: methodName(plan.method, text), mib: Math.round(plan.memory_bytes / MIB) }),
-    title: plan.why,
-  };
-}

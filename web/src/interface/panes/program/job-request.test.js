@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
-import { buildRequest, cutMessage, fieldsOf, methodChoices, planLine } from './job-request.js';
+import { buildRequest, fieldsOf } from './job-request.js';
+import { cutMessage, methodChoices, planLine } from './settings-engine.js';
 import { text } from '../../texts/index.js';
 
 const QASM = 'qubit q;';

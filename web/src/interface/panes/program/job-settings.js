@@ -6,20 +6,8 @@
 import { element } from '../../views/dom.js';
 import { decodeStored, setAsideKey, storedText, writeStored } from '../../stores/stored.js';
 import { EXAMPLES, exampleById, exampleRequest, exampleShows, exampleTitle } from './examples.js';
-import {
-  AUTO,
-  MITIGATIONS,
-  NOISE_CHANNELS,
-  buildRequest,
-  cutMessage,
-  fieldsOf,
-  methodChoices,
-  planLine,
-  targetChosen,
-} from './job-request.js';
-import { callFailed, messageOf } from '../../../engine/operations.js';
-import { readPlan } from '../../../engine/answers/programs/plan.js';
-import { readMethods } from '../../../engine/answers/programs/methods.js';
+import { AUTO, MITIGATIONS, NOISE_CHANNELS, buildRequest, fieldsOf, targetChosen } from './job-request.js';
+import { messageOf } from '../../../engine/failures.js';
 import { newestOnly } from './program-state.js';
 import { paneTextsReady, text as pageText } from '../../texts/index.js';
 import { isObject } from '../../../engine/answers/reading.js';
@@ -204,64 +192,23 @@ function keptSettings({ store, save, text, node }) {
   return kept;
 }
 
+// The method list and the plan line ask the engine: their module (settings-engine.js) comes
+// with the first of them. One that cannot be loaded leaves the list as it is ("auto" lets the
+// engine choose) and the plan line unsaid.
+const refreshing = (name) => (settings) =>
+  import('./settings-engine.js')
+    .then((m) => m[name](settings))
+    // Nothing to show without it: see above.
+    .catch(() => {});
+const refreshMethods = refreshing('refreshMethods');
+const refreshPlan = refreshing('refreshPlan');
+
 // A device chosen (or none): its noise replaces the hand-set noise.
 function targetChanged(settings, value) {
   const on = targetChosen(value);
   for (const input of Object.values(settings.nodes.noiseInputs)) input.disabled = on;
   settings.nodes.noiseNote.hidden = !on;
   refreshPlan(settings);
-}
-
-// The methods of the client a run goes to; the method chosen stays when it is still offered.
-async function refreshMethods(settings) {
-  const { nodes, text } = settings;
-  const remembered = settings.asked ?? nodes.method.value;
-  const place = settings.where();
-  let source = settings.engine;
-  if (place === 'service' && settings.serviceEngine) source = settings.serviceEngine;
-  if (place === 'hardware' && settings.hardwareEngine()) source = settings.hardwareEngine();
-  let answer;
-  try {
-    answer = await source.methods();
-  } catch {
-    // The list keeps the methods it offers: "auto" is always there and lets the engine choose.
-    return;
-  }
-  const choices = methodChoices(readMethods(answer), text);
-  nodes.method.replaceChildren(autoOption(text), ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })));
-  nodes.method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;
-  settings.asked = null;
-  settings.keep();
-}
-
-// The plan line of the job as it stands, here only; only the newest plan lands: one asked
-// earlier that answers later is dropped.
-async function refreshPlan(settings) {
-  const { nodes, device, text } = settings;
-  const mine = settings.plans.ask();
-  if (settings.where() !== 'local') {
-    nodes.plan.textContent = '';
-    nodes.plan.title = '';
-    return;
-  }
-  let answer;
-  try {
-    answer = readPlan(await settings.engine.plan(request(settings)));
-  } catch (failure) {
-    answer = callFailed(failure);
-  }
-  if (!settings.plans.isNewest(mine)) return;
-  if (!answer.ok) {
-    nodes.plan.textContent = cutMessage(answer.error);
-    nodes.plan.title = answer.error;
-    device?.showPlacement?.(null, null);
-    return;
-  }
-  const plan = answer.value;
-  const line = planLine(plan, text);
-  nodes.plan.textContent = line.text;
-  nodes.plan.title = line.title;
-  device?.showPlacement?.(plan.target?.placement ?? null, plan.target?.noise ?? null);
 }
 
 // The header's examples list: choosing one loads it and goes back to "Examples…".
@@ -313,6 +260,8 @@ export function jobSettings({
   const nodes = settingsNodes(text, device);
   const kept = keptSettings({ store, save, text, node: nodes.node });
   const settings = { nodes, engine, serviceEngine, where, program, setProgram, device, hardwareEngine, replaceWithOrigin, shows, text, plans: newestOnly(), asked: null };
+  settings.request = () => request(settings);
+  settings.autoOption = () => autoOption(text);
   // asked: a method kept from before that the list does not offer yet, chosen once it does.
   // A refused write leaves the settings on the page alone.
   settings.keep = () => kept.write(typed(settings));

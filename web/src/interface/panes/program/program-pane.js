@@ -4,7 +4,7 @@
 import { element, setBadge } from '../../views/dom.js';
 import { countText, paneTextsReady, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
-import { messageOf } from '../../../engine/operations.js';
+import { messageOf } from '../../../engine/failures.js';
 import { readLint, readLintWith } from '../../../engine/answers/programs/lint.js';
 import { lintMarks } from './program-state.js';
 

@@ -1,8 +1,8 @@
 #include "zuverur_match/cheapest_pairing.hpp"
 
 #include <algorithm>
+#include <vector>
 
-#include "result.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 
@@ -15,18 +15,18 @@ constexpr std::int64_t kMostSaving = std::int64_t{1} << 61;
 
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detectors, std::span<const Edge> pairs,
                                                                const std::atomic<bool>* stop) {
-  for (const Edge& p : pairs) {
-    if (p.u >= detectors || p.v >= detectors || p.u == p.v) internal_fault("an offered pair that names no two detectors");
-    if (p.weight <= 0 || p.weight >= kMostSaving) internal_fault("an offered pair too long or no shorter than its ways out");
-  }
   // One run on all the detectors: no joined pair crosses from one group of
   // linked detectors to another, so the run matches each group as a run of
-  // its own would, at no more cost, and the groups need not be found.
-  const auto matched = heaviest_matching_edges(detectors, pairs, stop);
+  // its own would, at no more cost, and the groups need not be found. The
+  // run checks each pair names two detectors and saves what it may as it
+  // reads them.
+  const auto matched =
+      heaviest_matching_edges(detectors, pairs, stop, EdgeLimits{.least = 1, .most = kMostSaving - 1, .loops = false});
   if (!matched) return std::nullopt;
   thread_local std::vector<std::uint32_t> joined;
   joined.assign(matched->begin(), matched->end());
-  std::sort(joined.begin(), joined.end());
+  // Pairs listed in rows by their lower detector come back in order already.
+  if (!std::is_sorted(joined.begin(), joined.end())) std::sort(joined.begin(), joined.end());
   return std::span<const std::uint32_t>(joined);
 }
 

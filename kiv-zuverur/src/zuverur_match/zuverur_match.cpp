@@ -77,8 +77,9 @@ class BlossomRun {
   // clique_first is `vertices`); see `Clique`.
   // `any_size`: the heaviest matching of any number of edges, rather than
   // the heaviest of those with the most edges.
+  // An edge outside `limits` stops the program.
   void prepare(std::size_t vertices, std::span<const Edge> input, std::size_t clique_first = SIZE_MAX,
-               std::int64_t clique_weight = 0, bool any_size = false) {
+               std::int64_t clique_weight = 0, bool any_size = false, EdgeLimits limits = {}) {
     n_ = static_cast<Index>(vertices);
     any_size_ = any_size;
     const std::size_t m = input.size();
@@ -97,10 +98,13 @@ class BlossomRun {
     room_for(far_, 2 * total);
     room_for(doubled_, total);
     const std::size_t both = 2 * vertices;
-    // Each vertex's degree at first_end_[x + 2], so that after the sums
-    // first_end_[x + 1] is where x's ends start and, once they are placed,
-    // where they end.
+    // Each vertex's count of placed ends at first_end_[x + 2], so that after
+    // the sums first_end_[x + 1] is where x's ends start and, once they are
+    // placed, where they end.
     first_end_.assign(vertices + 2, 0);
+    // Vertex x's own row: listed edges row_first_[x] to row_first_[x + 1]
+    // (see End).
+    row_first_.resize(vertices + 1);
     // The heaviest matching of any size starts each vertex's dual at its
     // heaviest edge (see warm_start), the other runs every vertex's at the
     // heaviest of all.
@@ -111,34 +115,52 @@ class BlossomRun {
     // every store.
     Index* const far = far_.data();
     std::int64_t* const doubled_of = doubled_.data();
-    Index* const degree = first_end_.data() + 2;
+    Index* const placed = first_end_.data() + 2;
+    Index* const row = row_first_.data();
     std::int64_t* const dual = dual_.data();
-    // The heaviest matching of any size needs each vertex's heaviest edge,
-    // the others the heaviest of all: one loop each, no test per edge.
-    struct Read {
-      std::size_t u, v;
-      std::int64_t weight, doubled;
-    };
-    const auto read_edge = [&](std::size_t k) __attribute__((always_inline)) {
+    // Whether the edges come in rows: grouped by their first vertex,
+    // ascending, each below its second. A decoder lists its pairs so. Then a
+    // vertex's ends in input order are those where it is the second vertex,
+    // then its own row, which is left where it is in the input; only the
+    // second ends are placed. The first vertex of a row is held in locals,
+    // its heaviest edge too, so that no store waits on the one before.
+    bool rows = true;
+    std::size_t at = 0;  // the vertex whose row is being read; rows below it are done
+    std::int64_t at_heaviest = 0;
+    row[0] = 0;
+    for (std::size_t k = 0; k < m; ++k) {
       const std::size_t u = input[k].u, v = input[k].v;
       const std::int64_t weight = input[k].weight;
       if (u >= vertices || v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
+      if (weight < limits.least || weight > limits.most || (u == v && !limits.loops)) {
+        internal_fault("a matching edge outside its caller's limits");
+      }
       far[2 * k] = static_cast<Index>(u);
       far[2 * k + 1] = static_cast<Index>(v);
       const std::int64_t doubled = wrapping_sum(weight, weight);
       doubled_of[k] = doubled;
-      ++degree[u];
-      ++degree[v];
-      return Read{u, v, weight, doubled};
-    };
-    if (any_size) {
-      for (std::size_t k = 0; k < m; ++k) {
-        const Read e = read_edge(k);
-        dual[e.u] = std::max(dual[e.u], e.doubled / 2);
-        dual[e.v] = std::max(dual[e.v], e.doubled / 2);
+      ++placed[v];
+      rows &= u < v;
+      if (u != at) {
+        rows &= u > at;
+        dual[at] = std::max(dual[at], at_heaviest);
+        for (std::size_t x = at + 1; x <= u && x <= vertices; ++x) row[x] = static_cast<Index>(k);
+        at = u;
+        at_heaviest = dual[u];
       }
-    } else {
-      for (std::size_t k = 0; k < m; ++k) most = std::max(most, read_edge(k).weight);
+      if (any_size) {
+        at_heaviest = std::max(at_heaviest, doubled / 2);
+        dual[v] = std::max(dual[v], doubled / 2);
+      } else {
+        most = std::max(most, weight);
+      }
+    }
+    if (m > 0) dual[at] = std::max(dual[at], at_heaviest);
+    for (std::size_t x = at + 1; x <= vertices; ++x) row[x] = static_cast<Index>(m);
+    if (!rows) {
+      // Any other order: every end is placed, and no vertex keeps a row.
+      for (std::size_t k = 0; k < m; ++k) ++placed[far[2 * k]];
+      std::fill(row, row + vertices + 1, 0);
     }
     // The clique's edges follow the listed ones, pair by pair in order.
     for (std::size_t a = 0, e = m; a < kc; ++a) {
@@ -162,17 +184,24 @@ class BlossomRun {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 2] += first_end_[x + 1];
-    room_for(ends_, 2 * m);
+    room_for(ends_, rows ? m : 2 * m);
     // Edge k has endpoint 2k at its first vertex and 2k+1 at its second; each
     // vertex lists the far endpoint.
-    for (std::size_t k = 0; k < m; ++k) {
-      const Index u = far_[2 * k], v = far_[2 * k + 1];
-      const std::int64_t doubled = doubled_[k];
-      const auto p = static_cast<Index>(2 * k);
-      const std::size_t at_u = slot(first_end_[slot(u) + 1]++);
-      ends_[at_u] = {v, p + 1, doubled};
-      const std::size_t at_v = slot(first_end_[slot(v) + 1]++);
-      ends_[at_v] = {u, p, doubled};
+    Index* const next = first_end_.data() + 1;
+    End* const ends = ends_.data();
+    if (rows) {
+      // The greedy start places each row right after reading it; without
+      // one, the rows are placed here.
+      if (!any_size) {
+        for (std::size_t x = 0; x < vertices; ++x) place_row(static_cast<Index>(x));
+      }
+    } else {
+      for (std::size_t k = 0; k < m; ++k) {
+        const Index u = far[2 * k], v = far[2 * k + 1];
+        const auto p = static_cast<Index>(2 * k);
+        ends[slot(next[u]++)] = {v, p + 1};
+        ends[slot(next[v]++)] = {u, p};
+      }
     }
     fill_none(mate_, vertices);
     label_.assign(both, kFree);
@@ -195,6 +224,7 @@ class BlossomRun {
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
     fill_none(best_edge_, both);
     room_for(best_key_, both);
+    room_for(best_far_, vertices);
     has_best_edges_.assign(both, 0);
     free_slots_.resize(vertices);
     for (std::size_t b = 0; b < vertices; ++b) free_slots_[b] = static_cast<Index>(vertices + b);
@@ -210,7 +240,16 @@ class BlossomRun {
     room_for(nearest_slack_, both);
     queue_.clear();
     voided_ = -1;
-    if (any_size) warm_start();
+    if (any_size) warm_start(rows);
+  }
+
+  // Places the ends of vertex x's row at their second vertices.
+  void place_row(Index x) {
+    const Index* const far = far_.data();
+    Index* const next = first_end_.data() + 1;
+    End* const ends = ends_.data();
+    const Index row_end = row_first_[slot(x) + 1];
+    for (Index k = row_first_[slot(x)]; k < row_end; ++k) ends[slot(next[slot(far[slot(2 * k + 1)])]++)] = {x, 2 * k};
   }
 
   // The heaviest matching of any size needs no common starting dual: an
@@ -220,44 +259,52 @@ class BlossomRun {
   // comes down until one of its edges is tight or the dual is spent; that
   // edge is matched when both its ends are still free. Most of the matching
   // is made here, and the stages only mend what this greedy start got wrong.
-  void warm_start() {
+  // `place_rows`: the rows are placed here, each after its vertex's turn
+  // (while it is still in the cache), which reads only ends placed before.
+  void warm_start(bool place_rows) {
     for (Index x = 0; x < n_; ++x) {
-      // A vertex matched by an earlier one has a tight edge (its duals have
-      // not moved since) and a dual of at least zero, so the pass below
-      // would change nothing for it.
-      if (mate_[slot(x)] != -1) continue;
-      Index best = -1;
-      std::int64_t least = 0;
-      bool best_free = false;
-      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
-        const Index w = ends_[slot(i)].vertex;
-        const std::int64_t s =
-            wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), ends_[slot(i)].doubled);
-        const bool free = mate_[slot(w)] == -1;
-        if (best == -1 || s < least || (s == least && free && !best_free)) {
-          best = i;
-          least = s;
-          best_free = free;
-        }
-      }
-      if (best == -1 || least > dual_[slot(x)]) {
-        dual_[slot(x)] = best == -1 ? 0 : dual_[slot(x)] - std::min(least, dual_[slot(x)]);
-        continue;
-      }
-      if (best_free) {
-        dual_[slot(x)] -= least;
-        const Index p = ends_[slot(best)].p;
-        mate_[slot(x)] = p;
-        mate_[slot(ends_[slot(best)].vertex)] = p ^ 1;
-      } else {
-        // The vertices left free start the trees, and their duals are kept
-        // even: two S vertices then always differ by an even amount from
-        // what their edge needs, and the dual change of half of it is whole.
-        dual_[slot(x)] -= least;
-        dual_[slot(x)] += dual_[slot(x)] & 1;
-      }
+      lower_to_tight(x);
+      if (place_rows) place_row(x);
     }
     augment_short_paths();
+  }
+
+  // Vertex x's turn in the greedy start.
+  void lower_to_tight(Index x) {
+    // A vertex matched by an earlier one has a tight edge (its duals have
+    // not moved since) and a dual of at least zero, so the pass below
+    // would change nothing for it.
+    if (mate_[slot(x)] != -1) return;
+    Index best = -1, best_vertex = -1;
+    std::int64_t least = 0;
+    bool best_free = false;
+    const std::int64_t dual_x = dual_[slot(x)];
+    for_each_listed_end(x, [&](Index w, Index p, std::int64_t doubled) __attribute__((always_inline)) {
+      const std::int64_t s = wrapping_difference(wrapping_sum(dual_x, dual_[slot(w)]), doubled);
+      const bool free = mate_[slot(w)] == -1;
+      if (best == -1 || s < least || (s == least && free && !best_free)) {
+        best = p;
+        best_vertex = w;
+        least = s;
+        best_free = free;
+      }
+      return false;
+    });
+    if (best == -1 || least > dual_[slot(x)]) {
+      dual_[slot(x)] = best == -1 ? 0 : dual_[slot(x)] - std::min(least, dual_[slot(x)]);
+      return;
+    }
+    if (best_free) {
+      dual_[slot(x)] -= least;
+      mate_[slot(x)] = best;
+      mate_[slot(best_vertex)] = best ^ 1;
+    } else {
+      // The vertices left free start the trees, and their duals are kept
+      // even: two S vertices then always differ by an even amount from
+      // what their edge needs, and the dual change of half of it is whole.
+      dual_[slot(x)] -= least;
+      dual_[slot(x)] += dual_[slot(x)] & 1;
+    }
   }
 
   // After the greedy start, a free vertex with dual left often has a tight
@@ -265,26 +312,44 @@ class BlossomRun {
   // vertex. That alternating path of three tight edges is augmented here, as a
   // stage would, without a stage growing the whole forest to find it.
   void augment_short_paths() {
-    const auto tight = [&](Index a, Index b, Index end) {
-      return wrapping_sum(dual_[slot(a)], dual_[slot(b)]) == ends_[slot(end)].doubled;
+    const auto tight = [&](Index a, Index b, std::int64_t doubled) {
+      return wrapping_sum(dual_[slot(a)], dual_[slot(b)]) == doubled;
     };
     for (Index x = 0; x < n_; ++x) {
       if (mate_[slot(x)] != -1 || dual_[slot(x)] == 0) continue;
-      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1] && mate_[slot(x)] == -1; ++i) {
-        const Index w = ends_[slot(i)].vertex;
-        if (mate_[slot(w)] == -1 || !tight(x, w, i)) continue;
+      for_each_listed_end(x, [&](Index w, Index pw, std::int64_t doubled_w) __attribute__((always_inline)) {
+        if (mate_[slot(w)] == -1 || !tight(x, w, doubled_w)) return false;
         const Index z = far_[slot(mate_[slot(w)])];
-        for (Index j = first_end_[slot(z)]; j < first_end_[slot(z) + 1]; ++j) {
-          const Index y = ends_[slot(j)].vertex;
-          if (y == x || mate_[slot(y)] != -1 || dual_[slot(y)] == 0 || !tight(z, y, j)) continue;
-          mate_[slot(x)] = ends_[slot(i)].p;
-          mate_[slot(w)] = ends_[slot(i)].p ^ 1;
-          mate_[slot(z)] = ends_[slot(j)].p;
-          mate_[slot(y)] = ends_[slot(j)].p ^ 1;
-          break;
-        }
-      }
+        return for_each_listed_end(z, [&](Index y, Index py, std::int64_t doubled_y) __attribute__((always_inline)) {
+          if (y == x || mate_[slot(y)] != -1 || dual_[slot(y)] == 0 || !tight(z, y, doubled_y)) return false;
+          mate_[slot(x)] = pw;
+          mate_[slot(w)] = pw ^ 1;
+          mate_[slot(z)] = py;
+          mate_[slot(y)] = py ^ 1;
+          return true;
+        });
+      });
     }
+  }
+
+  // Calls f(w, p, doubled) for each listed end of vertex x in input order
+  // (far vertex, far endpoint, twice the weight): those placed, then x's
+  // own row; f returns true to stop, and then so does this.
+  template <class F>
+  __attribute__((always_inline)) bool for_each_listed_end(Index x, F f) const {
+    const End* const ends = ends_.data();
+    const std::int64_t* const doubled = doubled_.data();
+    const Index placed_end = first_end_[slot(x) + 1];
+    for (Index i = first_end_[slot(x)]; i < placed_end; ++i) {
+      const Index p = ends[slot(i)].p;
+      if (f(ends[slot(i)].vertex, p, doubled[slot(p >> 1)])) return true;
+    }
+    const Index* const far = far_.data();
+    const Index row_end = row_first_[slot(x) + 1];
+    for (Index k = row_first_[slot(x)]; k < row_end; ++k) {
+      if (f(far[slot(2 * k + 1)], 2 * k + 1, doubled[slot(k)])) return true;
+    }
+    return false;
   }
 
 
@@ -297,7 +362,10 @@ class BlossomRun {
     const std::uint64_t words = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
     const std::uint64_t index = sizeof(Index), wide = sizeof(std::int64_t), word = sizeof(std::uint64_t);
     // Per edge: both ends, the doubled weight, the stage that found it
-    // tight; per listed edge, its two ends in the vertices' lists.
+    // tight; per listed edge, at most its two ends in the vertices' lists,
+    // priced at 16 bytes each though they take 8: that room, and the room
+    // the blossoms' lists are priced with beyond what they take (below),
+    // holds each vertex's row and its best edge's far end (20 bytes).
     const std::uint64_t edges = total * (2 * index + wide + sizeof(std::uint32_t)) + 2 * m * (2 * index + wide);
     // Per vertex: mate, top blossom, own leaf, its first end and its fill
     // mark, the free-vertex and least-slack bits; per blossom number: label,
@@ -306,6 +374,7 @@ class BlossomRun {
     // near bits, its tree's root and that root's stamp, and the four lists'
     // headers.
     const std::uint64_t per_vertex = 5 * index + 1;
+    static_assert(sizeof(Index) + sizeof(FarEnd) <= 20);
     const std::uint64_t per_number =
         3 + 8 * index + sizeof(std::uint32_t) + 3 * wide + 1 + 4 * sizeof(std::vector<Index>);
     // The clique's rows and, when small, each vertex's and blossom's set of
@@ -454,10 +523,7 @@ class BlossomRun {
   template <class F>
   bool for_each_end(Index x, const Index& skip, Which which, F f) {
     if (in_clique(x) && clique_ends(x, skip, which, 0, x - clique_first_, f)) return true;
-    const Index end = first_end_[slot(x) + 1];
-    for (Index i = first_end_[slot(x)]; i < end; ++i) {
-      if (f(ends_[slot(i)].vertex, ends_[slot(i)].p, ends_[slot(i)].doubled)) return true;
-    }
+    if (for_each_listed_end(x, f)) return true;
     return in_clique(x) && clique_ends(x, skip, which, x - clique_first_ + 1, clique_size_, f);
   }
   // The clique ends of x towards clique vertices from..to-1 (positions in
@@ -590,6 +656,12 @@ class BlossomRun {
                                doubled_[slot(k)]);
   }
 
+  // The slack now of vertex x's best edge.
+  std::int64_t vertex_slack(Index x) const {
+    return wrapping_difference(wrapping_sum(dual_[slot(best_far_[slot(x)].vertex)], dual_[slot(x)]),
+                               best_far_[slot(x)].doubled);
+  }
+
   // The slack now of S top blossom b's best edge.
   std::int64_t outer_slack(Index b) const { return wrapping_difference(best_key_[slot(b)], twice_shift_); }
 
@@ -646,7 +718,6 @@ class BlossomRun {
   bool scan() {
     // The flat arrays keep their size for the whole run: their addresses are
     // read once, not again after every store the loop makes.
-    const End* const ends = ends_.data();
     const Index* const in_blossom = in_blossom_.data();
     const std::int64_t* const dual = dual_.data();
     const std::uint8_t* const label = label_.data();
@@ -673,11 +744,15 @@ class BlossomRun {
               if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
                 best_edge[slot(bv)] = k;
                 best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
-                if (bv < n_) mark_best(bv);
+                if (bv < n_) {
+                  mark_best(bv);
+                  best_far_[slot(bv)] = {w, doubled};
+                }
               }
             } else if (label[slot(w)] == kFree) {
-              if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
+              if (best_edge[slot(w)] == -1 || slack < vertex_slack(w)) {
                 best_edge[slot(w)] = k;
+                best_far_[slot(w)] = {v, doubled};
                 mark_best(w);
               }
             }
@@ -690,10 +765,7 @@ class BlossomRun {
         return false;
       };
       if (!in_clique(v)) {
-        const Index end = first_end_[slot(v) + 1];
-        for (Index i = first_end_[slot(v)]; i < end; ++i) {
-          if (look(ends[slot(i)].vertex, ends[slot(i)].p, ends[slot(i)].doubled)) return true;
-        }
+        if (for_each_listed_end(v, look)) return true;
       } else if (for_each_end(v, bv, Which::Looked, look)) {
         return true;
       }
@@ -757,7 +829,7 @@ class BlossomRun {
         const Index best = best_edge[slot(x)];
         if (best == -1) continue;
         if (label[slot(in_blossom[slot(x)])] == kFree) {
-          to_free.offer(slack(best), best);
+          to_free.offer(vertex_slack(x), best);
         } else if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) {
           between_outer.offer(outer_slack(x) / 2, best);
         }
@@ -1122,19 +1194,25 @@ class BlossomRun {
   bool any_size_ = false;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
-  // Per vertex, its edges' far ends in input order (2m in all, vertex x's
-  // from first_end_[x]): the vertex there, the endpoint number (edge k has
-  // endpoint 2k at its first vertex and 2k+1 at its second, so p/2 is the
-  // edge and p^1 the near end) and twice the edge's weight (wrapping). Kept
-  // together, so that placing an end writes one line of memory, not three:
-  // the ends of a large shot land all over the list.
+  // Per vertex, its edges' far ends in input order, placed from
+  // first_end_[x] (all 2m of them, or when the edges come in rows the m
+  // ends at second vertices, a row's own ends read where they are): the
+  // vertex there and the endpoint number (edge k has endpoint 2k at its
+  // first vertex and 2k+1 at its second, so p/2 is the edge and p^1 the
+  // near end). Kept together, so that placing an end
+  // writes one line of memory, not two: the ends of a large shot land all
+  // over the list. The edge's weight is read from doubled_: placing it too
+  // would double the bytes written where they land far apart.
   struct End {
     Index vertex;
     Index p;
-    std::int64_t doubled;
   };
-  std::vector<Index> first_end_;         // n+1
-  std::vector<End> ends_;                // 2m
+  std::vector<Index> first_end_;         // n+2
+  std::vector<End> ends_;                // 2m, or m when the edges come in rows
+  // n+1: vertex x's own row, listed edges row_first_[x]..row_first_[x+1]
+  // (x their first vertex), when the edges come in rows; all zero otherwise.
+  // Its ends are read from far_ and doubled_, not placed.
+  std::vector<Index> row_first_;
   std::vector<Index> mate_;              // n: far endpoint of the matched edge
   std::vector<std::uint8_t> label_;      // 2n
   std::vector<Index> label_end_;         // 2n: endpoint the label came through
@@ -1147,6 +1225,13 @@ class BlossomRun {
   std::vector<std::uint8_t> listed_;             // 2n
   std::vector<Index> vertex_;                    // n: entry x is x, a vertex's own list of leaves
   std::vector<Index> best_edge_;                 // 2n: least-slack edge towards an S blossom
+  // n: for a vertex's best edge, its far vertex and twice its weight, so
+  // that its slack is read from the vertices' lists, not the edges'.
+  struct FarEnd {
+    Index vertex;
+    std::int64_t doubled;
+  };
+  std::vector<FarEnd> best_far_;
   // 2n: for an S top blossom's best edge, whose two ends stay S for the rest
   // of the stage, its slack plus twice_shift_ when it was chosen: each dual
   // change takes twice its size off both, so the slack now is the key less
@@ -1270,11 +1355,12 @@ std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::si
 }
 
 std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_t n, std::span<const Edge> edges,
-                                                                     const std::atomic<bool>* stop) {
+                                                                     const std::atomic<bool>* stop,
+                                                                     EdgeLimits limits) {
   thread_local std::vector<std::uint32_t> matched;
   matched.clear();
   if (edges.empty()) return std::span<const std::uint32_t>(matched);
-  kept_run.prepare(n, edges, SIZE_MAX, 0, true);
+  kept_run.prepare(n, edges, SIZE_MAX, 0, true, limits);
   const bool stopped = !run_stages_only(kept_run, n, stop);
   if (!stopped) kept_run.matched_edges(matched);
   kept_run.release_if_large();

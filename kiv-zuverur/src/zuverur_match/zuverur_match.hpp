@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -51,11 +52,22 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
 std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
                                                                          const std::atomic<bool>* stop);
 
+// What a caller holds its edges to: weights from `least` to `most`, and,
+// unless `loops`, two different ends.
+struct EdgeLimits {
+  std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  bool loops = true;
+};
+
 // The same matching as `heaviest_matching`, as the numbers of its edges in
 // `edges`, ascending by their lower vertex; the list is the calling
-// thread's, good until its next call. None when `stop` ended the run.
+// thread's, good until its next call. None when `stop` ended the run. An
+// edge outside `limits` stops the program: checked as the run reads the
+// edges, so that a caller need not read them all once more.
 std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_t n, std::span<const Edge> edges,
-                                                                     const std::atomic<bool>* stop);
+                                                                     const std::atomic<bool>* stop,
+                                                                     EdgeLimits limits = {});
 
 // Vertices first..n-1 joined two by two by edges of one weight, given
 // without listing them.

@@ -85,21 +85,35 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // noise knob at p. Arguments: d, p in units of 0.0001, and whether the graph
 // keeps its searches across shots (as the qec command's does). The time
 // column is the decode time per shot over 2,048 seeded shots, cycled
-// (sampling left out; the kept searches are made during the first cycle);
+// (sampling left out; the kept searches are made during the first cycle, or
+// from d = 11 on before it);
 // fired_per_shot is the mean number of fired detectors (about 1.7 at d = 5,
-// p = 0.001, 56 at d = 9, p = 0.005).
+// p = 0.001, 56 at d = 9, p = 0.005, some 570 at d = 19, p = 0.005, where a
+// shot offers the matcher about 21,000 pairs). The points from d = 11 to 19
+// keep their searches only: they are where the matcher's share of a shot
+// is largest.
 //
 // Benchmark note. With kept searches, on one pinned core of a quiet machine,
 // the d = 9, p = 0.005 point takes about 150 µs per shot, and keeping the
 // searches makes every point three to five times faster. What is left is the
 // matcher's own work: of its time, two thirds in the scans (a new blossom a
 // third of that), a fifth in the dual changes, the rest in each stage's fresh
-// labels and the run's setup.
+// labels and the run's setup. On one pinned core of the loaded machine (load
+// about 14), d = 17 took about 0.5 ms a shot and d = 19 about 1.2 ms, of which
+// the matcher (placing the ends, the greedy start and the stages) is some
+// two fifths.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;
   kiv_zuverur::bench::MemoryShots m = kiv_zuverur::bench::memory_shots(d, p, 2048);
-  if (state.range(2) != 0) m.graph.kept_paths.limit_bytes = std::size_t{1} << 28;
+  if (state.range(2) != 0) {
+    m.graph.kept_paths.limit_bytes = std::size_t{1} << 28;
+    // From d = 11 on, making the kept searches would take most of the
+    // timed shots: they are made before the clock starts.
+    if (d >= 11) {
+      for (const auto& shot_fired : m.fired) (void)kiv_zuverur::zuverur_match::decode_edges(m.graph, shot_fired);
+    }
+  }
   std::size_t shot = 0, decoded = 0, fired = 0;
   for (auto _ : state) {
     const auto result = kiv_zuverur::zuverur_match::decode_edges(m.graph, m.fired[shot]);
@@ -118,6 +132,7 @@ void BM_DecodeMemoryPoint(benchmark::State& state) {
 BENCHMARK(BM_DecodeMemoryPoint)
     ->ArgsProduct({{5}, {10, 50}, {0, 1}})
     ->ArgsProduct({{7, 9}, {50}, {0, 1}})
+    ->ArgsProduct({{11, 13, 15, 17, 19}, {50}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_MatchingGraphOfMemory(benchmark::State& state) {

@@ -185,6 +185,22 @@ TEST(MaxWeightMatchingDeathTest, VertexBeyondTheGraphStops) {
   EXPECT_DEATH((void)max_weight_matching(3, edges), "internal: ");
 }
 
+// A caller's limits on its edges hold for every edge, the last one too.
+TEST(HeaviestMatchingDeathTest, AnEdgeOutsideItsCallersLimitsStops) {
+  const EdgeLimits limits{.least = 1, .most = 9, .loops = false};
+  const std::vector<Edge> fine{{0, 1, 1}, {1, 2, 9}};
+  const auto listed = heaviest_matching_edges(3, fine, nullptr, limits);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(std::vector<std::uint32_t>(listed->begin(), listed->end()), std::vector<std::uint32_t>{1});
+  const std::vector<std::vector<Edge>> faulty = {
+      {{0, 1, 5}, {1, 2, 0}}, {{0, 1, 10}}, {{0, 1, 5}, {2, 2, 5}}, {{0, 1, 5}, {2, 1, -1}}};
+  for (const std::vector<Edge>& edges : faulty) {
+    EXPECT_DEATH((void)heaviest_matching_edges(3, edges, nullptr, limits), "internal: ");
+  }
+  const std::vector<Edge> loop{{0, 1, 5}, {2, 2, 5}};
+  EXPECT_TRUE(heaviest_matching_edges(3, loop, nullptr, EdgeLimits{.least = 1, .most = 9, .loops = true}).has_value());
+}
+
 // A starting edge must be tight at the starting duals (the greatest weight)
 // and leave the others' vertices alone: a lighter one, or two sharing a
 // vertex, would leave the duals infeasible.
@@ -370,6 +386,47 @@ TEST(HeaviestMatching, ADenseDecoderGraphOfManyTreesWeighsTheHeaviest) {
   const auto m = heaviest_matching(n, edges, nullptr);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(checked_score(n, edges, *m).weight, heaviest_by_doubling(n, edges));
+}
+
+// A decoder lists its pairs in rows: grouped by their lower vertex,
+// ascending, each row's second vertices above it. The run reads such a list
+// in place, and must match exactly as it does on any other listing with
+// the same order of ends: here the same edges with one more edge after
+// them, between two further vertices, the higher one named first, which
+// the greedy start matches on its own. Savings between points of a grid,
+// some raised by 1, so that equal matchings are common.
+TEST(HeaviestMatching, EdgesListedInRowsMatchAsAnyOtherListingOfTheirOrder) {
+  std::mt19937_64 random(612);
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t n = round % 50 == 0 ? 200 + random() % 200 : 3 + random() % 90;
+    const std::int64_t side = 3 + static_cast<std::int64_t>(random() % 18);
+    std::vector<std::pair<std::int64_t, std::int64_t>> at(n);
+    for (auto& [r, c] : at) {
+      r = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+      c = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+    }
+    const auto exit = [&](std::size_t x) { return 1 + std::min(at[x].second, side - 1 - at[x].second); };
+    std::vector<Edge> rows;
+    for (std::size_t x = 0; x < n; ++x) {
+      for (std::size_t y = x + 1; y < n; ++y) {
+        const std::int64_t apart = std::abs(at[x].first - at[y].first) + std::abs(at[x].second - at[y].second);
+        const std::int64_t saving = exit(x) + exit(y) - apart + static_cast<std::int64_t>(random() % 2);
+        if (saving > 0) rows.push_back({x, y, saving});
+      }
+    }
+    std::vector<Edge> other = rows;
+    other.push_back({n + 1, n, 1 + static_cast<std::int64_t>(random() % 9)});
+    const auto in_rows = heaviest_matching(n, rows, nullptr);
+    auto otherwise = heaviest_matching(n + 2, other, nullptr);
+    ASSERT_TRUE(in_rows && otherwise);
+    ASSERT_EQ(otherwise->at(n), n + 1) << "round " << round;
+    otherwise->resize(n);
+    ASSERT_EQ(*in_rows, *otherwise) << "round " << round << ", " << n << " vertices";
+    const auto listed = heaviest_matching_edges(n, rows, nullptr);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(std::is_sorted(listed->begin(), listed->end())) << "round " << round;
+    ASSERT_EQ(mates_of_listed(n, rows, *listed), *in_rows) << "round " << round;
+  }
 }
 
 // Graphs shaped like a decoder's shot: k events with a path between some

@@ -337,24 +337,28 @@ class RisingQueue {
 
 // The queue of a search on a graph whose edges weigh between `least` (at
 // least 1) and a few thousand times that: entries (length, node) lie in
-// bins `least` wide, and no entry made while a bin is taken out falls in
-// it, since it is longer by at least `least`; so each bin is sorted once,
-// when it comes up, and taken out in order: least length first, equal
-// lengths by ascending node, as from the binary heap of the other searches.
+// bins at most `least` wide, and no entry made while a bin is taken out
+// falls in it, since it is longer by at least `least`; so each bin is
+// sorted once, when it comes up, and taken out in order: least length
+// first, equal lengths by ascending node, as from the binary heap of the
+// other searches. Where the weights spread little, the bins are a fraction
+// of `least`, so that each holds few entries to sort.
 class BinnedQueue {
  public:
   using Entry = std::pair<std::int64_t, std::uint32_t>;
 
-  // Bins of `least`, enough of them in a ring for lengths up to `most`
-  // past the one being taken out.
+  // Bins of `least` or a part of it, enough of them in a ring for lengths
+  // up to `most` past the one being taken out.
   void reset(std::int64_t least, std::int64_t most) {
-    const auto needed = static_cast<std::size_t>(most / least + 2);
+    const std::int64_t parts = std::clamp<std::int64_t>(kBinsAtMost / (most / least + 2), 1, kPartsAtMost);
+    const std::int64_t width = std::max<std::int64_t>(least / parts, 1);
+    const auto needed = static_cast<std::size_t>(most / width + 2);
     std::size_t count = 1;
     while (count < needed) count *= 2;
     if (bins_.size() < count) bins_.resize(count);
     for (std::vector<Entry>& bin : bins_) bin.clear();
     mask_ = count - 1;
-    least_ = least;
+    least_ = width;
     now_.clear();
     taken_ = 0;
     bin_ = 0;
@@ -379,6 +383,11 @@ class BinnedQueue {
   }
 
  private:
+  // Bins are split into at most this many parts of the lightest weight,
+  // and no more than about this many bins are made for that.
+  static constexpr std::int64_t kPartsAtMost = 16;
+  static constexpr std::int64_t kBinsAtMost = 1024;
+
   std::vector<std::vector<Entry>> bins_;
   std::vector<Entry> now_;
   std::size_t taken_ = 0;
@@ -403,6 +412,8 @@ struct RowSearch {
   RisingQueue rising;
   BinnedQueue binned;
   std::vector<std::uint32_t> found;
+  // One bit per node, clear between searches.
+  std::vector<std::uint64_t> worth;
 };
 
 constexpr std::uint8_t kReached = 1, kDone = 2;
@@ -412,13 +423,14 @@ constexpr std::uint8_t kReached = 1, kDone = 2;
 // detector without a way out is settled, a node reached no shorter than
 // both ways out is not expanded. Leaves in `r.found` the detectors above
 // `source` worth pairing with it, ascending, their paths in `r.best`.
-template <class Queue>
+template <bool kNarrow, class Queue>
 void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue& queue) {
   const std::size_t boundary = g.exit.size();
   const std::size_t nodes = boundary + 1;
   if (r.state.size() < nodes) {
     r.best.resize(nodes);
     r.state.resize(nodes, 0);
+    r.worth.resize((nodes + 63) / 64, 0);
   }
   r.touched.clear();
   r.found.clear();
@@ -429,7 +441,7 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
   // without one is settled, would be settled but not expanded and is not
   // worth pairing: it need not wait in the queue at all (a later, shorter
   // path to it would be queued).
-  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint64_t mask) {
+  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint64_t mask) __attribute__((always_inline)) {
     if ((r.state[y] & kReached) == 0) r.touched.push_back(y);
     r.state[y] |= kReached;
     r.best[y] = PathEnd{length, mask};
@@ -447,31 +459,54 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue&
     if (prune && open_without_exit == 0 && exit >= 0 && d >= add_lengths(source_exit, exit)) continue;
     const std::uint64_t o = r.best[x].observables;
     for (std::uint32_t e = g.first[x], end = g.first[x + 1]; e < end; ++e) {
-      const SearchLists::Step step = g.steps[e];
-      const std::uint32_t y = step.to;
+      std::uint32_t y = 0;
+      std::int64_t weight = 0;
+      if constexpr (kNarrow) {
+        y = g.narrow[e].to;
+        weight = g.narrow[e].weight;
+      } else {
+        y = g.steps[e].to;
+        weight = g.steps[e].weight;
+      }
       if ((r.state[y] & kDone) != 0) continue;
-      const std::int64_t nd = add_lengths(d, step.weight);
-      if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) reach(y, nd, o ^ g.observables[e]);
+      const std::int64_t nd = add_lengths(d, weight);
+      if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) {
+        reach(y, nd, o ^ (kNarrow ? g.narrow[e].observables : g.observables[e]));
+      }
     }
   }
+  // The detectors worth pairing are marked a bit each and read back word by
+  // word, ascending, rather than sorted. Their room is taken first, so that
+  // nothing fails once the marks are being set.
+  r.found.reserve(r.touched.size());
+  std::size_t low = nodes, high = 0;
   for (const std::uint32_t x : r.touched) {
     if (x > source) {
       const std::int64_t exit = g.exit[x];
-      if (!(prune && exit >= 0 && r.best[x].distance >= add_lengths(source_exit, exit))) r.found.push_back(x);
+      if (!(prune && exit >= 0 && r.best[x].distance >= add_lengths(source_exit, exit))) {
+        r.worth[x / 64] |= std::uint64_t{1} << (x % 64);
+        low = std::min<std::size_t>(low, x / 64);
+        high = std::max<std::size_t>(high, x / 64);
+      }
     }
     r.state[x] = 0;
   }
-  std::sort(r.found.begin(), r.found.end());
+  for (std::size_t w = low; w <= high && low < nodes; ++w) {
+    for (std::uint64_t bits = r.worth[w]; bits != 0; bits &= bits - 1) {
+      r.found.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    }
+    r.worth[w] = 0;
+  }
 }
 
 // The row search on the queue that suits the graph's weights.
 void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
   if (g.least_weight >= 1 && g.most_weight / g.least_weight <= kMostBinSpread) {
     r.binned.reset(g.least_weight, g.most_weight);
-    return search_row(g, source, r, r.binned);
+    return g.narrow_steps ? search_row<true>(g, source, r, r.binned) : search_row<false>(g, source, r, r.binned);
   }
   r.rising.clear();
-  search_row(g, source, r, r.rising);
+  return g.narrow_steps ? search_row<true>(g, source, r, r.rising) : search_row<false>(g, source, r, r.rising);
 }
 
 }  // namespace
@@ -501,6 +536,17 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
     }
   }
   lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+  lists.narrow_steps = std::all_of(lists.steps.begin(), lists.steps.end(), [](const SearchLists::Step& step) {
+    return step.weight >= 0 && step.weight <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+  });
+  if (lists.narrow_steps) {
+    lists.narrow.reserve(lists.steps.size());
+    for (std::size_t e = 0; e < lists.steps.size(); ++e) {
+      lists.narrow.push_back({static_cast<std::uint32_t>(lists.steps[e].weight), lists.steps[e].to, lists.observables[e]});
+    }
+    lists.steps = std::vector<SearchLists::Step>();
+    lists.observables = std::vector<std::uint64_t>();
+  }
   lists.exit.reserve(detectors);
   for (const std::optional<PathEnd>& exit : graph.boundary_paths) {
     lists.exit.push_back(exit ? exit->distance : -1);
@@ -511,7 +557,12 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
 
 std::uint64_t SearchLists::bytes_for(std::uint64_t detectors, std::uint64_t ends) {
   return (detectors + 1) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
-         ends * (sizeof(SearchLists::Step) + sizeof(std::uint64_t));
+         ends * std::max(sizeof(SearchLists::Step) + sizeof(std::uint64_t), sizeof(SearchLists::NarrowStep));
+}
+
+std::uint64_t SearchLists::bytes() const {
+  return first.size() * sizeof(std::uint32_t) + exit.size() * sizeof(std::int64_t) +
+         steps.size() * (sizeof(SearchLists::Step) + sizeof(std::uint64_t)) + narrow.size() * sizeof(NarrowStep);
 }
 
 namespace {
@@ -669,7 +720,7 @@ void PathCache::clear() {
 std::size_t PathCache::held_bytes() const {
   const std::lock_guard<std::mutex> hold(lock_);
   if (slots_.load(std::memory_order_relaxed) == nullptr) return 0;
-  return block_bytes_ + SearchLists::bytes_for(lists_.exit.size(), lists_.steps.size()) +
+  return block_bytes_ + lists_.bytes() +
          slot_count_ * sizeof(std::atomic<const KeptRow*>);
 }
 

@@ -124,15 +124,23 @@ struct MatchingGraph;
 // each detector's edges to other detectors packed one list after another,
 // each far detector beside its edge's weight and the masks apart, and each
 // detector's way out as a length (-1 for none), so that a search's reads
-// stay near one another.
+// stay near one another. When every weight fits in 32 bits, each edge is
+// kept whole in 16 bytes instead (`narrow`), its mask beside it.
 struct SearchLists {
   struct Step {
     std::int64_t weight;
     std::uint32_t to;
   };
+  struct NarrowStep {
+    std::uint32_t weight;
+    std::uint32_t to;
+    std::uint64_t observables;
+  };
   std::vector<std::uint32_t> first;  // detector x's edges are first[x] .. first[x + 1] - 1
+  bool narrow_steps = false;         // the edges in `narrow`, else in `steps` and `observables`
   std::vector<Step> steps;
   std::vector<std::uint64_t> observables;
+  std::vector<NarrowStep> narrow;
   std::vector<std::int64_t> exit;
   std::size_t without_exit = 0;
   // The lightest and the heaviest weight of an edge a path may take.
@@ -140,9 +148,11 @@ struct SearchLists {
   std::int64_t most_weight = 0;
 
   static SearchLists of(const MatchingGraph& graph);
-  // The bytes these lists take for a graph of `detectors` detectors and
-  // `ends` ends of edges between two detectors.
+  // The most bytes these lists take for a graph of `detectors` detectors
+  // and `ends` ends of edges between two detectors.
   static std::uint64_t bytes_for(std::uint64_t detectors, std::uint64_t ends);
+  // The bytes these lists take.
+  std::uint64_t bytes() const;
 };
 
 // Each detector's search over the detectors alone, kept once made (as a

@@ -425,28 +425,31 @@ TEST(MatchingGraph, KeptSearchesAreHeldAtTheBytesTheyTake) {
   for (std::uint32_t x = 0; x < n; ++x) {
     for (const Neighbour& e : g.adjacency[x]) ends += e.to != n;
   }
-  EXPECT_EQ(g.kept_paths.held_bytes(),
-            rows + SearchLists::bytes_for(n, ends) + n * sizeof(std::atomic<const KeptRow*>));
+  // The lists are held at what they take, within what they are priced at.
+  const std::uint64_t lists = SearchLists::of(g).bytes();
+  EXPECT_LE(lists, SearchLists::bytes_for(n, ends));
+  EXPECT_EQ(g.kept_paths.held_bytes(), rows + lists + n * sizeof(std::atomic<const KeptRow*>));
   EXPECT_LT(rows * 4, n * PathCache::table_bytes(n + 1));
 }
 
 // Every kept row is its detector's search, whichever queue the row searches
 // take: on a memory's weights (bins of the lightest weight), on weights from
-// 0 up, and on weights spread past what the bins hold (the rising queue),
-// with ties of equal lengths, impossible edges and detectors without a way
-// out among them.
+// 0 up (with impossible edges among them, or none, which packs every edge
+// with its mask), and on weights spread past what the bins hold (the rising
+// queue), with ties of equal lengths, impossible edges and detectors without
+// a way out among them.
 TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
   const auto memory = testing_models::surface_memory(5, 5, 0.005);
   ASSERT_TRUE(memory);
   std::mt19937_64 random(77);
-  const auto random_graph = [&](std::int64_t least, std::int64_t most) {
+  const auto random_graph = [&](std::int64_t least, std::int64_t most, bool impossible = true) {
     const std::uint32_t n = 40;
     std::vector<testing_models::WeightedEdge> edges;
     for (std::uint32_t a = 0; a < n; ++a) {
       for (std::uint32_t b = a + 1; b < n; ++b) {
         if (random() % 8 != 0) continue;
         const std::uint64_t pick = random() % 20;
-        const std::int64_t w = pick == 0   ? kMostWeight
+        const std::int64_t w = pick == 0 && impossible ? kMostWeight
                                : pick < 6 ? least
                                           : least + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(most - least + 1));
         edges.emplace_back(a, b, w, random() % 4);
@@ -461,6 +464,7 @@ TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
   } cases[] = {
       {"memory", memory->graph},
       {"weights from 0", random_graph(0, 3)},
+      {"weights from 0, none impossible", random_graph(0, 3, false)},
       {"weights of a narrow spread", random_graph(50, 900)},
       {"weights spread widely", random_graph(1, 100000)},
   };

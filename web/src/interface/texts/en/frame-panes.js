@@ -1,5 +1,6 @@
-// The rest of the frame area's words: those only the panes and views use. They come in a
-// chunk of their own with the first pane or view to open (see ../index.js, `paneTextsReady`).
+// The rest of the frame area's words: those only the panes, the views and the job settings
+// use. They come in a chunk of their own with the first of them to open (see ../index.js,
+// `paneTextsReady`).
 export default {
   // The header, the footer and the frame's own sentences.
   'frame.run_title': 'Run (Ctrl or ⌘ + Enter)',
@@ -215,4 +216,46 @@ export default {
   'frame.download_settings_set_aside': 'Download the set-aside settings',
   'ai.settings_set_aside': 'The assistant settings kept on this device did not read, so they started afresh. They are set aside on this device as they were, not deleted; download them to keep them.',
   'ai.download_settings_set_aside': 'Download the set-aside assistant settings',
+
+  // The job settings.
+  'frame.examples_label': 'Load an example',
+  'frame.examples': 'Examples…',
+  'frame.shots': 'Shots',
+  'frame.seed': 'Seed',
+  'frame.auto_title': 'The strongest method the program admits',
+  'frame.method': 'Method',
+  'frame.observables': 'Observables',
+  'frame.amplitudes': 'Amplitudes',
+  'frame.device_noise': 'A device is chosen: the noise is the device’s own, from its calibration.',
+  'frame.noise': 'Noise',
+  'frame.auto': 'auto',
+  'frame.plan': '{method} · {mib} MiB at most',
+  'frame.method_reach': '{method} (to {n} qubits)',
+  'method.exact': 'Exact state vector',
+  'method.statevector': 'State vector, double precision',
+  'method.statevector_single': 'State vector on the GPU, single precision',
+  'method.stabilizer': 'Stabilizer tableau',
+  'method.pauli': 'Sparse Pauli dynamics',
+  'method.mps': 'Matrix product state',
+  'method.tensor_network': 'Tensor network',
+  'method.cutrank': 'Cut-rank sum',
+  'method.cutrank_single': 'Cut-rank sum on the GPU, single precision',
+  'method.stabilizer_rank': 'Stabilizer-rank sum',
+  'method.density_matrix': 'Density matrix',
+  'method.trajectories': 'Trajectories',
+  'method.provider': 'Provider',
+  'method.pulse': 'Pulse-level simulation',
+  'noise.depolarizing_1q': 'one-qubit depolarizing',
+  'noise.depolarizing_2q': 'two-qubit depolarizing',
+  'noise.amplitude_damping': 'amplitude damping',
+  'noise.dephasing': 'dephasing',
+  'noise.readout': 'readout flips',
+  'frame.mitigate': 'Mitigate',
+  'frame.mitigation_none': 'none',
+  'frame.mitigation_zne': 'zero-noise extrapolation',
+  'frame.mitigation_pea': 'error amplification (learned noise)',
+  'frame.mitigation_pec': 'error cancellation (learned noise)',
+  'frame.mitigation_cdr': 'Clifford data regression',
+  'frame.mitigation_vd': 'virtual distillation',
+  'frame.mitigation_readout': 'readout inversion',
 };

@@ -1,6 +1,6 @@
 // The frame area's words the page needs from its start: the header, the footer, the program
-// pane, the editor and the job settings. The words only the panes and views use are in
-// frame-panes.js, loaded with the first of them to open.
+// pane and the editor. The words only the panes, the views and the job settings (a module
+// loaded as the frame starts) use are in frame-panes.js, loaded with the first of them to open.
 export default {
   _meta: { locale: 'en', area: 'frame', translation: 'source' },
 
@@ -47,48 +47,6 @@ export default {
   'frame.pane_loading': 'Loading…',
   'frame.pane_unloaded': 'This part of the page could not be loaded: {error}',
   'frame.language': 'Language',
-
-  // The job settings.
-  'frame.examples_label': 'Load an example',
-  'frame.examples': 'Examples…',
-  'frame.shots': 'Shots',
-  'frame.seed': 'Seed',
-  'frame.auto_title': 'The strongest method the program admits',
-  'frame.method': 'Method',
-  'frame.observables': 'Observables',
-  'frame.amplitudes': 'Amplitudes',
-  'frame.device_noise': 'A device is chosen: the noise is the device’s own, from its calibration.',
-  'frame.noise': 'Noise',
-  'frame.auto': 'auto',
-  'frame.plan': '{method} · {mib} MiB at most',
-  'frame.method_reach': '{method} (to {n} qubits)',
-  'method.exact': 'Exact state vector',
-  'method.statevector': 'State vector, double precision',
-  'method.statevector_single': 'State vector on the GPU, single precision',
-  'method.stabilizer': 'Stabilizer tableau',
-  'method.pauli': 'Sparse Pauli dynamics',
-  'method.mps': 'Matrix product state',
-  'method.tensor_network': 'Tensor network',
-  'method.cutrank': 'Cut-rank sum',
-  'method.cutrank_single': 'Cut-rank sum on the GPU, single precision',
-  'method.stabilizer_rank': 'Stabilizer-rank sum',
-  'method.density_matrix': 'Density matrix',
-  'method.trajectories': 'Trajectories',
-  'method.provider': 'Provider',
-  'method.pulse': 'Pulse-level simulation',
-  'noise.depolarizing_1q': 'one-qubit depolarizing',
-  'noise.depolarizing_2q': 'two-qubit depolarizing',
-  'noise.amplitude_damping': 'amplitude damping',
-  'noise.dephasing': 'dephasing',
-  'noise.readout': 'readout flips',
-  'frame.mitigate': 'Mitigate',
-  'frame.mitigation_none': 'none',
-  'frame.mitigation_zne': 'zero-noise extrapolation',
-  'frame.mitigation_pea': 'error amplification (learned noise)',
-  'frame.mitigation_pec': 'error cancellation (learned noise)',
-  'frame.mitigation_cdr': 'Clifford data regression',
-  'frame.mitigation_vd': 'virtual distillation',
-  'frame.mitigation_readout': 'readout inversion',
 
   // Where a program in the editor came from, as its versions record it.
   'frame.origin_example': 'the example {title}',

@@ -12,11 +12,13 @@ CMAKE_GEN := -G Ninja
 setup:
 	@bash scripts/setup
 
+# The test configuration makes a warning of our own C++ an error: a test
+# folder configured before that was asked for keeps printing them (`make clean`).
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" \
 	  -DVELMORA_SANITIZE=ON -DVELMORA_BATCHED=ON -DVELMORA_LLD=ON \
-	  -DVELMORA_TESTS_UNOPTIMISED=ON -DVELMORA_SHARED_ENGINE=ON
+	  -DVELMORA_TESTS_UNOPTIMISED=ON -DVELMORA_SHARED_ENGINE=ON -DVELMORA_WARNINGS_AS_ERRORS=ON
 
 # The release configuration compiles in unity batches as the test configuration
 # does, and `run` and `bench` build only the targets they start: a fresh clone's

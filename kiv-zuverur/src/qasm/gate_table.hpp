@@ -109,6 +109,13 @@ enum class ControlledForm : std::uint8_t {
              // `controls_phase` on the controls
 };
 
+// When a gate does nothing, up to a global phase, as the critique reports it.
+enum class IdleForm : std::uint8_t {
+  Never,   // no claim: the fixed kinds but Id, and Cu, whose four angles are not checked
+  Always,  // Id
+  Turns,   // its first angle a whole number of `idle_turns` turns; U also needs φ + λ a whole number of turns
+};
+
 // The drawing's text on a qubit that controls a gate.
 inline constexpr std::string_view kControlLabel = "●";  // U+25CF
 
@@ -214,6 +221,29 @@ struct GateRecord {
   std::optional<StepAngle> controls_phase{};
   std::optional<Native::Base> native_base{};
   bool native_angle = false;
+  // The T gates (T and T†) the kind is where it stands, one each; a kind
+  // made of T gates only once written out (Ccx in `basis_steps`) counts none
+  // here.
+  std::uint8_t t_count = 0;
+  // A one-qubit kind whose one angle is a phase about Z, up to a global
+  // phase (Rz, P: Rz(θ) is e^(−iθ/2)·P(θ)).
+  bool z_angle = false;
+  // A Toffoli up to a change of basis on its target (Ccx, Ccz): what a
+  // resource count takes as one Toffoli.
+  bool toffoli = false;
+  // When it does nothing: the form and, for `Turns`, after how many whole
+  // turns of its first angle it is the identity up to a global phase, and
+  // exactly (Rx: 1 and 2; P: 1 and 1; Crx: 2 and 2, a turn being a phase
+  // on one branch only). Under extra controls a global phase becomes a
+  // relative one, so a gate held whole needs the exact count.
+  IdleForm idle_form = IdleForm::Never;
+  std::uint8_t idle_turns = 0;
+  std::uint8_t idle_turns_exact = 0;
+  // Bit i: qubit i may trade places with the others so marked and the gate
+  // stays the same (Cz, Swap, Rzz: both; Ccx: its controls; Cswap: its
+  // targets). A claim, never beyond the truth: Cp, symmetric too, is not
+  // claimed, and the critique pairs two Cp only on the same qubits in order.
+  std::uint8_t exchangeable = 0;
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.

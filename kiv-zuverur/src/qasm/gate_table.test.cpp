@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -772,6 +773,103 @@ TEST(GateTable, ControlledFormsCoverTheKinds) {
     if (r.controlled_form != ControlledForm::Phase) continue;
     const std::vector<double> p = sample_params(r.kind);
     EXPECT_TRUE(near(dense_of(r.kind, p), dense_of(Kind::P, {r.phase ? *r.phase : p[0]}))) << r.name;
+  }
+}
+
+// The T count is one for a gate that is T or T† up to a global phase, and
+// none for every other kind; the Toffoli kinds are the Toffoli up to a
+// change of basis on the target (Ccz: H on either side of it).
+TEST(GateTable, TCountsAndToffolisAreTheMatrix) {
+  const double eighth = std::numbers::pi / 4;
+  Dense toffoli(3);
+  std::swap(toffoli.m[6 * 8 + 6], toffoli.m[6 * 8 + 7]);
+  std::swap(toffoli.m[7 * 8 + 7], toffoli.m[7 * 8 + 6]);
+  Dense h_on_target(3);
+  h_on_target.apply(gate_of(Kind::H, {2}, {}));
+  const Dense toffoli_in_z = product(3, {h_on_target, toffoli, h_on_target});
+  for (const GateRecord& r : gate_records()) {
+    const Dense u = dense_of(r.kind, sample_params(r.kind));
+    const bool fixed_one = r.arity == 1 && r.params == 0;
+    const bool t_like = fixed_one && (near_up_to_phase(u, dense_of(Kind::P, {eighth})) ||
+                                      near_up_to_phase(u, dense_of(Kind::P, {-eighth})));
+    EXPECT_EQ(r.t_count, t_like ? 1 : 0) << r.name;
+    const bool toffoli_like = r.arity == 3 && r.params == 0 && (near(u, toffoli) || near(u, toffoli_in_z));
+    EXPECT_EQ(r.toffoli, toffoli_like) << r.name;
+  }
+}
+
+// A kind of one angle on one qubit is marked as a phase about Z exactly when
+// it is P of that angle up to a global phase, at any angle.
+TEST(GateTable, ZAnglesArePhasesUpToAGlobalPhase) {
+  for (const GateRecord& r : gate_records()) {
+    bool phase = r.arity == 1 && r.params == 1;
+    for (const double angle : kSample) {
+      phase = phase && near_up_to_phase(dense_of(r.kind, {angle}), dense_of(Kind::P, {angle}));
+    }
+    EXPECT_EQ(r.z_angle, phase) << r.name;
+  }
+}
+
+// A kind that does nothing always is the identity; one that does at whole
+// turns of its first angle is the identity up to a global phase there and
+// exactly at its exact count, and neither at half of either (so no smaller
+// count would do); a fixed kind that makes no claim is not the identity.
+TEST(GateTable, IdleFormsAreWhereTheGateDoesNothing) {
+  const double turn = 2 * std::numbers::pi;
+  const auto at = [&](const GateRecord& r, double first_angle_turns, double second = 0, double third = 0) {
+    std::vector<double> params(r.params, 0.0);
+    params[0] = first_angle_turns * turn;
+    if (r.params > 2) {
+      params[1] = second;
+      params[2] = third;
+    }
+    return dense_of(r.kind, params);
+  };
+  for (const GateRecord& r : gate_records()) {
+    const Dense identity(r.arity);
+    switch (r.idle_form) {
+      case IdleForm::Always:
+        EXPECT_EQ(r.params, 0) << r.name;
+        EXPECT_TRUE(near(dense_of(r.kind, {}), identity)) << r.name;
+        break;
+      case IdleForm::Never:
+        if (r.params == 0) {
+          EXPECT_FALSE(near_up_to_phase(dense_of(r.kind, {}), identity)) << r.name;
+        }
+        break;
+      case IdleForm::Turns:
+        ASSERT_GT(r.params, 0) << r.name;
+        ASSERT_GT(r.idle_turns, 0) << r.name;
+        EXPECT_TRUE(near_up_to_phase(at(r, r.idle_turns), identity)) << r.name;
+        EXPECT_FALSE(near_up_to_phase(at(r, r.idle_turns / 2.0), identity)) << r.name;
+        EXPECT_TRUE(near(at(r, r.idle_turns_exact), identity)) << r.name;
+        EXPECT_FALSE(near(at(r, r.idle_turns_exact / 2.0), identity)) << r.name;
+        if (r.angle_form == AngleForm::U) {
+          EXPECT_TRUE(near_up_to_phase(at(r, r.idle_turns, 0.37, turn - 0.37), identity)) << r.name;
+          EXPECT_FALSE(near_up_to_phase(at(r, r.idle_turns, 0.37, 0), identity)) << r.name;
+        }
+        break;
+    }
+  }
+}
+
+// Qubits marked as trading places leave the gate the same when any two of
+// them are exchanged; a mark stands for two qubits at least, of the kind's own.
+TEST(GateTable, ExchangeableQubitsLeaveTheGateAlone) {
+  for (const GateRecord& r : gate_records()) {
+    EXPECT_EQ(r.exchangeable >> r.arity, 0) << r.name;
+    EXPECT_NE(std::popcount(r.exchangeable), 1) << r.name;
+    const std::vector<double> params = sample_params(r.kind);
+    for (std::uint32_t i = 0; i < r.arity; ++i) {
+      for (std::uint32_t j = i + 1; j < r.arity; ++j) {
+        if (((r.exchangeable >> i) & 1U) == 0 || ((r.exchangeable >> j) & 1U) == 0) continue;
+        std::vector<std::uint32_t> qubits = first_qubits(r.arity);
+        std::swap(qubits[i], qubits[j]);
+        Dense exchanged(r.arity);
+        exchanged.apply(gate_of(r.kind, qubits, params));
+        EXPECT_TRUE(near(exchanged, dense_of(r.kind, params))) << r.name << " qubits " << i << " and " << j;
+      }
+    }
   }
 }
 

@@ -106,7 +106,9 @@ TEST(Detections, FiredListsOfEveryShotAtOnce) {
   FiredLists lists;
   for (const std::uint64_t shots : {std::uint64_t{0}, std::uint64_t{70}, std::uint64_t{512}}) {
     const Detections d = sample(c, shots, 8);
-    if (shots == 70) ASSERT_NE(d.detection_bits[1] >> 6, 0u);
+    if (shots == 70) {
+      ASSERT_NE(d.detection_bits[1] >> 6, 0u);
+    }
     fired_lists(d, lists);
     ASSERT_EQ(lists.first.size(), shots + 1);
     for (std::uint64_t shot = 0; shot < shots; ++shot) {

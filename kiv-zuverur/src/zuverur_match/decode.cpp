@@ -562,6 +562,16 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   for (std::uint32_t f : fired) {
     if (f >= graph.boundary) internal_fault("a fired detector past the matching graph's detectors");
   }
+  // The flips alone need none of the fired detectors of a group that flips
+  // nothing: the cover of the others is the cover of the whole shot there.
+  thread_local std::vector<std::uint32_t> observed;
+  if (!with_edges && graph.unobserved.size() == graph.boundary) {
+    observed.clear();
+    for (std::uint32_t f : fired) {
+      if (!graph.unobserved[f]) observed.push_back(f);
+    }
+    if (observed.size() < fired.size()) fired = observed;
+  }
   if (fired.empty()) return Decoded{};
   // Each thread keeps the room of its last shot for the next one.
   thread_local Scratch scratch;

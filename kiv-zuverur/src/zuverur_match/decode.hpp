@@ -31,7 +31,10 @@ struct Decoded {
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                   const std::atomic<bool>* stop = nullptr);
 // The same correction's observable flips alone, without walking its paths:
-// what a count of logical failures needs.
+// what a count of logical failures needs. Fired detectors of a group that
+// flips nothing (`MatchingGraph::unobserved`) are left out: the cover of the
+// rest is the same, but where equal covers tie, the one chosen may differ
+// from `decode_edges`'s.
 MatchResult<std::uint64_t> decode_observables(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                               const std::atomic<bool>* stop = nullptr);
 

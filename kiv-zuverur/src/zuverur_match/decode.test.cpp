@@ -235,6 +235,35 @@ TEST(DecodeEdges, AShotOfTheDistanceThreeMemoryPredictsItsFlip) {
   EXPECT_EQ(decode_observables(memory->graph, fired).value(), 1u);
 }
 
+// The flips alone leave out the fired detectors of a group whose edges flip
+// nothing and whose every detector has a way out, and of no other group: a
+// group without a way out still makes a shot of it uncoverable, and a group
+// that can flip still decides the flips.
+TEST(DecodeObservables, LeavesOutOnlyTheGroupsThatFlipNothingAndCanAlwaysBeCovered) {
+  // Detectors 0-1 flip on their way out, 2-3 and 6 flip nothing and have
+  // ways out, 4-5 have no way out at all; 7 is the boundary.
+  const MatchingGraph graph = testing_models::graph_of(
+      7, {{0, 1, 10, 0}, {0, 7, 12, 0}, {1, 7, 10, 1}, {2, 3, 5, 0}, {2, 7, 8, 0}, {3, 7, 8, 0}, {4, 5, 5, 0}, {6, 7, 3, 0}});
+  EXPECT_EQ(graph.unobserved, (std::vector<std::uint8_t>{0, 0, 1, 1, 0, 0, 1}));
+  // [fired, the flips, or none when the shot cannot be covered]
+  const std::vector<std::pair<std::vector<std::uint32_t>, std::optional<std::uint64_t>>> cases = {
+      {{2, 3}, 0}, {{2, 6}, 0}, {{1, 2}, 1}, {{1, 3, 6}, 1}, {{0, 1, 2, 6}, 0},
+      {{4}, std::nullopt}, {{2, 4}, std::nullopt}, {{4, 5}, 0}, {{1, 4, 5, 6}, 1},
+  };
+  for (const auto& [fired, flips] : cases) {
+    const auto observed = decode_observables(graph, fired);
+    const auto whole = decode_edges(graph, fired);
+    ASSERT_EQ(observed.ok(), flips.has_value()) << ::testing::PrintToString(fired);
+    ASSERT_EQ(whole.ok(), flips.has_value()) << ::testing::PrintToString(fired);
+    if (!flips) {
+      EXPECT_EQ(observed.error(), MatchError::unmatchable()) << ::testing::PrintToString(fired);
+      continue;
+    }
+    EXPECT_EQ(*observed, *flips) << ::testing::PrintToString(fired);
+    EXPECT_EQ(whole->observables, *flips) << ::testing::PrintToString(fired);
+  }
+}
+
 // Random shots of a distance-5 memory cost as little as the reference
 // matching says they can; with the graph keeping its searches across shots,
 // with room for all of them and for only a few, each shot decodes to the

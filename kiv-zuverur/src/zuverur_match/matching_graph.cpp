@@ -256,12 +256,49 @@ void MatchingGraph::settle_boundary() {
   table.paths.pop_back();
   boundary_paths = std::move(table.paths);
   boundary_pred = std::move(table.pred);
+  mark_unobserved();
+}
+
+void MatchingGraph::mark_unobserved() {
+  // A cover never pairs across groups, nor walks out of one but to the
+  // boundary: a group whose edges flip nothing adds nothing to a shot's
+  // flips, and when each of its detectors has a way out, any of them fired
+  // can be covered, so leaving them out changes neither the flips nor
+  // whether the shot can be covered at all.
+  unobserved.assign(boundary, 0);
+  std::vector<std::uint8_t> seen(boundary, 0);
+  std::vector<std::uint32_t> group;
+  std::vector<std::uint32_t> pending;
+  for (std::size_t start = 0; start < boundary; ++start) {
+    if (seen[start]) continue;
+    group.clear();
+    pending.assign(1, static_cast<std::uint32_t>(start));
+    seen[start] = 1;
+    bool flips_nothing = true;
+    while (!pending.empty()) {
+      const std::uint32_t x = pending.back();
+      pending.pop_back();
+      group.push_back(x);
+      const std::optional<PathEnd>& exit = boundary_paths[x];
+      if (!exit || exit->distance >= kMostWeight) flips_nothing = false;
+      for (const Neighbour& n : adjacency[x]) {
+        if (n.observables != 0) flips_nothing = false;
+        if (n.to < boundary && !seen[n.to]) {
+          seen[n.to] = 1;
+          pending.push_back(n.to);
+        }
+      }
+    }
+    if (flips_nothing) {
+      for (const std::uint32_t x : group) unobserved[x] = 1;
+    }
+  }
 }
 
 std::uint64_t MatchingGraph::held_bytes() const {
   std::uint64_t bytes = sizeof(MatchingGraph) + adjacency.size() * sizeof(std::vector<Neighbour>) +
                         boundary_paths.size() * sizeof(std::optional<PathEnd>) +
-                        boundary_pred.size() * sizeof(std::uint32_t);
+                        boundary_pred.size() * sizeof(std::uint32_t) + unobserved.size();
   for (const std::vector<Neighbour>& list : adjacency) bytes += list.size() * sizeof(Neighbour);
   return bytes;
 }

@@ -231,6 +231,11 @@ struct MatchingGraph {
   // boundary itself.
   std::vector<std::uint32_t> boundary_pred;
   std::size_t boundary = 0;  // the boundary node: the detector count
+  // Per detector: 1 when no edge of its group (the detectors its edges link,
+  // and their edges to the boundary) flips an observable and each detector
+  // of the group has a way out, so that a shot's observable flips are the
+  // same without its fired detectors there (empty: none is known so).
+  std::vector<std::uint8_t> unobserved;
 
   // The graph of the model's parts, boundary paths settled; `Hyperedge` at
   // the first part of three or more detectors. An edge's probability is the
@@ -281,8 +286,10 @@ struct MatchingGraph {
   PathTable detector_paths(std::uint32_t source) const;
 
   // Fills `boundary_paths` and `boundary_pred` from a full search from the
-  // boundary, and drops the kept searches.
+  // boundary, and `unobserved`, and drops the kept searches.
   void settle_boundary();
+  // Fills `unobserved` from the edges and the boundary paths.
+  void mark_unobserved();
 
   // The bytes the graph's own lists hold, its kept searches aside: what a
   // copy of it takes.

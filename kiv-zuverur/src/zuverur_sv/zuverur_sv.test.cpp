@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -828,13 +829,16 @@ TEST(KernelForms, EveryFormGivesTheSameBytes) {
       // One block whose halves are shared out, the lowest position 0.
       {20, {0, 19}, 8},  {20, {0, 17, 19}, 8},  {20, {0, 10, 17, 18, 19}, 8},
   };
+  // Every gate starts from the same random state of its size: drawn once a size.
+  std::map<std::uint32_t, StateVector> starts;
   for (const auto& c : gate_cases) {
     const std::size_t dim = std::size_t{1} << c.qubits.size();
     std::vector<C> m = random_unitary(dim, rng);
     std::vector<C> d(dim * dim);  // a diagonal of phases, some exactly 1
     for (std::size_t r = 0; r < dim; ++r) d[r * dim + r] = r % 3 == 0 ? C{1, 0} : m[r];
+    if (!starts.contains(c.n)) starts.emplace(c.n, random_state(c.n, 42));
     for (const Gate& g : {gate(c.qubits, m), gate(c.qubits, d)}) {
-      const StateVector start = random_state(c.n, 42);
+      const StateVector& start = starts.at(c.n);
       StateVector ref = start;
       reference_apply(ref, g);
       for (KernelForm f : forms) {
@@ -850,9 +854,10 @@ TEST(KernelForms, EveryFormGivesTheSameBytes) {
     }
   }
   const auto u = random_unitary(2, rng);
+  const StateVector controlled_start = random_state(20, 43);
   for (const auto& op : {controlled({3}, 17, u), controlled({19}, 0, u), controlled({}, 19, u),
                          controlled({0, 1}, 18, u), controlled({5, 9}, 12, kX), controlled({2}, 19, kS)}) {
-    const StateVector start = random_state(20, 43);
+    const StateVector& start = controlled_start;
     StateVector ref = start;
     {
       ForcedKernels forced(KernelForm::Portable);

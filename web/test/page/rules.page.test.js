@@ -160,11 +160,14 @@ test('holding the selected lines marks them in one edit; the next proposal kept 
 
   await select(3, 4);
   await page.click('#vl-rules-keep');
+  // The chip follows the rules' own change, which may settle after the click returns.
+  await page.waitForFunction(() => document.querySelector('#vl-rules-region')?.textContent !== '');
   assert.equal(await page.textContent('#vl-rules-region'), 'Only lines 3 to 4, for the next proposal ✕');
   assert.equal(await page.getAttribute('#vl-rules-region .vl-chip-x', 'aria-label'), 'Keep to no lines');
   assert.deepEqual(await page.evaluate(() => [window.velmora.rules.region(), window.velmora.rules.locks()]), [[3, 4], { region: [3, 4] }]);
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules'))).region, [3, 4]);
   await page.click('#vl-rules-region .vl-chip-x');
+  await page.waitForFunction(() => document.querySelector('#vl-rules-region')?.textContent === '');
   assert.equal(await page.textContent('#vl-rules-region'), '');
   assert.deepEqual(await page.evaluate(() => [window.velmora.rules.region(), window.velmora.rules.locks()]), [null, {}]);
   assert.equal(await page.textContent('#vl-rules-count'), '');

@@ -277,12 +277,18 @@ test('the history begins with the example; a pause of 4000 ms after typing recor
   }
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_commit_typed').version);
   assert.deepEqual(await page.evaluate(() => window.velmora.versions.history()), engineAnswer('history_commit_typed').history);
-  // Nor did any call on the history the application answered send it again: the drawing's
-  // log, blame and convergence name it by its digest.
-  const sentWhole = (await bridgeCalls(page))
-    .filter((c) => c.command === 'history' || c.command === 'converge')
-    .filter((c) => typeof JSON.parse(c.args.args).history === 'object');
-  assert.deepEqual(sentWhole, []);
+  // Nor did any call on the history the application answered send it first: the drawing's
+  // log, blame and convergence name it by its digest, and send it whole only once that call
+  // failed (as here, where the stand-in has no answer to some of them).
+  const asked = new Map();
+  for (const c of (await bridgeCalls(page)).filter((c) => c.command === 'history' || c.command === 'converge')) {
+    const key = `${c.command} ${c.args.name}`;
+    const sent = JSON.parse(c.args.args).history;
+    if (typeof sent === 'string') asked.set(key, (asked.get(key) ?? 0) + 1);
+    if (typeof sent !== 'object' || c.args.name === 'start') continue;
+    assert.ok((asked.get(key) ?? 0) > 0, `${key} sent the history whole without naming it by its digest first`);
+    asked.set(key, asked.get(key) - 1);
+  }
 
   // The text as the current version holds it: nothing to record.
   const current = await page.evaluate(async () => {

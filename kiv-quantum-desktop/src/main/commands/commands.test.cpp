@@ -135,26 +135,40 @@ TEST(CommandAnswers, AMegabyteOfJunkInAnyArgumentGetsASmallAnswer) {
       "\"" + std::string(kMegabyte, 'a'),         // a string that does not end
       "\"" + std::string(kMegabyte, 'a') + "\"",  // a string
   };
+  // Each junk text written as a JSON string once, and set into the small
+  // document of the other arguments in its member's place: the same bytes as
+  // writing the whole document for every call, without escaping a megabyte
+  // again for each argument of each command.
+  std::vector<std::string> junk_written;
+  for (const std::string& text : junk) junk_written.push_back(Json(text).dump());
+  const std::string kJunkHere = "junk goes here";
+  const std::string junk_here_written = Json(kJunkHere).dump();
   for (const Command& command : table) {
     for (std::size_t junk_at = 0; junk_at < command.arguments.size(); ++junk_at) {
       const ArgKind kind = command.arguments[junk_at].kind;
       if (kind != ArgKind::Text && kind != ArgKind::OptionalText) continue;
-      for (const std::string& text : junk) {
-        Json arguments = Json::object();
-        for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-          const ArgSpec& spec = command.arguments[i];
-          const std::string key(spec.key);
-          if (i == junk_at) {
-            arguments[key] = text;
-          } else if (spec.kind == ArgKind::Text || spec.kind == ArgKind::OptionalText) {
-            arguments[key] = "{}";
-          } else if (spec.kind == ArgKind::Flag) {
-            arguments[key] = false;
-          } else {
-            arguments[key] = 0;
-          }
+      Json arguments = Json::object();
+      for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+        const ArgSpec& spec = command.arguments[i];
+        const std::string key(spec.key);
+        if (i == junk_at) {
+          arguments[key] = kJunkHere;
+        } else if (spec.kind == ArgKind::Text || spec.kind == ArgKind::OptionalText) {
+          arguments[key] = "{}";
+        } else if (spec.kind == ArgKind::Flag) {
+          arguments[key] = false;
+        } else {
+          arguments[key] = 0;
         }
-        const CallOutcome outcome = call_through_shell(table, state, command.name, arguments.dump());
+      }
+      const std::string others = arguments.dump();
+      const std::size_t hole = others.find(junk_here_written);
+      ASSERT_NE(hole, std::string::npos) << command.name;
+      for (std::size_t j = 0; j < junk.size(); ++j) {
+        const std::string& text = junk[j];
+        std::string written = others;
+        written.replace(hole, junk_here_written.size(), junk_written[j]);
+        const CallOutcome outcome = call_through_shell(table, state, command.name, written);
         EXPECT_LT(measured(command.name, said(outcome)).size(), kMostAnswerBytes)
             << command.name << " with junk in \"" << command.arguments[junk_at].key << "\" (" << text.substr(0, 20)
             << "…): " << said(outcome).substr(0, 300);

@@ -229,7 +229,7 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   struct Case {
     std::string_view command;
     std::vector<ArgValue> arguments;
-    std::string what;
+    std::string what{};
   };
   std::vector<Case> cases = {
       {"qec",

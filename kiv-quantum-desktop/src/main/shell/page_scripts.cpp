@@ -6,6 +6,14 @@
 
 namespace kiv_zuverur_desktop::page_scripts {
 
+// g++ 12 at -O2 misreads the string concatenations below, inlined into
+// libstdc++'s copy, as writing past a short string's own buffer
+// (-Warray-bounds, -Wstringop-overflow, -Wstringop-overread); the strings
+// are built by the standard library alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 std::string shell_script() {
   // A call is a request on the own origin, answered by its response: bytes
   // cross, never script values. What is captured here is out of reach of the
@@ -40,5 +48,6 @@ std::string shell_script() {
          "  Object.defineProperty(window, '" +
          global + "', { value: shell, enumerable: true });\n})();\n";
 }
+#pragma GCC diagnostic pop
 
 }  // namespace kiv_zuverur_desktop::page_scripts

@@ -16,6 +16,14 @@ bool resolve_symbol(void* library, const char* name, F& function) {
   return function != nullptr;
 }
 
+// g++ 12 at -O2 misreads the string concatenations below, inlined into
+// libstdc++'s copy, as writing past a short string's own buffer
+// (-Warray-bounds, -Wstringop-overflow, -Wstringop-overread); the strings
+// are built by the standard library alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 kiv_zuverur::Result<Curl> load_curl() {
   void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) return kiv_zuverur::Error{std::string("the HTTPS client cannot be loaded: ") + ::dlerror()};
@@ -33,6 +41,7 @@ kiv_zuverur::Result<Curl> load_curl() {
   if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return kiv_zuverur::Error{"the HTTPS client does not start"};
   return curl;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "lower/clifford.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "saturating.hpp"
 
@@ -115,7 +116,7 @@ Json measures(const qasm::Program& program) {
       case 2: ++two; break;
       default: ++three; break;
     }
-    if (op.kind == qasm::Kind::T || op.kind == qasm::Kind::Tdg) ++t_count;
+    t_count += qasm::gate_record(op.kind).t_count;
     if (!qasm::Program::lower_clifford(std::span<const qasm::Op>(&op, 1)).ok()) ++non_clifford;
   }
   const std::uint64_t measured = program.pairs.size();

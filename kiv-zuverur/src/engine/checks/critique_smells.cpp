@@ -17,6 +17,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/read/ast.hpp"
 #include "qasm/read/lex.hpp"
 #include "qasm/read/parser.hpp"
@@ -29,7 +30,6 @@ namespace kiv_zuverur::engine::critique {
 namespace {
 
 constexpr double kTurn = 6.283185307179586;
-constexpr double kTwoTurns = 12.566370614359172;
 
 // Bytes of the smell analysis: fixed, per qubit, and per gate or pair smell
 // with a part per qubit of its op.
@@ -62,6 +62,19 @@ bool same_set(const qasm::Op& a, const qasm::Op& b) {
 bool whole_alike(const qasm::Op& a, const qasm::Op& b) {
   if (!a.is_whole() && !b.is_whole()) return true;
   return !a.qubits.empty() && same_set(a, b) && a.qubits.back() == b.qubits.back();
+}
+
+// Two gates of a kind of several qubits act alike when they have the same
+// qubits and differ at most in the order of those its record says may trade
+// places (Cz: both; Ccx: its controls); a one-qubit pair is met on one qubit.
+bool same_places(const qasm::Op& a, const qasm::Op& b) {
+  const qasm::GateRecord& record = qasm::gate_record(a.kind);
+  if (record.arity < 2) return true;
+  if (!same_set(a, b) || a.qubits.size() < record.arity) return false;
+  for (std::size_t k = 0; k < record.arity; ++k) {
+    if (((record.exchangeable >> k) & 1U) == 0 && a.qubits[k] != b.qubits[k]) return false;
+  }
+  return true;
 }
 
 enum class Found { DoesNothing, Cancels, Merges };
@@ -265,23 +278,12 @@ std::optional<ParamText> param_text(std::string_view params) {
   return out;
 }
 
-// The kinds of which two in a row are one rotation of the summed angle.
-bool summed_kind(qasm::Kind kind) {
-  using K = qasm::Kind;
-  switch (kind) {
-    case K::Rx: case K::Ry: case K::Rz: case K::P: case K::Cp: case K::Crx: case K::Cry: case K::Crz:
-    case K::Rxx: case K::Ryy: case K::Rzz:
-      return true;
-    default: return false;
-  }
-}
-
 // Two angles of one width add modulo a turn, and a width's angles lie in
-// [0, 2π]: a sum of two such that reaches a turn may have lost one. For the
-// controlled rotations a turn is the phase of one branch, not of the whole.
+// [0, 2π]: a sum of two such that reaches a turn may have lost one. That
+// matters only where a turn is not nothing: for the controlled rotations a
+// turn is the phase of one branch, not of the whole.
 bool may_lose_a_turn(const qasm::Op& a, const qasm::Op& b) {
-  using K = qasm::Kind;
-  if (a.kind != K::Crx && a.kind != K::Cry && a.kind != K::Crz) return false;
+  if (qasm::gate_record(a.kind).idle_turns < 2) return false;
   const double x = param(a, 0), y = param(b, 0);
   const auto within = [](double v) { return v >= 0 && v <= kTurn; };
   return within(x) && within(y) && x + y >= kTurn;
@@ -347,7 +349,7 @@ std::optional<qasm::Kind> summed_call(std::string_view name, const OwnGates& own
     called = body->second;
   }
   const std::optional<qasm::BuiltinGate> built = qasm::builtin(called);
-  if (!built || built->params != 1 || !summed_kind(built->kind)) return std::nullopt;
+  if (!built || built->params != 1 || !qasm::gate_record(built->kind).adds_angles) return std::nullopt;
   return built->kind;
 }
 
@@ -486,47 +488,32 @@ bool does_nothing(const qasm::Op& op) {
   // Under extra controls a global phase becomes a relative one, so a gate
   // held whole must be the identity itself: a rotation then needs a whole
   // number of double turns.
-  const double rotation_period = op.is_whole() ? kTwoTurns : kTurn;
-  using K = qasm::Kind;
-  switch (op.kind) {
-    case K::Id: return true;
-    case K::Rx: case K::Ry: case K::Rz: case K::Rxx: case K::Ryy: case K::Rzz:
-      return whole_turns(param(op, 0), rotation_period);
-    case K::P: case K::Cp: return whole_turns(param(op, 0), kTurn);
-    case K::U: return whole_turns(param(op, 0), rotation_period) && whole_turns(param(op, 1) + param(op, 2), kTurn);
-    case K::Crx: case K::Cry: case K::Crz: return whole_turns(param(op, 0), kTwoTurns);
-    default: return false;
+  const qasm::GateRecord& record = qasm::gate_record(op.kind);
+  switch (record.idle_form) {
+    case qasm::IdleForm::Never: return false;
+    case qasm::IdleForm::Always: return true;
+    case qasm::IdleForm::Turns: break;
   }
+  const double period = (op.is_whole() ? record.idle_turns_exact : record.idle_turns) * kTurn;
+  if (!whole_turns(param(op, 0), period)) return false;
+  return record.angle_form != qasm::AngleForm::U || whole_turns(param(op, 1) + param(op, 2), kTurn);
 }
 
+// A fixed gate cancels with its inverse where that is a gate without
+// parameters (itself, or its partner: S and Sdg); a gate that does nothing
+// (Id) is reported alone, never as half of a pair.
 bool cancels(const qasm::Op& a, const qasm::Op& b) {
   if (!whole_alike(a, b)) return false;
-  using K = qasm::Kind;
-  const auto either = [&](K x, K y) { return (a.kind == x && b.kind == y) || (a.kind == y && b.kind == x); };
-  switch (a.kind) {
-    case K::X: case K::Y: case K::Z: case K::H: return b.kind == a.kind;
-    case K::S: case K::Sdg: return either(K::S, K::Sdg);
-    case K::T: case K::Tdg: return either(K::T, K::Tdg);
-    case K::Sx: case K::Sxdg: return either(K::Sx, K::Sxdg);
-    case K::Cx: case K::Cy: case K::Ch: return b.kind == a.kind && a.qubits == b.qubits;
-    case K::Cz: case K::Swap: case K::Ccz: return b.kind == a.kind && same_set(a, b);
-    case K::Ccx:
-      return b.kind == a.kind && same_set(a, b) && a.qubits.size() >= 3 && a.qubits[2] == b.qubits[2];
-    case K::Cswap:
-      return b.kind == a.kind && same_set(a, b) && !a.qubits.empty() && a.qubits[0] == b.qubits[0];
-    default: return false;
-  }
+  const qasm::GateRecord& record = qasm::gate_record(a.kind);
+  const bool fixed_inverse =
+      record.inverse_form == qasm::InverseForm::Itself || record.inverse_form == qasm::InverseForm::Partner;
+  if (record.params != 0 || !fixed_inverse || record.idle_form == qasm::IdleForm::Always) return false;
+  return b.kind == record.inverse && same_places(a, b);
 }
 
 bool merges(const qasm::Op& a, const qasm::Op& b) {
   if (a.kind != b.kind || !whole_alike(a, b)) return false;
-  using K = qasm::Kind;
-  switch (a.kind) {
-    case K::Rx: case K::Ry: case K::Rz: case K::P: return true;
-    case K::Cp: case K::Crx: case K::Cry: case K::Crz: return a.qubits == b.qubits;
-    case K::Rxx: case K::Ryy: case K::Rzz: return same_set(a, b);
-    default: return false;
-  }
+  return qasm::gate_record(a.kind).adds_angles && same_places(a, b);
 }
 
 Result<std::vector<Smell>> smells(std::string_view text, const qasm::Program& program,

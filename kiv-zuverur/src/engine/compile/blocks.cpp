@@ -110,7 +110,7 @@ Cost cost(std::span<const Op> ops, bool standard) {
 
 std::optional<GateWord> exact_gate(const Op& op) {
   if (plain_word_kind(op.kind)) return GateWord{op.kind};
-  if (op.kind != Kind::Rz && op.kind != Kind::P) return std::nullopt;
+  if (!qasm::gate_record(op.kind).z_angle) return std::nullopt;
   if (op.params.empty()) internal_fault("a z rotation without its angle");
   const std::optional<std::uint8_t> k = quarter_multiple(op.params[0]);
   if (!k) return std::nullopt;

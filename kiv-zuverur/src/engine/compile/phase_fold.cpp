@@ -29,7 +29,10 @@ constexpr double kFullTurn = 6.283185307179586;
 
 // A diagonal one-qubit gate whose phase the fold can carry: Rz, P, or a
 // fixed phase (Z, S, Sdg, T, Tdg).
-bool phase_kind(Kind kind) { return kind == Kind::Rz || kind == Kind::P || qasm::gate_record(kind).phase; }
+bool phase_kind(Kind kind) {
+  const qasm::GateRecord& record = qasm::gate_record(kind);
+  return record.z_angle || record.phase;
+}
 
 struct Folded {
   std::vector<Op> ops;

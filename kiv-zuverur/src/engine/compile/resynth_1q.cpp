@@ -16,6 +16,7 @@
 #include "engine/synth/ring.hpp"
 #include "engine/synth/synthesize.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -53,8 +54,9 @@ std::vector<Run> runs_of(std::span<const Op> ops) {
 }
 
 std::size_t t_gates(std::span<const Kind> kinds) {
-  return static_cast<std::size_t>(
-      std::count_if(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::T || k == Kind::Tdg; }));
+  std::size_t count = 0;
+  for (const Kind k : kinds) count += qasm::gate_record(k).t_count;
+  return count;
 }
 
 // The concatenated Clifford+T words of the ops, when every op has one.

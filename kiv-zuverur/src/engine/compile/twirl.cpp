@@ -53,7 +53,10 @@ void append_pauli(std::vector<Op>& out, bool x, bool z, std::uint32_t qubit) {
 }
 
 bool twirl_framed(const Op& op) {
-  return op.qubits.size() == 2 && (op.kind == Kind::Cx || op.kind == Kind::Cz || op.kind == Kind::Swap);
+  // The two-qubit gates of the compile basis (Cx, Cz, Swap): Cliffords, so
+  // a Pauli frame passes them as another Pauli frame.
+  const qasm::GateRecord& record = qasm::gate_record(op.kind);
+  return op.qubits.size() == 2 && record.basis_gate && record.arity == 2;
 }
 
 PassOutput rejected_twirl(std::span<const Op> ops, std::string_view how, std::string why) {

@@ -14,6 +14,7 @@
 #include "lower/clifford.hpp"
 #include "numeric/tolerance.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::course {
 
@@ -146,11 +147,12 @@ std::pair<std::uint64_t, const qasm::Op*> t_gates(const qasm::Program& program) 
   std::uint64_t count = 0;
   for (const qasm::Op& op : program.ops) {
     if (qasm::Program::lower_clifford(std::span<const qasm::Op>(&op, 1)).ok()) continue;
-    if (op.kind == qasm::Kind::T || op.kind == qasm::Kind::Tdg) {
-      ++count;
+    const qasm::GateRecord& record = qasm::gate_record(op.kind);
+    if (record.t_count > 0) {
+      count += record.t_count;
       continue;
     }
-    if ((op.kind == qasm::Kind::Rz || op.kind == qasm::Kind::P) && !op.params.empty()) {
+    if (record.z_angle && !op.params.empty()) {
       const double eighths = op.params.front() / (std::numbers::pi / 4);
       const double nearest = std::round(eighths);
       if (std::fabs(eighths - nearest) < tolerance::kSameAngle && std::fmod(nearest, 2.0) != 0.0) {

@@ -15,6 +15,7 @@
 #include "numeric/tolerance.hpp"
 #include "qasm/read/lex.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/gate_table.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::estimate {
@@ -62,8 +63,8 @@ bool is_rotation(const Op& op) {
   return std::abs(turns - std::round(turns)) > tolerance::kExactMultiple;
 }
 
-bool is_t(Kind kind) { return kind == Kind::T || kind == Kind::Tdg; }
-bool is_toffoli(Kind kind) { return kind == Kind::Ccx || kind == Kind::Ccz; }
+bool is_t(Kind kind) { return qasm::gate_record(kind).t_count > 0; }
+bool is_toffoli(Kind kind) { return qasm::gate_record(kind).toffoli; }
 
 struct AngleRecord {
   double angle = 0.0;
@@ -107,7 +108,7 @@ Tally tally_steps(const count::Lowered& lowered) {
     }
     std::size_t angle = kNoAngle;
     if (is_t(op->kind)) {
-      ++tally.t_gates;
+      tally.t_gates += qasm::gate_record(op->kind).t_count;
     } else if (is_toffoli(op->kind)) {
       ++tally.toffolis;
     } else if (is_rotation(*op)) {

@@ -159,7 +159,9 @@ TEST(ConvertRequest, ABitWrittenTwiceReadsBackAsOneBit) {
       back["to"] = "qasm";
       const Json read = converted(back);
       ASSERT_TRUE(read.is_object()) << to << ": " << read;
-      if (std::string(to) == "jeff") EXPECT_EQ(read["read"]["bits"], c.bits) << c.program;
+      if (std::string(to) == "jeff") {
+        EXPECT_EQ(read["read"]["bits"], c.bits) << c.program;
+      }
       EXPECT_NE(read["qasm"].get<std::string>().find("bit[" + std::to_string(c.bits) + "] c;"), std::string::npos)
           << to << ": " << read["qasm"];
     }

@@ -40,7 +40,8 @@ std::uint64_t most_read_back(qasm::Kind kind) {
   // three ops each (z, s, t or rz; rz, ry, rz).
   std::uint64_t count = 0;
   for (const qasm::GateStep& step : record.qir_steps) {
-    count += step.kind == qasm::Kind::P || step.kind == qasm::Kind::U ? 3 : 1;
+    // A step QIR does not name is P or U, in the writer's own form.
+    count += qasm::gate_record(step.kind).qir_name.empty() ? 3 : 1;
   }
   return count == 0 ? 1 : count;
 }

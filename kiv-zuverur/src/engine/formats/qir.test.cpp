@@ -126,7 +126,9 @@ TEST(QirRead, SizeEntryVersionAndProfile) {
 
 // A back edge that never reaches the entry block, which LLVM forbids.
 std::string loop_module() {
-  return std::string(kRead0) + "  br label %again\nagain:\n  br label %more\nmore:\n  br label %again\n";
+  std::string text(kRead0);
+  text += "  br label %again\nagain:\n  br label %more\nmore:\n  br label %again\n";
+  return text;
 }
 
 std::string nested(int depth);

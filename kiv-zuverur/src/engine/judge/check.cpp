@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::size_t kMostListedCounts = 64;
 
-Error tagged(std::string message) { return refusal::tag(std::move(message), "J020"); }
 Error tagged(Error inner) { return refusal::tag(std::move(inner), "J020"); }
 
 bool requires_proof(const Json& intent) { return json::string_member(intent, "require") == "proof"; }

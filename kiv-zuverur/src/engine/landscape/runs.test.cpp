@@ -180,7 +180,7 @@ TEST(LandscapeReplayRule, TwentyLinesOneASeedWhenTheRequestGivesNone) {
       {"twenty asked", [](Json& request, Json&) { request["seeds"] = 20; }, {}},
       {"no final line feed", lines_to([](std::string l) { return l.substr(0, l.size() - 1); }), {kLinesRule}},
       {"an empty last line", lines_to([](std::string l) { return l + "\n"; }), {kLinesRule}},
-      {"two blanks between fields", lines_to([](std::string l) { return l.insert(l.find(' '), " "); }), {kLinesRule}},
+      {"two blanks between fields", lines_to([](std::string l) { return l.replace(l.find(" "), 1, "  "); }), {kLinesRule}},
       {"a digest in capitals", lines_to([](std::string l) {
          l[l.find(' ') + 1] = 'A';
          return l;
@@ -219,7 +219,7 @@ TEST(LandscapeReplayRule, EachLinesDigestIsOverItsStateAndEnergy) {
   const auto twenty = [](const Json& request) { return testing::replay_answer(request, 1, states_of(20)); };
   const std::vector<Case> cases = {
       {"one energy changed", lines_to([](std::string l) {
-         const std::size_t second = l.find('\n') + 1;
+         const std::size_t second = l.find("\n") + 1;
          return l.replace(l.find(" -2 ", second) + 2, 1, "3");
        }),
        {kLineDigestRule}},

@@ -14,6 +14,7 @@
 #include "engine/mitigate/run.hpp"
 #include "engine/synth/lower.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
@@ -27,7 +28,7 @@ constexpr double kPi = 3.141592653589793;
 // Whether a lowered op is outside the Clifford group: t, tdg, or an rz off
 // the multiples of π/2.
 bool non_clifford(const qasm::Op& op) {
-  if (op.kind == qasm::Kind::T || op.kind == qasm::Kind::Tdg) return true;
+  if (qasm::gate_record(op.kind).t_count > 0) return true;
   if (op.kind != qasm::Kind::Rz) return false;
   const double x = op.params.at(0) / (kPi / 4);
   const double r = std::round(x);
@@ -35,10 +36,10 @@ bool non_clifford(const qasm::Op& op) {
   return std::fmod(r, 2.0) != 0;
 }
 
-// The rotation angle of a non-Clifford op.
+// The rotation angle of a non-Clifford op: a T gate's is its fixed phase.
 double angle_of(const qasm::Op& op) {
-  if (op.kind == qasm::Kind::T) return kPi / 4;
-  if (op.kind == qasm::Kind::Tdg) return -kPi / 4;
+  const qasm::GateRecord& record = qasm::gate_record(op.kind);
+  if (record.t_count > 0 && record.phase) return *record.phase;
   return op.params.at(0);
 }
 

@@ -14,10 +14,11 @@ inline constexpr const char* kPorts =
 
 // Plays on qubits 0 (2 samples) and 1 (3 samples), no capture.
 inline std::string on_qubits_01() {
-  return std::string(kPorts) +
-         "defcal x $0 { play(q0, {0.5, 0.5}); }\n"
-         "defcal x $1 { play(q1, {0.5, 0.5, 0.5}); }\n"
-         "x $0;\nx $1;\n";
+  std::string text(kPorts);
+  text += "defcal x $0 { play(q0, {0.5, 0.5}); }\n"
+          "defcal x $1 { play(q1, {0.5, 0.5, 0.5}); }\n"
+          "x $0;\nx $1;\n";
+  return text;
 }
 
 // Qubit 0 played, then both qubits captured into c[1] and c[0] of three bits:

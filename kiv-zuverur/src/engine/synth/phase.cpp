@@ -22,7 +22,7 @@ struct Wire {
 };
 
 std::optional<double> phase_angle(const Op& op) {
-  if (op.kind == Kind::Rz || op.kind == Kind::P) {
+  if (qasm::gate_record(op.kind).z_angle) {
     if (op.params.empty()) internal_fault("a " + std::string(qasm::kind_name(op.kind)) + " op without its angle");
     return op.params[0];
   }

@@ -17,6 +17,7 @@
 #include "engine/synth/real.hpp"
 #include "engine/synth/ring.hpp"
 #include "engine/synth/synthesize.hpp"
+#include "qasm/gate_table.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::synth::rz {
@@ -53,8 +54,9 @@ Fx fx_sqrt(const Fx& x) { return Fx{x.v.signum() > 0 ? x.v.shl(real::kFracBits).
 Fx reciprocal(const Fx& x) { return one() / x; }
 
 std::size_t t_count_of(std::span<const Kind> word) {
-  return static_cast<std::size_t>(
-      std::count_if(word.begin(), word.end(), [](Kind k) { return k == Kind::T || k == Kind::Tdg; }));
+  std::size_t count = 0;
+  for (const Kind k : word) count += qasm::gate_record(k).t_count;
+  return count;
 }
 
 std::optional<Error> input_error(double theta, double epsilon) {

@@ -271,7 +271,8 @@ std::set<std::string> names(const std::vector<std::string>& given) {
 
 std::vector<Range> held(std::string_view text) {
   std::vector<Range> ranges;
-  std::optional<std::size_t> open;
+  // The line of the lock still open, 0 while none is (lines count from 1).
+  std::size_t open = 0;
   std::size_t number = 0;
   std::size_t start = 0;
   for (bool more = true; more;) {
@@ -281,14 +282,14 @@ std::vector<Range> held(std::string_view text) {
     start = end + 1;
     ++number;
     const std::string_view trimmed = editor::lex::trim_white_space(line);
-    if (!open && trimmed.starts_with(kLock)) {
+    if (open == 0 && trimmed.starts_with(kLock)) {
       open = number;
-    } else if (open && trimmed.starts_with(kUnlock)) {
-      ranges.push_back({*open, number});
-      open.reset();
+    } else if (open != 0 && trimmed.starts_with(kUnlock)) {
+      ranges.push_back({open, number});
+      open = 0;
     }
   }
-  if (open) ranges.push_back({*open, number});
+  if (open != 0) ranges.push_back({open, number});
   return ranges;
 }
 

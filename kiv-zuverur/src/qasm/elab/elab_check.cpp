@@ -32,7 +32,7 @@ struct Sym {
   bool global = false;               // a name of the program's seen from a subroutine
   bool bit_argument = false;         // a subroutine's bit argument
   bool single = false;               // one qubit or bit, declared without a size
-  std::string type_text;             // a value's type, when known
+  std::string type_text{};           // a value's type, when known
 };
 
 std::optional<Sym> from_binding(const Binding& b) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "qasm/builtin_gates.hpp"
 #include "qasm/read/version_two.hpp"
@@ -1027,12 +1029,14 @@ Parsed<std::vector<ast::ModifierKind>> Parser::modifiers() {
     const Loc at = token_loc(pos_);
     ++pos_;
     if (word == "inv") {
-      out.push_back(ast::Modifier::Inv{at});
+      // Made in place: a variant made first and moved in is what g++ 12 at
+      // -O2 misreads as reading a Ctrl's flag before it is set.
+      out.emplace_back(std::in_place_type<ast::Modifier::Inv>, at);
     } else if (word == "pow") {
       KIV_CHECK(expect("("));
       KIV_TRY(Sized exponent, binary(0));
       KIV_CHECK(expect(")"));
-      out.push_back(ast::Modifier::Pow{std::move(exponent.expr), at});
+      out.emplace_back(std::in_place_type<ast::Modifier::Pow>, std::move(exponent.expr), at);
     } else {
       ast::Modifier::Ctrl c;
       c.loc = at;
@@ -1042,7 +1046,7 @@ Parsed<std::vector<ast::ModifierKind>> Parser::modifiers() {
         c.count = std::move(count.expr);
         KIV_CHECK(expect(")"));
       }
-      out.push_back(std::move(c));
+      out.emplace_back(std::in_place_type<ast::Modifier::Ctrl>, std::move(c));
     }
     KIV_CHECK(expect("@"));
   }

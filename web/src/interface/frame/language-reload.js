@@ -7,9 +7,10 @@ import { FOCUS_KEY, editorPlace } from './editor-place.js';
 
 // Keys typed in a burst reach the page one after another, each once the page has taken the
 // one before; the page loads again once none has come for this long, or at the latest this
-// long after the language was chosen.
-export const KEYS_REST_MS = 250;
-export const KEYS_WAIT_MOST_MS = 3000;
+// long after the language was chosen. On a loaded machine of few cores the page's process
+// can wait a quarter of a second between two keys of one burst, so the rest is twice that.
+export const KEYS_REST_MS = 500;
+export const KEYS_WAIT_MOST_MS = 5000;
 const INPUT_EVENTS = ['keydown', 'keyup', 'beforeinput', 'input', 'compositionend'];
 
 // Settles once no key has reached the document for `rest` ms, or `most` ms after the start.

@@ -68,6 +68,12 @@ test('the entry script holds the editor and the program pane; every other pane a
     'src/interface/frame/rules-road.js',
     'src/interface/frame/smell-fix.js',
     'src/interface/panes/program/open-converted.js',
+    'src/interface/panes/program/examples.js',
+    'src/interface/panes/program/program-lint.js',
+    'src/interface/panes/program/program-files.js',
+    'src/interface/frame/frame-operations.js',
+    'src/interface/texts/en/examples-later.js',
+    'src/interface/texts/en/assistant.js',
     'src/editor/hands.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {

@@ -8,8 +8,7 @@
 // holds the frame's state (frame-state.js), its engines, operations and the panes once they
 // are in, so that each part reaches the others when it needs them, not when it is built.
 import { element } from '../views/dom.js';
-import { download } from '../views/download.js';
-import { exampleRequest, exampleTitle } from '../panes/program/examples.js';
+import { exampleRequest, exampleTitle } from '../panes/program/first-example.js';
 import { awaitedClient, signerOf } from './frame-engine.js';
 import { onOpen } from './on-open.js';
 import { programPane } from '../panes/program/program-pane.js';
@@ -19,7 +18,6 @@ import { createEditor } from '../../editor/setup.js';
 import { Compartment } from '@codemirror/state';
 import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/failures.js';
-import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
 import { restoreEditorPlace } from './editor-place.js';
 
@@ -28,8 +26,6 @@ export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // A pane's place has said, in the place itself, that its module could not be loaded
 // (on-open.js); the frame goes on without that pane, and there is nothing more to say.
 const saidInItsPlace = () => null;
-
-const pick = (from, names) => Object.fromEntries(names.map((name) => [name, from[name]]));
 
 // 1–2: the host and its engines; the status line every part speaks through. service: the
 // job-service client when the root names a service, else null.
@@ -106,17 +102,9 @@ function frameEngines(f) {
   const { base, serviceBase, text } = f;
   let generators = null;
   f.inputsPlace = onOpen({
-    load: () => Promise.all([import('../views/generator-inputs.js'), import('../../engine/generator-client.js')]),
-    build: ([bar, client]) => {
-      f.inputs = bar.inputsBar(() => {
-        f.editor?.refresh();
-        f.circuit?.schedule();
-      }, { text, save: f.saveFile });
-      f.inputs.sync(f.program());
-      generators = {
-        frame: client.withInputs(base, f.inputs.values),
-        service: serviceBase && client.withInputs(serviceBase, f.inputs.values, base),
-      };
+    load: () => import('./inputs-road.js'),
+    build: (m) => {
+      ({ inputs: f.inputs, generators } = m.inputsOf(f));
       if (Object.keys(f.inputs.values()).length > 0) f.editor?.refresh();
       return f.inputs;
     },
@@ -144,56 +132,26 @@ function frameRules(f) {
 }
 
 // The frame's operations the panes are given: replacing the program, a visual edit, saving a
-// file, offering a program for review and the fix of one smell.
+// file, offering a program for review and the fix of one smell. Replacing, saving and
+// offering come in a module of their own (frame-operations.js) with the first of them.
 function frameOperations(f) {
   const { state, say, text } = f;
-  const refused = () => {
-    say(text('frame.choose_first'), 'bad');
-  };
-  // Replacing the program by something that did not come from editing; refused while a
-  // proposal is under review. name: what runs of the new text are called, when it has a name.
-  f.replaceWithOrigin = async (origin, change, name = null) => {
-    if (state.reviewOpen()) return (refused(), false);
-    const versions = f.later?.versions;
-    await versions?.record().catch(versions.failed);
-    await change();
-    state.nameAs(name, f.program());
-    await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
-    return true;
-  };
+  const operations = () => import('./frame-operations.js');
+  f.replaceWithOrigin = (...args) => operations().then((m) => m.replaceWithOrigin(f, ...args));
+  f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
+  // A failed review is said, no outcome: so too when its module cannot be loaded.
+  f.propose = (...args) =>
+    operations().then(
+      (m) => m.propose(f, ...args),
+      (failure) => (say(messageOf(failure), 'bad'), null),
+    );
   // The visual editor's text change, applied as the person's own edit; refused while a
   // proposal is under review.
   f.apply = (answer) => {
-    if (state.reviewOpen()) return (refused(), false);
+    if (state.reviewOpen()) return (say(text('frame.choose_first'), 'bad'), false);
     const { from_utf16: from, to_utf16: to, insert } = answer.edit;
     f.editor.view.dispatch({ changes: { from, to, insert }, userEvent: 'input' });
     return true;
-  };
-  f.saveFile = async (name, body, type) => {
-    if (f.desktop) {
-      const read = readSaveProgram(await f.engine.saveProgram(name, body));
-      if (!read.ok) throw new Error(read.error);
-      return read.value;
-    }
-    download(name, body, type);
-    return name;
-  };
-  // Offering a program for review: the versions pane shows it change by change; its outcome
-  // is said in the status line and answered to the caller. A failed review is said, no outcome.
-  f.propose = async (source, hand = { kind: 'person' }, note = null, options = {}) => {
-    if (state.reviewOpen()) return (refused(), null);
-    try {
-      const pane = await f.sideIn.then((s) => s.versionsPlace.open());
-      const outcome = await pane.review(source, hand, note, options);
-      if (outcome) {
-        f.programView.shows(note ?? '');
-        say(pane.outcomeSentence(outcome, hand), 'ok');
-      }
-      return outcome;
-    } catch (failure) {
-      say(messageOf(failure), 'bad');
-      return null;
-    }
   };
   // The one-click fix of a smell, in a module of its own: the critique offers it only once its
   // own module is in.
@@ -287,16 +245,7 @@ function runRoad(f) {
 function foldedPlaces(f) {
   f.foldsMark = document.createComment('folded panes');
   f.foldsIn = import('./folded-panes.js').then((m) => {
-    f.foldsMark.replaceWith(
-      ...m.foldedPanes({
-        engine: f.engine,
-        serviceEngine: f.serviceEngine,
-        where: f.state.where,
-        program: f.program,
-        load: (source) => f.replaceWithOrigin(f.text('frame.origin_pulse'), () => f.setProgram(source)),
-        text: f.text,
-      }),
-    );
+    f.foldsMark.replaceWith(...m.framesFoldedPanes(f));
   });
 }
 
@@ -305,17 +254,7 @@ function foldedPlaces(f) {
 function sidePlaces(f) {
   f.sideMarks = { first: document.createComment('side panes'), later: document.createComment('later panes'), course: document.createComment('course') };
   f.sideIn = Promise.all([import('./side-panes.js'), f.settingsIn]).then(([m]) => {
-    f.later = m.sidePanes({
-      ...pick(f, ['engine', 'base', 'desktop', 'root', 'program', 'setProgram', 'programView', 'settings', 'roadPlace', 'runHistory']),
-      ...pick(f, ['replaceWithOrigin', 'saveFile', 'say', 'propose', 'checkRules', 'rulesBrief', 'locks', 'featureOn', 'featuresIn']),
-      ...pick(f, ['studyIn', 'organicOn', 'text']),
-      inputs: f.inputValues,
-      editor: () => f.editor,
-      road: () => f.road,
-      rules: () => f.rules,
-      features: () => f.features,
-      studyLog: () => f.studyLog,
-    });
+    f.later = m.framesSidePanes(f);
     for (const [key, mark] of Object.entries(f.sideMarks)) mark.replaceWith(...f.later.places[key]);
     return f.later;
   });
@@ -330,21 +269,9 @@ function settingsPlace(f) {
   const { text } = f;
   f.examplesMark = document.createComment('examples');
   const place = onOpen({
-    load: () => import('../panes/program/job-settings.js'),
+    load: () => import('./settings-road.js'),
     build: (m) => {
-      const settings = m.jobSettings({
-        engine: f.engine,
-        serviceEngine: f.serviceEngine,
-        where: f.state.where,
-        device: f.devicePicker,
-        hardwareEngine: () => f.hardware,
-        program: f.program,
-        setProgram: f.setProgram,
-        replaceWithOrigin: f.replaceWithOrigin,
-        shows: (sentence) => f.programView.shows(sentence),
-        save: f.saveFile,
-        text,
-      });
+      const settings = m.settingsOf(f);
       f.examplesMark.replaceWith(settings.examples);
       return settings;
     },

@@ -258,4 +258,22 @@ export default {
   'frame.mitigation_cdr': 'Clifford data regression',
   'frame.mitigation_vd': 'virtual distillation',
   'frame.mitigation_readout': 'readout inversion',
+  // The program pane's lint badge and file buttons, and the settings' device.
+  'frame.copied': 'Copied a link with the program in its fragment, which no server sees.',
+  'frame.saved': 'Saved {path}.',
+  'frame.engine_not_loaded': 'engine not loaded',
+  'frame.lint': '{qubits} · {gates}',
+  'frame.qubits_one': '{n} qubit',
+  'frame.qubits': '{n} qubits',
+  'frame.gates_one': '{n} gate',
+  'frame.gates': '{n} gates',
+  'frame.lint_at': ' at {values}',
+  'frame.lint_dynamic': ' · measures in the middle',
+  'frame.problem': 'problem',
+  'frame.opened': 'Opened {name}.',
+  'frame.target_not_set': 'The device of this job was not chosen: {error}',
+  'frame.origin_file': 'the file {name}',
+  // A pulse example loaded, and a run history that could not be read.
+  'frame.history_unread': 'The run history could not be read: {error}',
+  'frame.origin_pulse': 'a pulse example',
 };

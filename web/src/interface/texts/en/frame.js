@@ -16,7 +16,6 @@ export default {
   'frame.signs_as': 'Signs as {did}… ({whose})',
   'frame.key_made_browser': 'a key made for this browser',
   'frame.service_silent': 'The service did not answer',
-  'frame.history_unread': 'The run history could not be read: {error}',
   'frame.hardware_unloaded': 'Runs on your hardware could not be loaded: {error}',
   'frame.machine_assisted':
     "This interface's words are a machine-assisted translation, to be reviewed by a fluent reader.",
@@ -28,19 +27,6 @@ export default {
   'frame.save': 'Save',
   'frame.copy_link': 'Copy link',
   'frame.copy_link_title': 'A link with the program in its fragment, which no server sees',
-  'frame.copied': 'Copied a link with the program in its fragment, which no server sees.',
-  'frame.saved': 'Saved {path}.',
-  'frame.engine_not_loaded': 'engine not loaded',
-  'frame.lint': '{qubits} · {gates}',
-  'frame.qubits_one': '{n} qubit',
-  'frame.qubits': '{n} qubits',
-  'frame.gates_one': '{n} gate',
-  'frame.gates': '{n} gates',
-  'frame.lint_at': ' at {values}',
-  'frame.lint_dynamic': ' · measures in the middle',
-  'frame.problem': 'problem',
-  'frame.opened': 'Opened {name}.',
-  'frame.target_not_set': 'The device of this job was not chosen: {error}',
 
   // The editor and the language list.
   'frame.editor_label': 'The OpenQASM program. Tab indents; press Escape, then Tab, to leave the editor',
@@ -50,10 +36,8 @@ export default {
 
   // Where a program in the editor came from, as its versions record it.
   'frame.origin_example': 'the example {title}',
-  'frame.origin_file': 'the file {name}',
   'frame.origin_link': 'a link',
   'frame.origin_draft': 'the draft kept here',
-  'frame.origin_pulse': 'a pulse example',
 
   // The run and the result view.
   'frame.key_computer': 'this computer’s key',

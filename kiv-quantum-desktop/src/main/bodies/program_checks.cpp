@@ -103,7 +103,10 @@ ArgumentReading<Inputs> checked_inputs(std::optional<std::string_view> inputs) {
   return std::move(read).value();
 }
 
-std::string lint(std::string_view qasm, const Inputs& inputs) { return dump(engine::job::lint_with(qasm, inputs)); }
+std::string lint(std::string_view qasm, const Inputs& inputs) {
+  std::string answer = dump(engine::job::lint_with(qasm, inputs, body_stop()));
+  return body_cancelled() ? cancelled_answer() : answer;
+}
 
 std::string lint(std::string_view qasm, std::optional<std::string_view> inputs) {
   return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return lint(qasm, read); });

@@ -26,6 +26,7 @@
 #include "main/frame/calls.test.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 #include "main/frame/task_state.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -247,6 +248,8 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       // that takes seconds in the release build.
       {"convert", {std::make_shared<const Json>(Json{{"to", "qir"}, {"program", sized::transpiled_chain(420)}})}},
       {"equivalent", {wide, wide_apart}},
+      // Some four megabytes of gate lines: their reading takes seconds.
+      {"lint", {sized::rotations(12, 200'000), kiv_zuverur::qasm::Inputs{}}},
       {"novelty", {std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
   };
   // The quick commands' calls that run as blocking tasks: uncancelled, each

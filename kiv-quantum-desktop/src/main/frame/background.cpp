@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "main/frame/call_stop.hpp"
 #include "main/frame/task_state.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -14,32 +15,20 @@ namespace {
 
 thread_local const std::atomic<bool>* running_body_stop = nullptr;
 
-// A body's stop flag, under its own number in the application's cancelled
-// flag (where `cancel` reaches it) and the thread's, for as long as this
-// lives.
+// The stop flag of the body running on this thread, for as long as this
+// lives: the one its call arrived with, or one of its own.
 class BodyStop {
  public:
-  explicit BodyStop(const std::shared_ptr<CancelFlag>& flag) : flag_(flag) {
-    if (flag_) {
-      std::lock_guard lock(flag_->mutex);
-      number_ = flag_->next_job++;
-      flag_->bodies[number_] = &stop_;
-    }
-    running_body_stop = &stop_;
+  BodyStop(const std::shared_ptr<CancelFlag>& flag, std::shared_ptr<const CallStop> arrived)
+      : stop_(arrived ? std::move(arrived) : std::make_shared<const CallStop>(flag)) {
+    running_body_stop = &stop_->flag();
   }
   BodyStop(const BodyStop&) = delete;
   BodyStop& operator=(const BodyStop&) = delete;
-  ~BodyStop() {
-    running_body_stop = nullptr;
-    if (!flag_) return;
-    std::lock_guard lock(flag_->mutex);
-    flag_->bodies.erase(number_);
-  }
+  ~BodyStop() { running_body_stop = nullptr; }
 
  private:
-  std::shared_ptr<CancelFlag> flag_;
-  std::uint64_t number_ = 0;
-  std::atomic<bool> stop_{false};
+  std::shared_ptr<const CallStop> stop_;
 };
 
 // Answers as the row says for a body that ended without returning.
@@ -74,7 +63,7 @@ class Call {
     std::optional<std::string> text;
     std::string fault;
     try {
-      const BodyStop stop(shell_state_.cancelled);
+      const BodyStop stop(shell_state_.cancelled, reply_.stop);
       // A body that does not take the state leaves the shell's alone.
       text = body_(task_state_ ? task_state_->state() : shell_state_);
     } catch (...) {

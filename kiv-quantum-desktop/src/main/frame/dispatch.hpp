@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,15 +29,20 @@ struct Json;
 
 namespace kiv_zuverur_desktop {
 
+class CallStop;
+
 // The failure answer {"error": message}, written compactly.
 std::string error_json(std::string_view message);
 
 // How one call is answered: exactly one of the two, exactly once. `resolve`
 // carries the command's answer text (a command's own failure included);
 // `reject` fails the call with the shell's message and no JSON answer.
+// `stop`, when the call brought one from where it arrived, is the flag its
+// background body runs under; without it the body makes its own as it starts.
 struct Reply {
   std::function<void(std::string answer)> resolve;
   std::function<void(std::string message)> reject;
+  std::shared_ptr<const CallStop> stop = nullptr;
 };
 
 // Starts a background task off the calling thread; the task answers its call

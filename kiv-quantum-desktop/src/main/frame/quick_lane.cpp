@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "main/frame/call_stop.hpp"
+
 namespace kiv_zuverur_desktop {
 
 bool small_call(std::string_view arguments_json) {
@@ -12,6 +14,9 @@ bool small_call(std::string_view arguments_json) {
 
 void QuickLane::call(std::span<const Command> table, const Velmora& state, std::string name,
                      std::shared_ptr<ArgumentsSource> arguments, Reply reply, Starts start) {
+  // The call counts as running from here: a `cancel` made after it, while
+  // its arguments are read or its work priced, reaches its body.
+  if (!reply.stop) reply.stop = std::make_shared<const CallStop>(state.cancelled);
   // Should a lane's thread fail to start, its task is dropped with its reply
   // unanswered, which the caller's holder of the call notices.
   small_.submit([this, table, &state, name = std::move(name), arguments = std::move(arguments),

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "main/frame/at_once.hpp"
+#include "main/frame/background.hpp"
 #include "main/frame/calls.test.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -201,6 +203,108 @@ TEST(QuickLane, ArgumentsThatCouldNotBeReadFailTheCallWithoutRunningIt) {
             call.reply(), kInPlace);
   EXPECT_EQ(call.wait().rejected, "the call's arguments did not arrive");
   EXPECT_FALSE(ran);
+}
+
+// A gate a route waits at, once it has said it is there, until the test
+// opens it.
+class RouteGate {
+ public:
+  void pass() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  // Waits (a minute at most) until a route is at the gate.
+  bool reached_soon() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return reached_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+// A quick command whose route sends every call to the pool (waiting at the
+// gate first when "hold" is set) and whose body says whether it started
+// stopped; and a `cancel` of the test's own, which sets every stop flag the
+// application's cancelled flag holds.
+std::vector<Command> stoppable_table(RouteGate& gate) {
+  std::vector<Command> table;
+  table.push_back({"dear", {{"hold", ArgKind::Flag}}, false, Runs::Quick,
+                   [](const Velmora&, const Arguments&) {
+                     return std::string(body_cancelled() ? R"({"stopped":true})" : R"({"stopped":false})");
+                   },
+                   Unfinished::FailsCall, nullptr, [&gate](const Arguments& arguments) -> Routing {
+                     if (arguments.flag(0)) gate.pass();
+                     return AsBlockingTask{};
+                   }});
+  table.push_back({"cancel", {}, true, Runs::Quick, [](const Velmora& state, const Arguments&) {
+                     std::lock_guard lock(state.cancelled->mutex);
+                     for (auto& [body, stop] : state.cancelled->bodies) stop->store(true);
+                     return std::string(R"({"ok":true})");
+                   }});
+  return table;
+}
+
+// A cancel that comes while a call is still on its way to its body (its
+// route pricing it on the lane of big calls, or its body waiting for a
+// thread) reaches that body, which starts stopped; a call made after the
+// cancel is not stopped by it.
+TEST(QuickLane, ACancelMadeBeforeTheBodyStartsStopsIt) {
+  const std::string big = R"({"pad":")" + std::string(kSmallCall.bytes, 'x') + "\",\"hold\":";
+  {
+    RouteGate gate;
+    const std::vector<Command> table = stoppable_table(gate);
+    const Velmora state = lane_test_state();
+    InFlight in_flight(2, 1 << 20, [](std::function<void()> task) { task(); });
+    QuickLane lane(in_flight);
+    AwaitedCall pricing, cancel, later;
+    lane.call(table, state, "dear", arguments(big + "true}"), pricing.reply(), kInPlace);
+    ASSERT_TRUE(gate.reached_soon());
+    lane.call(table, state, "cancel", arguments("{}"), cancel.reply(), kInPlace);
+    EXPECT_EQ(cancel.wait().answer, R"({"ok":true})");
+    gate.open();
+    EXPECT_EQ(pricing.wait().answer, R"({"stopped":true})") << "the cancel made while the call was priced was lost";
+    lane.call(table, state, "dear", arguments(big + "false}"), later.reply(), kInPlace);
+    EXPECT_EQ(later.wait().answer, R"({"stopped":false})");
+  }
+  {
+    RouteGate gate;
+    const std::vector<Command> table = stoppable_table(gate);
+    const Velmora state = lane_test_state();
+    InFlight in_flight(2, 1 << 20, [](std::function<void()> task) { task(); });
+    QuickLane lane(in_flight);
+    std::mutex mutex;
+    std::vector<std::function<void()>> waiting;
+    const Starts held_bodies([](std::function<void()> task) { task(); }, [&](std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      waiting.push_back(std::move(task));
+    });
+    AwaitedCall queued, cancel;
+    lane.call(table, state, "dear", arguments(R"({"hold":false})"), queued.reply(), held_bodies);
+    // The lane answers in call order: once the cancel is answered, the call
+    // before it has been handed on to wait for a thread.
+    lane.call(table, state, "cancel", arguments("{}"), cancel.reply(), kInPlace);
+    EXPECT_EQ(cancel.wait().answer, R"({"ok":true})");
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex);
+      tasks.swap(waiting);
+    }
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_FALSE(queued.answered());
+    tasks.front()();
+    EXPECT_EQ(queued.wait().answer, R"({"stopped":true})") << "the cancel made while the body waited was lost";
+  }
 }
 
 }  // namespace

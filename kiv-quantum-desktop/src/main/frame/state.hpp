@@ -29,7 +29,8 @@ struct WorkerSlot {
 // cancel meant for another, and a cancel with no job running reaches none.
 // The background bodies running in the application's own process take the
 // same flag: each puts its stop flag under a number of its own while it
-// runs, and every `cancel` sets them all.
+// runs (a call made through the window's lanes from when it arrived), and
+// every `cancel` sets them all.
 struct CancelFlag {
   std::mutex mutex;
   std::uint64_t next_job = 0;

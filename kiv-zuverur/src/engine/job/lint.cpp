@@ -80,8 +80,8 @@ json::Json reading_answer(const qasm::Reading& reading) {
 
 }  // namespace
 
-json::Json lint_with(std::string_view text, const qasm::Inputs& inputs) {
-  const auto reading = qasm::read_whole_with(text, inputs);
+json::Json lint_with(std::string_view text, const qasm::Inputs& inputs, const std::atomic<bool>* stop) {
+  const auto reading = qasm::read_whole_with(text, inputs, stop);
   if (!reading.ok()) return refusal_answer(reading.error());
   return reading_answer(*reading);
 }

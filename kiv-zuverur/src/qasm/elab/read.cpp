@@ -18,6 +18,14 @@ namespace kiv_zuverur::qasm {
 
 namespace {
 
+// Whether the caller's stop flag is set: looked at once a top-level
+// statement, so that a long text ends soon after it is.
+bool stopped(const ReadLimits& limits) {
+  return limits.stop != nullptr && limits.stop->load(std::memory_order_relaxed);
+}
+
+diag::Diagnostic cancelled() { return diag::Diagnostic("cancelled", ""); }
+
 // What the elaboration must know of the whole text before it walks the
 // first statement, gathered by a first reading that keeps no statement.
 struct Survey {
@@ -31,13 +39,14 @@ struct Survey {
 // a lexical fault anywhere, and then a syntax error anywhere, refuses the
 // text before any statement is elaborated, as lexing, parsing and
 // elaborating the whole text in turn would.
-Result<Survey, diag::Diagnostic> survey(std::string_view source) {
+Result<Survey, diag::Diagnostic> survey(std::string_view source, const ReadLimits& limits) {
   Survey out;
   stream::Tokens tokens(source);
   tokens.watch([&out](const lex::Token& t) { elab::note_physical(out.physical, t); });
   out.version = parser::version_of(source, tokens);
   parser::Parser p(source, tokens, out.version);
   while (!p.at_end()) {
+    if (stopped(limits)) return cancelled();
     if (const std::optional<parser::PlainCall> plain = p.plain_call()) {
       // A gate call: nothing in it is a name declared at the top level.
       ++out.calls;
@@ -103,7 +112,7 @@ std::optional<diag::Result<elab::Flow>> run_plain(parser::Parser& p, elab::Elab&
 // the cost of lexing and parsing it twice.
 Result<Reading, diag::Diagnostic> read_surveyed(std::string_view source, const Inputs& inputs, bool whole,
                                                  ReadLimits limits) {
-  KIV_TRY(Survey surveyed, survey(source));
+  KIV_TRY(Survey surveyed, survey(source, limits));
   stream::Tokens tokens(source);
   parser::Parser p(source, tokens, surveyed.version);
   std::vector<lex::Token> held;
@@ -112,6 +121,7 @@ Result<Reading, diag::Diagnostic> read_surveyed(std::string_view source, const I
   KIV_CHECK(elab::begin(el, surveyed.physical, std::move(surveyed.global_names)));
   make_room(el, surveyed.calls);
   while (!p.at_end()) {
+    if (stopped(limits)) return cancelled();
     elab::Flow flow = elab::Flow::Normal;
     if (std::optional<diag::Result<elab::Flow>> ran = run_plain(p, el)) {
       KIV_TRY(flow, std::move(*ran));
@@ -165,6 +175,7 @@ Result<Reading, diag::Diagnostic> read_flagged(std::string_view source, const In
     }
   };
   while (!p.at_end()) {
+    if (stopped(limits)) return cancelled();
     if (std::optional<diag::Result<elab::Flow>> ran = walking ? run_plain(p, el) : std::nullopt) {
       walked(std::move(*ran));
     } else if (const std::optional<parser::PlainCall> plain = walking ? std::nullopt : p.plain_call()) {
@@ -203,8 +214,9 @@ Result<Reading, diag::Diagnostic> read_limited_with(std::string_view source, con
   return read_flagged(source, inputs, false, limits);
 }
 
-Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs) {
-  return read_flagged(source, inputs, true);
+Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs,
+                                                  const std::atomic<bool>* stop) {
+  return read_flagged(source, inputs, true, ReadLimits{.stop = stop});
 }
 
 Result<Reading, diag::Diagnostic> read_whole(std::string_view source) { return read_whole_with(source, {}); }

@@ -3,6 +3,7 @@
 // afresh on each call and keep nothing between calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -31,15 +32,20 @@ Result<Reading, diag::Diagnostic> read(std::string_view source);
 // classical work it does (statements walked, values made). A caller that must
 // answer at once prices a text by reading it held to what it can afford,
 // whatever loops and gate definitions the text unrolls into.
+// `stop`, when given, is looked at before each top-level statement, in the
+// survey too: once seen set, the reading ends with "cancelled".
 struct ReadLimits {
   std::uint64_t steps = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t work = std::numeric_limits<std::uint64_t>::max();
+  const std::atomic<bool>* stop = nullptr;
 };
 // The ordinary reading held to `limits`: within them, what `read_with` gives.
 Result<Reading, diag::Diagnostic> read_limited_with(std::string_view source, const Inputs& inputs, ReadLimits limits);
 
-// The whole reading: a gate under controls stays one op of its kind.
-Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs);
+// The whole reading: a gate under controls stays one op of its kind. A
+// `stop` seen set ends it as it ends a limited reading.
+Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs,
+                                                  const std::atomic<bool>* stop = nullptr);
 Result<Reading, diag::Diagnostic> read_whole(std::string_view source);
 
 // The program with one source line per op; a failure is the diagnostic's text.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "qasm/elab/elab.hpp"
 #include "qasm/read/lex.hpp"
 #include "qasm/matrix.hpp"
@@ -351,6 +356,33 @@ TEST(ReadLimited, StopsAtTheFirstStepOrUnitOfWorkPastItsLimits) {
       EXPECT_EQ(limited->program.ops, ordinary->program.ops) << c.name;
       EXPECT_EQ(limited->lines, ordinary->lines) << c.name;
     }
+  }
+}
+
+// A stop flag seen set ends a reading "cancelled", the whole reading and the
+// limited one, whether the text is walked as it comes or surveyed first (for
+// its physical qubits); a flag left unset changes nothing.
+TEST(ReadLimited, AStopFlagSetEndsTheReadingCancelled) {
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+  const std::vector<std::pair<const char*, std::string>> texts = {
+      {"gate lines", v3 + "qubit[2] q;\nh q[0];\ncx q[0], q[1];\n"},
+      {"physical qubits", v3 + "h $0;\ncx $0, $1;\n"},
+  };
+  for (const auto& [name, text] : texts) {
+    const std::atomic<bool> set{true};
+    const auto whole = read_whole_with(text, {}, &set);
+    ASSERT_FALSE(whole.ok()) << name;
+    EXPECT_EQ(whole.error().message(), "cancelled") << name;
+    const auto limited = read_limited_with(text, {}, ReadLimits{.stop = &set});
+    ASSERT_FALSE(limited.ok()) << name;
+    EXPECT_EQ(limited.error().message(), "cancelled") << name;
+
+    const std::atomic<bool> unset{false};
+    const auto read = read_whole_with(text, {}, &unset);
+    const auto unstoppable = read_whole(text);
+    ASSERT_TRUE(read.ok() && unstoppable.ok()) << name;
+    EXPECT_EQ(read->program.ops, unstoppable->program.ops) << name;
+    EXPECT_EQ(read->lines, unstoppable->lines) << name;
   }
 }
 

@@ -1,7 +1,7 @@
 // The page build's benchmark: builds the page into a folder of its own and prints the size
 // of every script, plain (minified) and as the executable carries it (Brotli), then what the
-// entry script loads before the page can show the editor, against its budget of 300 KB
-// (which build.test.js enforces).
+// entry script loads before the page can show the editor, against its budget (280 KB,
+// `ENTRY_BUDGET_BYTES`, which build.test.js enforces).
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

@@ -19,7 +19,7 @@ export const CHUNK_FOLDER = 'chunks';
 
 // What the entry script and the chunks it imports before it runs may weigh, minified: the
 // page's first paint waits for all of it. Every other pane and view loads on first open.
-export const ENTRY_BUDGET_BYTES = 300_000;
+export const ENTRY_BUDGET_BYTES = 280_000;
 
 // The page source marks where the shell's nonce goes; the placeholder is the page's own
 // constant (src/shell.js), which the desktop's tests hold to the shell's.

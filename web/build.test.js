@@ -36,7 +36,7 @@ const holds = (modules, module) => modules.some((m) => m === module || m.endsWit
 
 test('the entry script holds the editor and the program pane; every other pane and view opens from a chunk', async () => {
   const entry = heldBy(ENTRY_SCRIPT);
-  for (const module of ['src/editor/setup.js', 'src/interface/frame/frame.js', 'src/interface/panes/program/program-pane.js', 'src/interface/panes/program/job-settings.js', 'node_modules/@codemirror/view/dist/index.js']) {
+  for (const module of ['src/editor/setup.js', 'src/interface/frame/frame.js', 'src/interface/panes/program/program-pane.js', 'node_modules/@codemirror/view/dist/index.js']) {
     assert.ok(holds(entry, module), `the entry script lacks ${module}`);
   }
   // Each module opened later: absent from the entry, held by a chunk that the entry's code
@@ -53,6 +53,7 @@ test('the entry script holds the editor and the program pane; every other pane a
   for (const module of [
     'src/interface/panes/circuit/circuit-pane.js',
     'src/interface/panes/run/run-view.js',
+    'src/interface/panes/program/job-settings.js',
     'src/interface/panes/history/history-pane.js',
     'src/interface/views/shortcuts-view.js',
     'src/interface/views/rewrite-view.js',
@@ -67,6 +68,12 @@ test('the entry script holds the editor and the program pane; every other pane a
     'src/interface/frame/rules-road.js',
     'src/interface/frame/smell-fix.js',
     'src/interface/panes/program/open-converted.js',
+    'src/interface/panes/program/examples.js',
+    'src/interface/panes/program/program-lint.js',
+    'src/interface/panes/program/program-files.js',
+    'src/interface/frame/frame-operations.js',
+    'src/interface/texts/en/examples-later.js',
+    'src/interface/texts/en/assistant.js',
     'src/editor/hands.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {

@@ -1563,7 +1563,11 @@ async function aLargePictureLeavesTheWindowAnswering(base) {
 // designs compared pair by pair; the novelty of a kept loop of a million gates; a study
 // record, and the convergence of a history, of looped versions sealed one by one as the
 // Versions pane records them) are priced before they run and handed to the pool: a signer
-// call fired 50 ms after each answers within a second.
+// call fired 50 ms after each answers while the cohort and the measure, seconds of work each,
+// are still at work; a signer queued behind them would answer after them. How fast it answers
+// is logged, not asserted: on a loaded machine of two cores a second says nothing about the
+// window's thread, and the novelty and the convergence end within a second whatever holds
+// the signer.
 async function dearQuickCallsLeaveTheWindowAnswering(base) {
   const at = await openSession(base);
   const outcome = await inPage(
@@ -1589,13 +1593,19 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
      // do not pile up on a machine of two cores and starve the window's thread of them.
      const beside = async (name, args, settle = false) => {
        let answered = false;
-       const answer = kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
+       const started = performance.now();
+       let worked = null;
+       const answer = kivShell.core.invoke(name, args).then(
+         () => { answered = true; worked = performance.now() - started; },
+         () => { answered = true; worked = performance.now() - started; },
+       );
        await new Promise((r) => setTimeout(r, 50));
        const asked = performance.now();
        const signer = await kivShell.core.invoke('signer', {});
        const took = performance.now() - asked;
+       const callFirst = answered;
        if (settle) await answer;
-       return { took, did: JSON.parse(signer).did, answered };
+       return { took, worked, did: JSON.parse(signer).did, callFirst };
      };
      return {
        measure: await beside('study', { name: 'measure', args: JSON.stringify({ record: { history: made.history, inputs: {} } }) }, true),
@@ -1604,8 +1614,10 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
        novelty: await beside('discover_novelty', { spec, archive: JSON.stringify(archive), id: 'e1' }),
      };`,
   );
-  for (const [call, { took, did }] of Object.entries(outcome)) {
-    assert.ok(took < 1000, `the signer beside ${call} answered ${JSON.stringify(outcome)}`);
+  for (const [call, { callFirst, did }] of Object.entries(outcome)) {
+    if (call === 'cohort' || call === 'measure') {
+      assert.equal(callFirst, false, `${call} answered before the signer beside it: ${JSON.stringify(outcome)}`);
+    }
     assert.match(did ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
   }
   await command(base, 'DELETE', at);
@@ -1613,12 +1625,14 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
     `window: answers a quick call in ${Math.round(outcome.cohort.took)} ms beside a cohort of 40 looped designs` +
       `, in ${Math.round(outcome.novelty.took)} ms beside the novelty of a kept loop of a million gates, ` +
       `and in ${Math.round(outcome.measure.took)} and ${Math.round(outcome.versions.took)} ms beside the study's measure ` +
-      `and the convergence of four sealed versions of 20,000 gates`,
+      `and the convergence of four sealed versions of 20,000 gates (which took ${Math.round(outcome.measure.worked)} ` +
+      `and ${Math.round(outcome.versions.worked)} ms)`,
   );
 }
 
 // The calls that once held the window's thread for a second or more, built in the page:
-// [what, command, arguments, whether only bytes through the web engine cost its thread].
+// [what, command, arguments, whether only bytes through the web engine cost its thread,
+// whether its work outlasts a signer fired beside it by seconds].
 const DEAR_CALLS = `
   const program = (n) => 'OPENQASM 3.0;\\ninclude "stdgates.inc";\\nqubit[' + n + '] q;\\n';
   const sixteen = (angle) => {
@@ -1640,13 +1654,13 @@ const DEAR_CALLS = `
   const pair = 'OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];';
   const spec = JSON.stringify({ name: 't', task: 'prepares', reference: pair, inputs: {}, cost: { gates: 1 }, axes: ['two_qubit', 'depth'] });
   return [
-    ['equivalent', 'equivalent', { a: sixteen(0.25), b: sixteen(0.26) }, false],
-    ['convert', 'convert', { request: JSON.stringify({ to: 'qir', program: wide }) }, false],
-    ['discover_start', 'discover_start', { spec }, false],
-    ['discover_evaluate', 'discover_evaluate', { spec, source: sixteen(0.25) }, false],
-    ['variants', 'variants', { qasm: sixteen(0.25) }, false],
-    ['rewrite options', 'rewrite', { name: 'options', args: JSON.stringify({ qasm: program(12) + 'h q[0];\\n'.repeat(999) }) }, false],
-    ['lint of 20 MB', 'lint', { qasm: program(4) + 'h q[0];\\n'.repeat(2500000) }, true],
+    ['equivalent', 'equivalent', { a: sixteen(0.25), b: sixteen(0.26) }, false, true],
+    ['convert', 'convert', { request: JSON.stringify({ to: 'qir', program: wide }) }, false, true],
+    ['discover_start', 'discover_start', { spec }, false, false],
+    ['discover_evaluate', 'discover_evaluate', { spec, source: sixteen(0.25) }, false, false],
+    ['variants', 'variants', { qasm: sixteen(0.25) }, false, false],
+    ['rewrite options', 'rewrite', { name: 'options', args: JSON.stringify({ qasm: program(12) + 'h q[0];\\n'.repeat(999) }) }, false, false],
+    ['lint of 20 MB', 'lint', { qasm: program(4) + 'h q[0];\\n'.repeat(2500000) }, true, false],
   ];
 `;
 
@@ -1670,23 +1684,34 @@ async function theWindowThreadRunsNoCommand(base) {
     const outcome = await inPage(
       base,
       at,
-      `const [what, command, args, bytes] = window.dearCalls[${i}];
-       const call = kivShell.core.invoke(command, args).then((a) => a.slice(0, 60), (e) => 'failed: ' + e.message);
+      `const [what, command, args, bytes, outlasts] = window.dearCalls[${i}];
+       let answered = false;
+       const started = performance.now();
+       const call = kivShell.core.invoke(command, args).then(
+         (a) => { answered = performance.now() - started; return a.slice(0, 60); },
+         (e) => { answered = performance.now() - started; return 'failed: ' + e.message; },
+       );
        const asked = performance.now();
        const signer = JSON.parse(await kivShell.core.invoke('signer', {})).did;
        const took = performance.now() - asked;
+       const callFirst = answered !== false;
        await kivShell.core.invoke('cancel', {});
-       return { what, bytes, took, signer, answer: await call };`,
+       const answer = await call;
+       return { what, bytes, outlasts, took, callFirst, worked: answered, signer, answer };`,
     );
     const spent = mainThreadMs(pid) - before;
     assert.match(outcome.signer ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
     assert.ok(!outcome.answer.startsWith('failed'), JSON.stringify(outcome));
     if (!outcome.bytes) {
       assert.ok(spent <= 100, `${outcome.what} cost the window's thread ${spent.toFixed(0)} ms: ${JSON.stringify(outcome)}`);
-      // Priced by its work, the call runs as a task: quick calls behind it are not held up.
-      assert.ok(outcome.took < 1000, `the signer beside ${outcome.what} answered in ${Math.round(outcome.took)} ms`);
+      // Priced by its work, the call runs as a task: quick calls behind it are not held up, so
+      // the signer answers while a call of seconds is still at work. A shorter call ends
+      // within its time whatever held the signer; the thread's processor time above is its check.
+      if (outcome.outlasts) {
+        assert.equal(outcome.callFirst, false, `${outcome.what} answered before the signer beside it: ${JSON.stringify(outcome)}`);
+      }
     }
-    figures.push(`${outcome.what} ${spent.toFixed(0)} ms (signer beside it ${Math.round(outcome.took)} ms)`);
+    figures.push(`${outcome.what} ${spent.toFixed(0)} ms (signer beside it ${Math.round(outcome.took)} ms, the call cancelled after it ${Math.round(outcome.worked)} ms)`);
   }
   // Many calls at once, each carrying a program of 1.3 MB.
   const before = mainThreadMs(pid);

@@ -100,3 +100,16 @@ export function foldedPanes({ engine, serviceEngine, where, program, load, text 
   );
   return [qecFold, landscapeFold, pulseFold];
 }
+
+// The folded panes of the frame `f` (frame.js); a pulse example loaded replaces the program
+// as any other origin does.
+export function framesFoldedPanes(f) {
+  return foldedPanes({
+    engine: f.engine,
+    serviceEngine: f.serviceEngine,
+    where: f.state.where,
+    program: f.program,
+    load: (source) => f.replaceWithOrigin(f.text('frame.origin_pulse'), () => f.setProgram(source)),
+    text: f.text,
+  });
+}

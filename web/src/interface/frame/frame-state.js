@@ -2,7 +2,7 @@
 // program it starts with and the draft it keeps, the name runs of the program take, the
 // service's receipt key and this host's signer, whether a review blocks replacing the
 // program, and whether the first drawing is still to come.
-import { EXAMPLES, exampleRequest, exampleShows } from '../panes/program/examples.js';
+import { FIRST_EXAMPLE, exampleRequest, exampleShows } from '../panes/program/first-example.js';
 import { readSigner } from '../../engine/answers/frame/signer.js';
 import { readServiceDescription } from '../../engine/answers/frame/service.js';
 import { text as pageText } from '../texts/index.js';
@@ -17,7 +17,7 @@ export function startingProgram(hash, draft, text = pageText) {
   const linked = new URLSearchParams(String(hash ?? '').replace(/^#/, '')).get('qasm');
   if (linked) return { source: linked, shows: text('frame.from_link'), from: 'link' };
   if (typeof draft === 'string' && draft !== '') return { source: draft, shows: '', from: 'draft' };
-  const [first] = EXAMPLES;
+  const first = FIRST_EXAMPLE;
   return { source: exampleRequest(first).qasm, shows: exampleShows(first, text), from: 'example', example: first };
 }
 

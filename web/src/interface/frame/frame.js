@@ -8,10 +8,8 @@
 // holds the frame's state (frame-state.js), its engines, operations and the panes once they
 // are in, so that each part reaches the others when it needs them, not when it is built.
 import { element } from '../views/dom.js';
-import { download } from '../views/download.js';
-import { exampleRequest, exampleTitle } from '../panes/program/examples.js';
+import { exampleRequest, exampleTitle } from '../panes/program/first-example.js';
 import { awaitedClient, signerOf } from './frame-engine.js';
-import { jobSettings } from '../panes/program/job-settings.js';
 import { onOpen } from './on-open.js';
 import { programPane } from '../panes/program/program-pane.js';
 import { readStored, writeStored } from '../stores/stored.js';
@@ -20,19 +18,14 @@ import { createEditor } from '../../editor/setup.js';
 import { Compartment } from '@codemirror/state';
 import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/failures.js';
-import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
 import { restoreEditorPlace } from './editor-place.js';
 
 export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
-export const UPDATE_CHECK_MS = 3000;
-
 // A pane's place has said, in the place itself, that its module could not be loaded
 // (on-open.js); the frame goes on without that pane, and there is nothing more to say.
 const saidInItsPlace = () => null;
-
-const pick = (from, names) => Object.fromEntries(names.map((name) => [name, from[name]]));
 
 // 1–2: the host and its engines; the status line every part speaks through. service: the
 // job-service client when the root names a service, else null.
@@ -109,17 +102,9 @@ function frameEngines(f) {
   const { base, serviceBase, text } = f;
   let generators = null;
   f.inputsPlace = onOpen({
-    load: () => Promise.all([import('../views/generator-inputs.js'), import('../../engine/generator-client.js')]),
-    build: ([bar, client]) => {
-      f.inputs = bar.inputsBar(() => {
-        f.editor?.refresh();
-        f.circuit?.schedule();
-      }, { text, save: f.saveFile });
-      f.inputs.sync(f.program());
-      generators = {
-        frame: client.withInputs(base, f.inputs.values),
-        service: serviceBase && client.withInputs(serviceBase, f.inputs.values, base),
-      };
+    load: () => import('./inputs-road.js'),
+    build: (m) => {
+      ({ inputs: f.inputs, generators } = m.inputsOf(f));
       if (Object.keys(f.inputs.values()).length > 0) f.editor?.refresh();
       return f.inputs;
     },
@@ -147,56 +132,26 @@ function frameRules(f) {
 }
 
 // The frame's operations the panes are given: replacing the program, a visual edit, saving a
-// file, offering a program for review and the fix of one smell.
+// file, offering a program for review and the fix of one smell. Replacing, saving and
+// offering come in a module of their own (frame-operations.js) with the first of them.
 function frameOperations(f) {
   const { state, say, text } = f;
-  const refused = () => {
-    say(text('frame.choose_first'), 'bad');
-  };
-  // Replacing the program by something that did not come from editing; refused while a
-  // proposal is under review. name: what runs of the new text are called, when it has a name.
-  f.replaceWithOrigin = async (origin, change, name = null) => {
-    if (state.reviewOpen()) return (refused(), false);
-    const versions = f.later?.versions;
-    await versions?.record().catch(versions.failed);
-    await change();
-    state.nameAs(name, f.program());
-    await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
-    return true;
-  };
+  const operations = () => import('./frame-operations.js');
+  f.replaceWithOrigin = (...args) => operations().then((m) => m.replaceWithOrigin(f, ...args));
+  f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
+  // A failed review is said, no outcome: so too when its module cannot be loaded.
+  f.propose = (...args) =>
+    operations().then(
+      (m) => m.propose(f, ...args),
+      (failure) => (say(messageOf(failure), 'bad'), null),
+    );
   // The visual editor's text change, applied as the person's own edit; refused while a
   // proposal is under review.
   f.apply = (answer) => {
-    if (state.reviewOpen()) return (refused(), false);
+    if (state.reviewOpen()) return (say(text('frame.choose_first'), 'bad'), false);
     const { from_utf16: from, to_utf16: to, insert } = answer.edit;
     f.editor.view.dispatch({ changes: { from, to, insert }, userEvent: 'input' });
     return true;
-  };
-  f.saveFile = async (name, body, type) => {
-    if (f.desktop) {
-      const read = readSaveProgram(await f.engine.saveProgram(name, body));
-      if (!read.ok) throw new Error(read.error);
-      return read.value;
-    }
-    download(name, body, type);
-    return name;
-  };
-  // Offering a program for review: the versions pane shows it change by change; its outcome
-  // is said in the status line and answered to the caller. A failed review is said, no outcome.
-  f.propose = async (source, hand = { kind: 'person' }, note = null, options = {}) => {
-    if (state.reviewOpen()) return (refused(), null);
-    try {
-      const pane = await f.sideIn.then((s) => s.versionsPlace.open());
-      const outcome = await pane.review(source, hand, note, options);
-      if (outcome) {
-        f.programView.shows(note ?? '');
-        say(pane.outcomeSentence(outcome, hand), 'ok');
-      }
-      return outcome;
-    } catch (failure) {
-      say(messageOf(failure), 'bad');
-      return null;
-    }
   };
   // The one-click fix of a smell, in a module of its own: the critique offers it only once its
   // own module is in.
@@ -251,7 +206,8 @@ function hardwareRoad(f) {
 // the drawing: their places come in a module of their own, which the page loads as it starts.
 function circuitColumn(f) {
   f.circuitMark = document.createComment('circuit panes');
-  f.circuitIn = import('./circuit-places.js').then((m) => f.circuitMark.replaceWith(...m.circuitPlaces(f)));
+  // The circuit pane shows the settings' plan line: its places are built once they are in.
+  f.circuitIn = Promise.all([import('./circuit-places.js'), f.settingsIn]).then(([m]) => f.circuitMark.replaceWith(...m.circuitPlaces(f)));
 }
 
 // The run and result pane; its Run, Cancel, Later and predict-first controls take the place
@@ -268,11 +224,12 @@ function runRoad(f) {
       Promise.all([
         import('./run-road.js'),
         f.runHistory(),
+        f.settingsIn,
         f.hardwareIn,
         // Without the device picker no target is chosen; its place says why.
         f.devicePlace.open().catch(saidInItsPlace),
       ]),
-    build: ([m, history, hardwareEngine]) => {
+    build: ([m, history, , hardwareEngine]) => {
       f.road = m.runRoadView(f, history, hardwareEngine);
       f.roadControls.replaceWith(f.road.predictBox, f.road.runButton, f.road.cancelButton, f.road.laterButton);
       f.features?.follow();
@@ -288,16 +245,7 @@ function runRoad(f) {
 function foldedPlaces(f) {
   f.foldsMark = document.createComment('folded panes');
   f.foldsIn = import('./folded-panes.js').then((m) => {
-    f.foldsMark.replaceWith(
-      ...m.foldedPanes({
-        engine: f.engine,
-        serviceEngine: f.serviceEngine,
-        where: f.state.where,
-        program: f.program,
-        load: (source) => f.replaceWithOrigin(f.text('frame.origin_pulse'), () => f.setProgram(source)),
-        text: f.text,
-      }),
-    );
+    f.foldsMark.replaceWith(...m.framesFoldedPanes(f));
   });
 }
 
@@ -305,22 +253,41 @@ function foldedPlaces(f) {
 // course: their places come in a module of their own, which the page loads as it starts.
 function sidePlaces(f) {
   f.sideMarks = { first: document.createComment('side panes'), later: document.createComment('later panes'), course: document.createComment('course') };
-  f.sideIn = import('./side-panes.js').then((m) => {
-    f.later = m.sidePanes({
-      ...pick(f, ['engine', 'base', 'desktop', 'root', 'program', 'setProgram', 'programView', 'settings', 'roadPlace', 'runHistory']),
-      ...pick(f, ['replaceWithOrigin', 'saveFile', 'say', 'propose', 'checkRules', 'rulesBrief', 'locks', 'featureOn', 'featuresIn']),
-      ...pick(f, ['studyIn', 'organicOn', 'text']),
-      inputs: f.inputValues,
-      editor: () => f.editor,
-      road: () => f.road,
-      rules: () => f.rules,
-      features: () => f.features,
-      studyLog: () => f.studyLog,
-    });
+  f.sideIn = Promise.all([import('./side-panes.js'), f.settingsIn]).then(([m]) => {
+    f.later = m.framesSidePanes(f);
     for (const [key, mark] of Object.entries(f.sideMarks)) mark.replaceWith(...f.later.places[key]);
     return f.later;
   });
   f.sideOpen = (name) => f.sideIn.then((s) => s[name].open());
+}
+
+// The job settings under the editor and the examples list of the header: their module loads
+// as the frame starts, its place under the editor holding the loading state until it is in.
+// Until then (or without it) the settings are a stand-in: a request is the program with the
+// engine's defaults, and every other call is answered once the module is in.
+function settingsPlace(f) {
+  const { text } = f;
+  f.examplesMark = document.createComment('examples');
+  const place = onOpen({
+    load: () => import('./settings-road.js'),
+    build: (m) => {
+      const settings = m.settingsOf(f);
+      f.examplesMark.replaceWith(settings.examples);
+      return settings;
+    },
+    text,
+  });
+  f.settingsIn = place.open().then((settings) => (f.settings = settings), () => null);
+  const later = (name) => (...args) => f.settingsIn.then((settings) => settings?.[name](...args));
+  f.settings = {
+    node: place.node,
+    examples: f.examplesMark,
+    plan: null,
+    request: () => ({ qasm: f.program() }),
+    ...Object.fromEntries(
+      ['fill', 'restoreKept', 'loadExample', 'targetChanged', 'refreshMethods', 'refreshPlan', 'schedulePlan'].map((name) => [name, later(name)]),
+    ),
+  };
 }
 
 // The where-to-run segments; choosing one sets where the next run goes.
@@ -399,21 +366,6 @@ function compose(f) {
   f.root.replaceChildren(frameHeader(f), f.sideMarks.course, grid, frameFooter(f));
 }
 
-// On the desktop, the update banner asks once, a while after start, and goes first. An update
-// the page cannot ask about is no news to the person: the banner shows only an update that is
-// available, and a failed check (or a banner that cannot load) shows nothing.
-function offerUpdate(f) {
-  setTimeout(() => {
-    Promise.all([import('./update-banner.js'), paneTextsReady()])
-      .then(([m]) => {
-        const banner = m.updateBanner({ engine: f.base, say: f.say, text: f.text });
-        f.root.prepend(banner.node);
-        return banner.check();
-      })
-      // Nothing to offer: see above.
-      .catch(() => {});
-  }, UPDATE_CHECK_MS);
-}
 
 // 9: the editor; each edit clears the shows line (after the first drawing), lints, keeps the
 // draft and draws again. The draft is kept at every edit: a page loaded again for any reason
@@ -453,81 +405,27 @@ function restoreProgram(f) {
   const { settings, programView, text } = f;
   const start = startingProgram(f.scope.location?.hash, readStored(DRAFT_KEY), text);
   const title = start.from === 'example' ? exampleTitle(start.example, text) : null;
+  // The example's program shows at once; its settings fill in once their module is in.
+  let filled = null;
   if (start.from === 'example') {
-    settings.fill(exampleRequest(start.example));
+    const request = exampleRequest(start.example);
+    f.setProgram(request.qasm);
     f.state.nameAs(title, f.program());
+    filled = settings.fill(request);
   } else f.setProgram(start.source);
   // The settings typed with the draft come back with it.
-  if (start.from === 'draft') settings.restoreKept();
+  if (start.from === 'draft') filled = settings.restoreKept();
   programView.shows(start.shows);
-  return f
-    .sideOpen('versionsPlace')
-    .then((pane) => pane.begin(...startingHands(start, title, text)))
+  return Promise.all([f.sideOpen('versionsPlace'), filled])
+    .then(([pane]) => pane.begin(...startingHands(start, title, text)))
     .catch((failure) => (f.later?.versions ? f.later.versions.failed(failure) : f.say(messageOf(failure), 'bad')));
 }
 
-// 12: the side column's panes are open from the start; each says in its place when its
-// module cannot be loaded.
-function openPanes(f) {
-  const { sideOpen } = f;
-  return [
-    f.inputsPlace.open().catch(saidInItsPlace),
-    f.devicePlace.open().catch(saidInItsPlace),
-    f.roadPlace.open().catch(saidInItsPlace),
-    Promise.all([sideOpen('assistantPlace'), sideOpen('answersPlace')])
-      .then(() => f.features?.follow())
-      .catch(saidInItsPlace),
-    f.sideIn
-      .then((s) => s.historyPlace.open())
-      .then(
-        (pane) => pane.draw().catch((failure) => f.say(f.text('frame.history_unread', { error: messageOf(failure) }), 'bad')),
-        saidInItsPlace,
-      ),
-    Promise.all([f.rulesPlace.open(), sideOpen('foundPlace'), sideOpen('galleryPlace')]).catch(saidInItsPlace),
-    sideOpen('coursePlace').catch(saidInItsPlace),
-    sideOpen('studyPlace').catch(saidInItsPlace),
-  ];
-}
 
-// 14: the signer line. An engine that names no signer leaves the line empty: runs are then
-// not signed here, and each run's own answer says so where it is shown.
-function showSigner(f) {
-  return Promise.resolve()
-    .then(() => f.engine.signer())
-    .then((did) => {
-      const line = f.state.signed(did, f.text);
-      if (line !== null) f.signer.textContent = line;
-    })
-    // No signer to show: the line stays empty, as above.
-    .catch(() => {});
-}
 
-// 15: the service's description; a service that does not answer is out of reach.
-function describeService(f) {
-  if (!f.serviceEngine) return Promise.resolve();
-  return Promise.resolve()
-    .then(() => f.serviceEngine.describe())
-    .then((answer) => f.state.described(answer))
-    .catch(() => {
-      f.state.unanswered();
-      f.segments.service.disabled = true;
-      f.segments.service.title = f.text('frame.service_silent');
-    });
-}
 
-// 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
-// drawing open with the circuit pane; each pane says in its place what could not be drawn.
-function firstDrawing(f) {
-  const drawn = Promise.all([f.circuitIn.then(() => f.circuitPlace.open()), f.featuresIn])
-    .then(() =>
-      Promise.all([f.circuit.refreshNow(), f.visualPlace.open(), f.debugPlace.open(), ...f.viewPlaces.map((place) => place.open())]),
-    )
-    .catch(saidInItsPlace)
-    .finally(() => f.state.drawn());
-  f.editor.refresh();
-  return drawn;
-}
 
+// Builds the frame in the root element; answers a promise of the page handle.
 export function buildFrame(root, { scope = globalThis, text = pageText, service = null } = {}) {
   const f = frameHost(root, scope, text, service);
   featureSwitches(f);
@@ -549,126 +447,27 @@ export function buildFrame(root, { scope = globalThis, text = pageText, service 
   deviceTarget(f);
   whereToRun(f);
   hardwareRoad(f);
-  f.settings = jobSettings({
-    engine: f.engine,
-    serviceEngine: f.serviceEngine,
-    where: f.state.where,
-    device: f.devicePicker,
-    hardwareEngine: () => f.hardware,
-    program: f.program,
-    setProgram: f.setProgram,
-    replaceWithOrigin: f.replaceWithOrigin,
-    shows: (sentence) => f.programView.shows(sentence),
-    save: f.saveFile,
-    text,
-  });
+  settingsPlace(f);
   circuitColumn(f);
   runRoad(f);
   foldedPlaces(f);
   sidePlaces(f);
   compose(f);
-  if (f.desktop) offerUpdate(f);
   frameEditor(f);
-  const begun = restoreProgram(f);
+  f.begun = restoreProgram(f);
   restoreEditorPlace(f);
-  f.settings.refreshMethods?.();
-  const shown = openPanes(f);
-  const ready = Promise.all([showSigner(f), describeService(f), firstDrawing(f), ...shown, begun, f.hardwareIn, f.foldsIn]);
-  return pageHandle(f, ready);
+  // The rest of the start (the panes opened, the signer, the first drawing and lint, the page
+  // handle) comes in a module of its own; the frame is built once its first view is whole,
+  // the settings in.
+  return Promise.all([import('./frame-start.js'), f.settingsIn]).then(
+    ([m]) => m.startFrame(f),
+    (failure) => {
+      f.say(text('frame.pane_unloaded', { error: messageOf(failure) }), 'bad');
+      throw failure;
+    },
+  );
 }
 
-// The page handle, `window.velmora`: the frame's operations and the parts a test or a later
-// pane reaches for, each pane once its module has built it.
-function pageHandle(f, ready) {
-  const { settings, state } = f;
-  return {
-    view: f.editor.view,
-    run: f.runRoad,
-    fill: (request) => settings.fill(request),
-    request: () => settings.request(),
-    propose: (source, hand, note) => f.propose(source, hand, note),
-    fixSmell: f.fixSmell,
-    say: f.say,
-    status: f.say,
-    replaceWithOrigin: f.replaceWithOrigin,
-    saveFile: f.saveFile,
-    download,
-    choose: f.choose,
-    where: state.where,
-    desktop: f.desktop,
-    program: f.program,
-    setProgram: f.setProgram,
-    shows: f.programView.shows,
-    programView: f.programView,
-    // The generator inputs in force: {name: value} for the program's declared inputs.
-    inputs: f.inputValues,
-    get circuit() {
-      return f.circuit;
-    },
-    views: f.views,
-    settings,
-    apply: f.apply,
-    get debug() {
-      return f.debug;
-    },
-    get visual() {
-      return f.visual;
-    },
-    get device() {
-      return f.device;
-    },
-    get hardware() {
-      return f.hardware;
-    },
-    get road() {
-      return f.road;
-    },
-    get features() {
-      return f.features;
-    },
-    get rules() {
-      return f.rules;
-    },
-    get found() {
-      return f.later?.found ?? null;
-    },
-    get gallery() {
-      return f.later?.gallery ?? null;
-    },
-    get taste() {
-      return f.later?.taste ?? null;
-    },
-    get workbench() {
-      return f.later?.workbench ?? null;
-    },
-    get versions() {
-      return f.later?.versions ?? null;
-    },
-    // The study pane and its record; whether the person explores on their own.
-    get study() {
-      return f.later?.study ?? null;
-    },
-    get studyLog() {
-      return f.studyLog;
-    },
-    organicOn: f.organicOn,
-    // The engine's check of a proposal against the rules; the rules as the assistant is told them.
-    checkRules: f.checkRules,
-    rulesBrief: f.rulesBrief,
-    get assistant() {
-      return f.later?.assistant ?? null;
-    },
-    get course() {
-      return f.later?.course ?? null;
-    },
-    ready,
-    reviewGuard: (open) => {
-      state.reviewGuard(open);
-      return open;
-    },
-    failure: messageOf,
-  };
-}
 
 // The job-service client when the root names a service: its module loads only for a page
 // that names one. A module that cannot be loaded leaves the page without the service, whose
@@ -688,8 +487,10 @@ function serviceOf(root) {
 export function startPage(scope = globalThis) {
   const root = scope.document?.getElementById('velmora');
   if (!root) return null;
-  return Promise.all([textsReady, serviceOf(root)]).then(([, service]) => {
-    scope.velmora = buildFrame(root, { scope, service });
-    return scope.velmora;
-  });
+  return Promise.all([textsReady, serviceOf(root)])
+    .then(([, service]) => buildFrame(root, { scope, service }))
+    .then((handle) => {
+      scope.velmora = handle;
+      return handle;
+    });
 }

@@ -50,6 +50,24 @@ export function sidePanes(frame) {
   );
 }
 
+const pick = (from, names) => Object.fromEntries(names.map((name) => [name, from[name]]));
+
+// The side panes of the frame `f` (frame.js): what they take from it, the later parts as
+// getters of what the frame holds when they ask.
+export function framesSidePanes(f) {
+  return sidePanes({
+    ...pick(f, ['engine', 'base', 'desktop', 'root', 'program', 'setProgram', 'programView', 'settings', 'roadPlace', 'runHistory']),
+    ...pick(f, ['replaceWithOrigin', 'saveFile', 'say', 'propose', 'checkRules', 'rulesBrief', 'locks', 'featureOn', 'featuresIn']),
+    ...pick(f, ['studyIn', 'organicOn', 'text']),
+    inputs: f.inputValues,
+    editor: () => f.editor,
+    road: () => f.road,
+    rules: () => f.rules,
+    features: () => f.features,
+    studyLog: () => f.studyLog,
+  });
+}
+
 // Found, the Alternatives pane with its taste store, and the Workbench in its fold.
 function foundAndGallery(frame, built) {
   const { engine, base, desktop, program, propose, featureOn, organicOn, saveFile, text } = frame;

@@ -4,6 +4,10 @@
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enFramePanes from './en/frame-panes.js';
+import enExamplesLater from './en/examples-later.js';
+import enAssistant from './en/assistant.js';
+import enCircuitSvg from './en/circuit_svg.js';
+import enDom from './en/dom.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enConverge from './en/converge.js';
@@ -34,6 +38,9 @@ import enVersions from './en/versions.js';
 import enVisualEdit from './en/visual_edit.js';
 import enWorkbench from './en/workbench.js';
 import zhPage from './zh-CN/index.js';
+import zhAssistant from './zh-CN/assistant.js';
+import zhCircuitSvg from './zh-CN/circuit_svg.js';
+import zhDom from './zh-CN/dom.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhConverge from './zh-CN/converge.js';
@@ -68,6 +75,10 @@ export const AREA_TABLES = {
   en: {
     ...enPage,
     frame: { ...enPage.frame, ...enFramePanes },
+    examples: { ...enPage.examples, ...enExamplesLater },
+    assistant: enAssistant,
+    circuit_svg: enCircuitSvg,
+    dom: enDom,
     answer_views: enAnswerViews,
     compile_view: enCompileView,
     converge: enConverge,
@@ -100,6 +111,9 @@ export const AREA_TABLES = {
   },
   'zh-CN': {
     ...zhPage,
+    assistant: zhAssistant,
+    circuit_svg: zhCircuitSvg,
+    dom: zhDom,
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
     converge: zhConverge,

@@ -28,7 +28,7 @@ test('both languages have written the same areas', () => {
 // be compared with the other language, nor merged into the page's table.
 test("every area module of each language's folder is in the area list and the tables", () => {
   const listed = AREAS.map(([area]) => area).sort();
-  const parts = new Set(['index.js', 'frame-panes.js']);
+  const parts = new Set(['index.js', 'frame-panes.js', 'examples-later.js']);
   for (const locale of Object.keys(LANGUAGE_NAMES)) {
     const written = readdirSync(new URL(`./${locale}/`, import.meta.url))
       .filter((name) => name.endsWith('.js') && !parts.has(name))

@@ -2,7 +2,12 @@
 // one group per operation, each group carrying its operation index, column and qubits so that
 // other views can mark operations by class and the visual editor can find what was hit.
 import { svgElement } from './dom.js';
-import { text } from '../texts/index.js';
+import { addArea, text } from '../texts/index.js';
+import en from '../texts/en/circuit_svg.js';
+import zh from '../texts/zh-CN/circuit_svg.js';
+
+// The drawing's own words travel with it.
+addArea('circuit_svg', { en, 'zh-CN': zh });
 
 export const ROW = 40;
 export const LEFT = 40;

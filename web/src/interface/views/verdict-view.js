@@ -4,9 +4,12 @@ import { element } from './dom.js';
 import { addArea, text } from '../texts/index.js';
 import en from '../texts/en/verdict_view.js';
 import zh from '../texts/zh-CN/verdict_view.js';
+import enDom from '../texts/en/dom.js';
+import zhDom from '../texts/zh-CN/dom.js';
 
-// The view's own words travel with it.
+// The view's own words travel with it: its levels, and the verdict's sentences (area "dom").
 addArea('verdict_view', { en, 'zh-CN': zh });
+addArea('dom', { en: enDom, 'zh-CN': zhDom });
 
 // Levels weakest first, each with its colour class ('' for none).
 const LEVEL_CLASS = {

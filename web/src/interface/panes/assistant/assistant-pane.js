@@ -3,6 +3,7 @@
 // quick questions, the hint offered when the person seems stuck, and the log in which tool
 // calls, retries, answers and the checked proposals appear. Every text of the model and the
 // engine is set as text, never as markup.
+import './assistant-area.js';
 import { createAssistant } from './assistant.js';
 import { STANCES, questionFor } from './assistant-prompts.js';
 import { correctnessRecord, proposalFields, recordSection } from '../../stores/correctness-record.js';

@@ -2,6 +2,7 @@
 // system's own engine answers. Its final answer is cleaned, the programs it proposes are
 // linted, run and given the engine's verdict before anything offers them, and the figures in
 // it that no tool produced are listed.
+import './assistant-area.js';
 import { TOOLS } from './assistant-tools.js';
 import {
   ALTERNATIVES_PROMPT,

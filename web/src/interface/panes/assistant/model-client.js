@@ -2,6 +2,7 @@
 // address they typed): `chat`, `models` and `stream`. In the browser the page sends its
 // requests itself; on the desktop the window's policy refuses that, and the application's
 // `chat` and `models` commands make the same requests for it.
+import './assistant-area.js';
 import { text as pageText } from '../../texts/index.js';
 import { errorText, readChat } from '../../../engine/answers/programs/chat.js';
 import { readModels } from '../../../engine/answers/programs/models.js';

@@ -1,12 +1,13 @@
 // The example programs of the examples list, each with the job request it loads. The titles
-// and the sentences of what each shows are interface texts (area "examples").
+// and the sentences of what each shows are interface texts (area "examples"): the English
+// words of every example but the first come with this module.
+import { BELL, FIRST_EXAMPLE, exampleProgram as program } from './first-example.js';
+import { addAreaKeys } from '../../texts/index.js';
+import laterWords from '../../texts/en/examples-later.js';
 
-const HEADER = ['OPENQASM 3.0;', 'include "stdgates.inc";'];
+export { exampleRequest, exampleShows, exampleTitle } from './first-example.js';
 
-// A program from its statements, one a line, after the header; every line ends in a break.
-const program = (lines) => [...HEADER, ...lines].map((line) => `${line}\n`).join('');
-
-const BELL = ['qubit[2] q;', 'bit[2] c;', 'h q[0];', 'cx q[0], q[1];', 'c = measure q;'];
+addAreaKeys('en', 'examples', laterWords);
 
 const chain = (n) => Array.from({ length: n - 1 }, (_, i) => `cx q[${i}], q[${i + 1}];`);
 
@@ -27,11 +28,7 @@ const GROVER_ROUND = [
 
 // key: the part of the text keys that names the example.
 export const EXAMPLES = [
-  {
-    id: 'bell',
-    key: 'bell',
-    request: { qasm: program(BELL), shots: 1000, observables: ['Z0 Z1', 'X0 X1'] },
-  },
+  FIRST_EXAMPLE,
   {
     id: 'ghz',
     key: 'ghz',
@@ -108,17 +105,4 @@ export const EXAMPLES = [
 
 export function exampleById(id) {
   return EXAMPLES.find((example) => example.id === id) ?? null;
-}
-
-// A fresh copy of the example's request, so that a caller may change it.
-export function exampleRequest(example) {
-  return structuredClone(example.request);
-}
-
-export function exampleTitle(example, text) {
-  return text(`examples.${example.key}_title`);
-}
-
-export function exampleShows(example, text) {
-  return text(`examples.${example.key}_shows`);
 }

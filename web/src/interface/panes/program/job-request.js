@@ -11,6 +11,16 @@ export const MITIGATIONS = ['none', 'zne', 'pea', 'pec', 'cdr', 'vd', 'readout']
 
 export const AUTO = 'auto';
 
+// The device picker's values, whether it offers them as members or as calls.
+export const pickerValue = (member) => (typeof member === 'function' ? member() : member);
+
+// A replacement of the editor text made at once, where no versions pane reviews it (the
+// settings and the run view use it alike).
+export async function replaceAtOnce(_origin, change) {
+  await change();
+  return true;
+}
+
 // A field read as a decimal whole number: reading stops at the first character that is not
 // a digit, so "12.7" is 12 and "1e3" is 1; nothing readable is NaN.
 export function readWhole(field) {

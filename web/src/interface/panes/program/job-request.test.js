@@ -1,9 +1,12 @@
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
+import { before, test } from 'node:test';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { buildRequest, fieldsOf } from './job-request.js';
 import { cutMessage, methodChoices, planLine } from './settings-engine.js';
-import { text } from '../../texts/index.js';
+import { paneTextsReady, text } from '../../texts/index.js';
+
+// The settings' words come with the panes' (the settings' module is built once they are in).
+before(() => paneTextsReady());
 
 const QASM = 'qubit q;';
 const build = (fields) => buildRequest({ qasm: QASM, ...fields });

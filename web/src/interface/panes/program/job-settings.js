@@ -6,7 +6,7 @@
 import { element } from '../../views/dom.js';
 import { decodeStored, setAsideKey, storedText, writeStored } from '../../stores/stored.js';
 import { EXAMPLES, exampleById, exampleRequest, exampleShows, exampleTitle } from './examples.js';
-import { AUTO, MITIGATIONS, NOISE_CHANNELS, buildRequest, fieldsOf, targetChosen } from './job-request.js';
+import { AUTO, MITIGATIONS, NOISE_CHANNELS, buildRequest, fieldsOf, pickerValue, replaceAtOnce, targetChosen } from './job-request.js';
 import { messageOf } from '../../../engine/failures.js';
 import { newestOnly } from './program-state.js';
 import { paneTextsReady, text as pageText } from '../../texts/index.js';
@@ -18,9 +18,7 @@ export const SETTINGS_KEY = 'kiv.velmora.job-settings';
 const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
 
 // Whether kept settings read whole: each field a text as typed, the mitigation one the list
-// offers, the noise a text per channel, the fold's state a flag. (The page's entry script
-// carries this reader, so it is written out here rather than built from the stores' shapes,
-// which come with the panes.)
+// offers, the noise a text per channel, the fold's state a flag.
 export const isTypedSettings = (v) =>
   isObject(v) &&
   [...TYPED_FIELDS, 'method'].every((name) => typeof v[name] === 'string') &&
@@ -28,15 +26,6 @@ export const isTypedSettings = (v) =>
   isObject(v.noise) &&
   NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
   typeof v.noise_open === 'boolean';
-
-// The device picker's values, whether it offers them as members or as calls.
-export const pickerValue = (member) => (typeof member === 'function' ? member() : member);
-
-// A replacement of the editor text made at once, where no versions pane reviews it.
-export async function replaceAtOnce(_origin, change) {
-  await change();
-  return true;
-}
 
 function field(label, control) {
   return element('label', { class: 'vl-field' }, element('span', { text: label }), control);
@@ -132,7 +121,8 @@ function request(settings) {
 function fill(settings, job) {
   const { nodes, device, text } = settings;
   const fields = fieldsOf(job, { methods: offered(nodes.method), mitigations: offered(nodes.mitigate) });
-  settings.setProgram(fields.qasm);
+  // The same text again is no edit (an example's program shows before its settings are in).
+  if (settings.program() !== fields.qasm) settings.setProgram(fields.qasm);
   nodes.shots.value = fields.shots;
   nodes.seed.value = fields.seed;
   nodes.observables.value = fields.observables;

@@ -3,7 +3,8 @@ import { test } from 'node:test';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { base64Of, conversionSentence, convertRequest } from './open-converted.js';
 import { paneTextsReady } from '../../texts/index.js';
-import { fileFormat, lintWords, programLink } from './program-pane.js';
+import { fileFormat, programLink } from './program-files.js';
+import { lintWords } from './program-lint.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {
   const cases = [
@@ -35,7 +36,9 @@ test('the conversion sentence names the version, the check and the notes, or the
   assert.deepEqual(conversionSentence('b.ll', 'qir', readConvert({ error: 'no entry point' })), { ok: false, sentence: 'b.ll does not read as QIR: no entry point' });
 });
 
-test('the lint badge counts, names the inputs and the mid-way measures', () => {
+test('the lint badge counts, names the inputs and the mid-way measures', async () => {
+  // Its words come with the panes' words, as with the first lint.
+  await paneTextsReady();
   assert.equal(lintWords({ qubits: 2, gates: 3 }), '2 qubits · 3 gates');
   // The engine sends the member for every program: null says there are no steps.
   assert.equal(lintWords({ qubits: 2, gates: 2, dynamic_steps: null }), '2 qubits · 2 gates');

@@ -4,7 +4,7 @@
 import { bringIntoView, element, setBadge } from '../../views/dom.js';
 import { download } from '../../views/download.js';
 import { formatDuration, ownWord, runTitle, savedJobName, whereWords } from '../../views/result-format.js';
-import { pickerValue, replaceAtOnce } from '../program/job-settings.js';
+import { pickerValue, replaceAtOnce } from '../program/job-request.js';
 import { resultView } from '../../views/result-view.js';
 import { readStored, writeStored } from '../../stores/stored.js';
 import { markStale } from '../../views/panel.js';

@@ -1,6 +1,6 @@
 // The frame area's words the page needs from its start: the header, the footer, the program
-// pane, the editor and the job settings. The words only the panes and views use are in
-// frame-panes.js, loaded with the first of them to open.
+// pane and the editor. The words only the panes, the views and the job settings (a module
+// loaded as the frame starts) use are in frame-panes.js, loaded with the first of them to open.
 export default {
   _meta: { locale: 'en', area: 'frame', translation: 'source' },
 
@@ -16,7 +16,6 @@ export default {
   'frame.signs_as': 'Signs as {did}… ({whose})',
   'frame.key_made_browser': 'a key made for this browser',
   'frame.service_silent': 'The service did not answer',
-  'frame.history_unread': 'The run history could not be read: {error}',
   'frame.hardware_unloaded': 'Runs on your hardware could not be loaded: {error}',
   'frame.machine_assisted':
     "This interface's words are a machine-assisted translation, to be reviewed by a fluent reader.",
@@ -28,19 +27,6 @@ export default {
   'frame.save': 'Save',
   'frame.copy_link': 'Copy link',
   'frame.copy_link_title': 'A link with the program in its fragment, which no server sees',
-  'frame.copied': 'Copied a link with the program in its fragment, which no server sees.',
-  'frame.saved': 'Saved {path}.',
-  'frame.engine_not_loaded': 'engine not loaded',
-  'frame.lint': '{qubits} · {gates}',
-  'frame.qubits_one': '{n} qubit',
-  'frame.qubits': '{n} qubits',
-  'frame.gates_one': '{n} gate',
-  'frame.gates': '{n} gates',
-  'frame.lint_at': ' at {values}',
-  'frame.lint_dynamic': ' · measures in the middle',
-  'frame.problem': 'problem',
-  'frame.opened': 'Opened {name}.',
-  'frame.target_not_set': 'The device of this job was not chosen: {error}',
 
   // The editor and the language list.
   'frame.editor_label': 'The OpenQASM program. Tab indents; press Escape, then Tab, to leave the editor',
@@ -48,54 +34,10 @@ export default {
   'frame.pane_unloaded': 'This part of the page could not be loaded: {error}',
   'frame.language': 'Language',
 
-  // The job settings.
-  'frame.examples_label': 'Load an example',
-  'frame.examples': 'Examples…',
-  'frame.shots': 'Shots',
-  'frame.seed': 'Seed',
-  'frame.auto_title': 'The strongest method the program admits',
-  'frame.method': 'Method',
-  'frame.observables': 'Observables',
-  'frame.amplitudes': 'Amplitudes',
-  'frame.device_noise': 'A device is chosen: the noise is the device’s own, from its calibration.',
-  'frame.noise': 'Noise',
-  'frame.auto': 'auto',
-  'frame.plan': '{method} · {mib} MiB at most',
-  'frame.method_reach': '{method} (to {n} qubits)',
-  'method.exact': 'Exact state vector',
-  'method.statevector': 'State vector, double precision',
-  'method.statevector_single': 'State vector on the GPU, single precision',
-  'method.stabilizer': 'Stabilizer tableau',
-  'method.pauli': 'Sparse Pauli dynamics',
-  'method.mps': 'Matrix product state',
-  'method.tensor_network': 'Tensor network',
-  'method.cutrank': 'Cut-rank sum',
-  'method.cutrank_single': 'Cut-rank sum on the GPU, single precision',
-  'method.stabilizer_rank': 'Stabilizer-rank sum',
-  'method.density_matrix': 'Density matrix',
-  'method.trajectories': 'Trajectories',
-  'method.provider': 'Provider',
-  'method.pulse': 'Pulse-level simulation',
-  'noise.depolarizing_1q': 'one-qubit depolarizing',
-  'noise.depolarizing_2q': 'two-qubit depolarizing',
-  'noise.amplitude_damping': 'amplitude damping',
-  'noise.dephasing': 'dephasing',
-  'noise.readout': 'readout flips',
-  'frame.mitigate': 'Mitigate',
-  'frame.mitigation_none': 'none',
-  'frame.mitigation_zne': 'zero-noise extrapolation',
-  'frame.mitigation_pea': 'error amplification (learned noise)',
-  'frame.mitigation_pec': 'error cancellation (learned noise)',
-  'frame.mitigation_cdr': 'Clifford data regression',
-  'frame.mitigation_vd': 'virtual distillation',
-  'frame.mitigation_readout': 'readout inversion',
-
   // Where a program in the editor came from, as its versions record it.
   'frame.origin_example': 'the example {title}',
-  'frame.origin_file': 'the file {name}',
   'frame.origin_link': 'a link',
   'frame.origin_draft': 'the draft kept here',
-  'frame.origin_pulse': 'a pulse example',
 
   // The run and the result view.
   'frame.key_computer': 'this computer’s key',

@@ -5,6 +5,7 @@ import { setBadge } from '../../views/dom.js';
 import { countText, paneTextsReady, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
 import { readLint, readLintWith } from '../../../engine/answers/programs/lint.js';
+import { CANCELLED, answerError } from '../../../engine/failures.js';
 import { lintMarks } from './program-state.js';
 
 // The badge's words for a lint answer that reads: qubits and gates, the inputs, mid-way measures.
@@ -27,10 +28,19 @@ export async function lintProgram(view, { engine, badge, inputs, onLint, text })
   await paneTextsReady();
   let answer;
   const values = inputs();
+  const source = view.state.doc.toString();
+  const withInputs = Object.keys(values).length > 0;
+  const ask = () => (withInputs ? engine.lintWith(source, values) : engine.lint(source));
   try {
-    answer = Object.keys(values).length > 0
-      ? readLintWith(await engine.lintWith(view.state.doc.toString(), values))
-      : readLint(await engine.lint(view.state.doc.toString()));
+    let given = await ask();
+    // A run's cancel stops every call then at work, this lint among them: it says nothing of
+    // the program, so it is asked again, once; stopped again, the badge says nothing yet.
+    if (answerError(given) === CANCELLED) given = await ask();
+    if (answerError(given) === CANCELLED) {
+      setBadge(badge, '…', '');
+      return [];
+    }
+    answer = withInputs ? readLintWith(given) : readLint(given);
   } catch {
     setBadge(badge, text('frame.engine_not_loaded'), 'bad');
     return [];

@@ -4,7 +4,7 @@ import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { base64Of, conversionSentence, convertRequest } from './open-converted.js';
 import { paneTextsReady } from '../../texts/index.js';
 import { fileFormat, programLink } from './program-files.js';
-import { lintWords } from './program-lint.js';
+import { lintProgram, lintWords } from './program-lint.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {
   const cases = [
@@ -48,3 +48,30 @@ test('the lint badge counts, names the inputs and the mid-way measures', async (
 test('the link drops the query and carries the program in its fragment', () => {
   assert.equal(programLink('https://h.example/app/?x=1#old', 'h q[0];\n'), 'https://h.example/app/#qasm=h%20q%5B0%5D%3B%0A');
 });
+
+// A cancel of a run stops the calls then at work: a lint stopped so is asked again, and the
+// badge and marks are those of the program, never of the cancel.
+test('a lint stopped by a cancel is asked again and shows the program', async () => {
+  const doc = { toString: () => 'OPENQASM 3.0;\nqubit q;\nh q;\n', lines: 3, line: (n) => ({ from: 0, to: 0, number: n }) };
+  const view = { state: { doc } };
+  const cases = [
+    [[{ error: 'cancelled' }, { ok: true, qubits: 1, gates: 1 }], '1 qubit · 1 gate', 'ok', 2],
+    [[{ error: 'cancelled' }, { error: 'cancelled' }], '…', '', 2],
+    [[{ error: 'unknown gate hx', line: 3 }], 'problem', 'bad', 1],
+    [[{ ok: true, qubits: 1, gates: 1 }], '1 qubit · 1 gate', 'ok', 1],
+  ];
+  for (const [answers, words, cls, asked] of cases) {
+    const given = [...answers];
+    let calls = 0;
+    const engine = { lint: async () => (calls += 1, given.shift()) };
+    const badge = { textContent: '', className: '' };
+    let seen = null;
+    const marks = await lintProgram(view, { engine, badge, inputs: () => ({}), onLint: (ok) => (seen = ok), text: (await import('../../texts/index.js')).text });
+    assert.equal(calls, asked, JSON.stringify(answers));
+    assert.equal(badge.textContent, words, JSON.stringify(answers));
+    assert.equal(badge.className, ['vl-badge', cls].filter(Boolean).join(' '), JSON.stringify(answers));
+    assert.equal(seen, cls === '' ? null : cls === 'ok', JSON.stringify(answers));
+    assert.equal(marks.length, cls === 'bad' ? 1 : 0, JSON.stringify(answers));
+  }
+});
+

@@ -137,18 +137,23 @@ function frameRules(f) {
 function frameOperations(f) {
   const { state, say, text } = f;
   const operations = () => import('./frame-operations.js');
-  f.replaceWithOrigin = (...args) => operations().then((m) => m.replaceWithOrigin(f, ...args));
+  // Refused while a proposal is under review, said at once: the press must not wait for a
+  // module it will not use.
+  const inReview = () => state.reviewOpen() && (say(text('frame.choose_first'), 'bad'), true);
+  f.replaceWithOrigin = (...args) => (inReview() ? Promise.resolve(false) : operations().then((m) => m.replaceWithOrigin(f, ...args)));
   f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
   // A failed review is said, no outcome: so too when its module cannot be loaded.
   f.propose = (...args) =>
-    operations().then(
-      (m) => m.propose(f, ...args),
-      (failure) => (say(messageOf(failure), 'bad'), null),
-    );
+    inReview()
+      ? Promise.resolve(null)
+      : operations().then(
+          (m) => m.propose(f, ...args),
+          (failure) => (say(messageOf(failure), 'bad'), null),
+        );
   // The visual editor's text change, applied as the person's own edit; refused while a
   // proposal is under review.
   f.apply = (answer) => {
-    if (state.reviewOpen()) return (say(text('frame.choose_first'), 'bad'), false);
+    if (inReview()) return false;
     const { from_utf16: from, to_utf16: to, insert } = answer.edit;
     f.editor.view.dispatch({ changes: { from, to, insert }, userEvent: 'input' });
     return true;

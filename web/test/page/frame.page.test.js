@@ -132,6 +132,42 @@ test('a pane opened for the first time shows the loading state in its place, the
   }
 });
 
+// Replacing the program and offering one for review live in a module loaded with the first
+// of them; while a review is open both are refused at once, not once that module is in.
+test('while a review is open, a replacement or an offer is refused at once, before the operations module comes', async () => {
+  const { context } = session.browser;
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  const hold = async (route) => {
+    await held;
+    await route.continue();
+  };
+  await context.route('**/chunks/frame-operations-*.js', hold);
+  try {
+    const { page, errors } = await openFrame({ bridge: DESKTOP });
+    const program = await editorText(page);
+    const said = await page.evaluate(() => {
+      const v = window.velmora;
+      v.reviewGuard(() => true);
+      const status = () => document.querySelector('#vl-status').textContent;
+      v.say('', '');
+      const replaced = v.replaceWithOrigin('an example', () => v.setProgram('qubit q;'));
+      const afterReplace = status();
+      v.say('', '');
+      const proposed = v.propose('OPENQASM 3.0;\nqubit q;\n');
+      window.__answered = Promise.all([replaced, proposed]);
+      return [afterReplace, status()];
+    });
+    assert.deepEqual(said, ['Choose on the proposal under review first.', 'Choose on the proposal under review first.']);
+    assert.deepEqual(await page.evaluate(() => window.__answered), [false, null]);
+    assert.equal(await editorText(page), program);
+    assert.deepEqual(errors, []);
+  } finally {
+    release();
+    await context.unroute('**/chunks/frame-operations-*.js', hold);
+  }
+});
+
 test('a view whose module cannot be loaded says so in its place; the rest of the page goes on', async () => {
   const { context } = session.browser;
   const refuse = (route) => route.abort();

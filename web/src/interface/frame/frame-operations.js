@@ -5,13 +5,12 @@ import { download } from '../views/download.js';
 import { messageOf } from '../../engine/failures.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 
-const refused = (f) => f.say(f.text('frame.choose_first'), 'bad');
-
 // Replacing the program by something that did not come from editing; refused while a
-// proposal is under review. name: what runs of the new text are called, when it has a name.
+// proposal is under review (one may have opened while this module loaded). name: what runs
+// of the new text are called, when it has a name.
 export async function replaceWithOrigin(f, origin, change, name = null) {
   const { state } = f;
-  if (state.reviewOpen()) return (refused(f), false);
+  if (f.refusedInReview()) return false;
   const versions = f.later?.versions;
   await versions?.record().catch(versions.failed);
   await change();
@@ -35,7 +34,7 @@ export async function saveFile(f, name, body, type) {
 // Offering a program for review: the versions pane shows it change by change; its outcome
 // is said in the status line and answered to the caller. A failed review is said, no outcome.
 export async function propose(f, source, hand = { kind: 'person' }, note = null, options = {}) {
-  if (f.state.reviewOpen()) return (refused(f), null);
+  if (f.refusedInReview()) return null;
   try {
     const pane = await f.sideIn.then((s) => s.versionsPlace.open());
     const outcome = await pane.review(source, hand, note, options);

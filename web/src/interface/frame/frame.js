@@ -137,9 +137,14 @@ function frameRules(f) {
 function frameOperations(f) {
   const { state, say, text } = f;
   const operations = () => import('./frame-operations.js');
-  // Refused while a proposal is under review, said at once: the press must not wait for a
-  // module it will not use.
-  const inReview = () => state.reviewOpen() && (say(text('frame.choose_first'), 'bad'), true);
+  // Whether a proposal is under review, which refuses any other change of the program; the
+  // refusal is said at once, so that a press never waits for a module it will not use.
+  const inReview = () => {
+    if (!state.reviewOpen()) return false;
+    say(text('frame.choose_first'), 'bad');
+    return true;
+  };
+  f.refusedInReview = inReview;
   f.replaceWithOrigin = (...args) => (inReview() ? Promise.resolve(false) : operations().then((m) => m.replaceWithOrigin(f, ...args)));
   f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
   // A failed review is said, no outcome: so too when its module cannot be loaded.

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { base64Of, conversionSentence, convertRequest } from './open-converted.js';
-import { paneTextsReady } from '../../texts/index.js';
+import { paneTextsReady, text } from '../../texts/index.js';
 import { fileFormat, programLink } from './program-files.js';
 import { lintProgram, lintWords } from './program-lint.js';
 
@@ -66,7 +66,7 @@ test('a lint stopped by a cancel is asked again and shows the program', async ()
     const engine = { lint: async () => (calls += 1, given.shift()) };
     const badge = { textContent: '', className: '' };
     let seen = null;
-    const marks = await lintProgram(view, { engine, badge, inputs: () => ({}), onLint: (ok) => (seen = ok), text: (await import('../../texts/index.js')).text });
+    const marks = await lintProgram(view, { engine, badge, inputs: () => ({}), onLint: (ok) => (seen = ok), text });
     assert.equal(calls, asked, JSON.stringify(answers));
     assert.equal(badge.textContent, words, JSON.stringify(answers));
     assert.equal(badge.className, ['vl-badge', cls].filter(Boolean).join(' '), JSON.stringify(answers));

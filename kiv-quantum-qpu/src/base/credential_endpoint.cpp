@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json.hpp"
+#include "redaction/redaction.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 
@@ -179,19 +180,11 @@ std::vector<Span> credential_spans(std::string_view text) {
 // The text as shown, its credential-like values as "…" (one for values that
 // overlap).
 std::string masked(std::string_view text) {
-  std::string out;
-  std::size_t kept = 0;
+  std::vector<redaction::Span> spans;
   for (const Span& span : credential_spans(text)) {
-    if (span.start < kept) {
-      kept = std::max(kept, span.end);
-      continue;
-    }
-    out.append(text.substr(kept, span.start - kept));
-    out.append(kRedacted);
-    kept = span.end;
+    spans.push_back(redaction::Span{static_cast<std::uint32_t>(span.start), static_cast<std::uint32_t>(span.end)});
   }
-  out.append(text.substr(kept));
-  return out;
+  return redaction::replaced_plainly(text, spans);
 }
 
 // Every text of a value that is a credential whole.

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -76,10 +77,31 @@ std::optional<unsigned char> latin1_byte(char32_t c) {
   return windows_1252_byte(c);
 }
 
+// The bytes a compatibility form or a character that shows nothing may
+// begin with: controls, and every byte past ASCII.
+constexpr std::array<bool, 256> kMayChange = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x7F;
+  return table;
+}();
+
+// The first bytes of the UTF-8 of the characters Latin-1 and Windows-1252
+// read the bytes 0x80 to 0xFF as.
+constexpr std::array<bool, 256> kMisreadLeads = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char b : {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xE2}) table[b] = true;
+  return table;
+}();
+
+bool any_of_bytes(std::string_view text, const std::array<bool, 256>& table) {
+  return std::any_of(text.begin(), text.end(), [&](char c) { return table[static_cast<unsigned char>(c)]; });
+}
+
 }  // namespace
 
 std::optional<View> compatible(const View& view) {
   const std::string_view text = view.bytes();
+  if (!any_of_bytes(text, kMayChange)) return std::nullopt;
   ViewBuilder builder(view);
   std::size_t kept = 0;
   // Where the characters dropped since the last one kept begin: the next
@@ -148,6 +170,7 @@ std::string compatible_text(std::string_view text) {
 
 std::optional<View> latin1_undone(const View& view) {
   const std::string_view text = view.bytes();
+  if (!any_of_bytes(text, kMisreadLeads)) return std::nullopt;
   // Only a byte that begins a UTF-8 character read this way, followed by
   // one that goes on with it, says that the text is UTF-8 read as Latin-1.
   bool seen = false;

@@ -62,7 +62,19 @@ const Alphabets kAlphabets = [] {
   return a;
 }();
 
+// The first bytes of the UTF-8 of the characters that show nothing
+// (`unicode::is_hidden`) past ASCII.
+constexpr std::array<bool, 256> kHiddenLeads = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char b : {0xC2, 0xD8, 0xDB, 0xDC, 0xE0, 0xE1, 0xE2, 0xEF, 0xF0, 0xF3}) table[b] = true;
+  return table;
+}();
+
 std::size_t past_breaks(std::string_view text, std::size_t at) {
+  if (at < text.size()) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (first != '\n' && first != '\r' && !kHiddenLeads[first]) return at;
+  }
   std::size_t past = at;
   while (past < text.size()) {
     const char c = text[past];
@@ -74,7 +86,7 @@ std::size_t past_breaks(std::string_view text, std::size_t at) {
       }
       continue;
     }
-    if (static_cast<unsigned char>(c) < 0x80) break;
+    if (!kHiddenLeads[static_cast<unsigned char>(c)]) break;
     const auto decoded = kiv_zuverur::unicode::decode(text, past);
     if (!decoded || !kiv_zuverur::unicode::is_hidden(decoded->c)) break;
     past += decoded->length;

@@ -218,7 +218,8 @@ constexpr std::array<bool, 256> kLeads = [] {
 
 // Bytes [from, to) of the view, one level of escapes of `family` undone,
 // added to `into`; whether any was.
-bool undo(const View& view, std::size_t from, std::size_t to, Family family, ViewBuilder& into) {
+bool undo(const View& view, std::size_t from, std::size_t to, Family family, ViewBuilder& into,
+          bool* new_quotes = nullptr) {
   const std::string_view text = view.bytes().substr(0, to);
   bool any = false;
   std::size_t kept = from;
@@ -228,6 +229,7 @@ bool undo(const View& view, std::size_t from, std::size_t to, Family family, Vie
     if (!undone) continue;
     into.copy(kept, at);
     into.put(at, undone->end, undone->bytes);
+    if (new_quotes != nullptr && undone->bytes == "\"" && text.substr(at, 2) != "\\\"") *new_quotes = true;
     kept = undone->end;
     at = undone->end - 1;
     any = true;
@@ -238,7 +240,7 @@ bool undo(const View& view, std::size_t from, std::size_t to, Family family, Vie
 
 }  // namespace
 
-std::optional<View> unescaped(const View& view) {
+std::optional<Unescaped> unescaped(const View& view) {
   const std::string_view text = view.bytes();
   bool leads = false;
   for (const char c : text) {
@@ -249,8 +251,9 @@ std::optional<View> unescaped(const View& view) {
   }
   if (!leads) return std::nullopt;
   ViewBuilder builder(view);
-  if (!undo(view, 0, text.size(), Family::Every, builder)) return std::nullopt;
-  return builder.finish();
+  bool new_quotes = false;
+  if (!undo(view, 0, text.size(), Family::Every, builder, &new_quotes)) return std::nullopt;
+  return Unescaped{builder.finish(), new_quotes};
 }
 
 void add_string_content(const View& view, std::size_t from, std::size_t to, ViewBuilder& into) {

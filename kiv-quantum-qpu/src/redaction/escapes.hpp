@@ -14,9 +14,18 @@
 
 namespace kiv_zuverur_qpu::redaction {
 
+// A level of escapes undone.
+struct Unescaped {
+  View view;
+  // Whether an escape other than JSON's \" stood for a quote: the layer then
+  // holds strings its text did not show as such (JSON text written in an
+  // address, say).
+  bool new_quotes = false;
+};
+
 // The view with one level of every escape undone; none when no escape
 // stands in it.
-std::optional<View> unescaped(const View& view);
+std::optional<Unescaped> unescaped(const View& view);
 
 // The characters of the JSON string whose content (inside its quotes) is
 // bytes [from, to) of `view`, its JSON escapes undone, added to `into`.

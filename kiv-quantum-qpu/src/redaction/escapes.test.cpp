@@ -11,8 +11,8 @@ namespace {
 
 // The text with one level of escapes undone, or none when it holds none.
 std::optional<std::string> undone(std::string_view text) {
-  const auto view = unescaped(View::of(text));
-  return view ? std::optional<std::string>(view->bytes()) : std::nullopt;
+  const auto read = unescaped(View::of(text));
+  return read ? std::optional<std::string>(read->view.bytes()) : std::nullopt;
 }
 
 // One level of every kind of escape is undone, and no more: an escape
@@ -46,12 +46,13 @@ TEST(Escapes, OneLevelOfEveryKindIsUndone) {
 // copied for itself, so what is found in a layer is cut where it stands.
 TEST(Escapes, EachCharacterStandsForItsWholeSpelling) {
   const View text = View::of("x%41\\u0042&#67;y");
-  const auto layer = unescaped(text);
-  ASSERT_TRUE(layer);
-  ASSERT_EQ(layer->bytes(), "xABCy");
+  const auto read = unescaped(text);
+  ASSERT_TRUE(read);
+  const View& layer = read->view;
+  ASSERT_EQ(layer.bytes(), "xABCy");
   const auto spelled = [&](std::size_t from, std::size_t to) {
     std::vector<Span> spans;
-    layer->spell(from, to, spans);
+    layer.spell(from, to, spans);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     for (const Span& span : spans) out.emplace_back(span.start, span.end);
     return out;
@@ -60,14 +61,23 @@ TEST(Escapes, EachCharacterStandsForItsWholeSpelling) {
   EXPECT_EQ(spelled(1, 4), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 15}}));
   EXPECT_EQ(spelled(0, 5), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 16}}));
   // A second level ties back to the original through the first.
-  const auto second = unescaped(*unescaped(View::of("a%255A")));
+  const auto second = unescaped(unescaped(View::of("a%255A"))->view);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->bytes(), "aZ");
+  EXPECT_EQ(second->view.bytes(), "aZ");
   std::vector<Span> spans;
-  second->spell(1, 2, spans);
+  second->view.spell(1, 2, spans);
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0].start, 1u);
   EXPECT_EQ(spans[0].end, 6u);
+}
+
+// A quote that an escape other than JSON's own stands for is news: the
+// layer holds strings its text did not show.
+TEST(Escapes, AQuoteMadeByAnotherEscapeIsTold) {
+  EXPECT_FALSE(unescaped(View::of(R"({"a":"x \"b\" y"})"))->new_quotes);
+  EXPECT_TRUE(unescaped(View::of("q=%7B%22a%22%3A1%7D"))->new_quotes);
+  EXPECT_TRUE(unescaped(View::of("&quot;a&quot;"))->new_quotes);
+  EXPECT_TRUE(unescaped(View::of(R"(\u0022a\u0022)"))->new_quotes);
 }
 
 }  // namespace

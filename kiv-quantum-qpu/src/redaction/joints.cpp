@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,16 +28,15 @@ constexpr std::size_t kMostNesting = 512;
 class Places {
  public:
   std::uint32_t within(std::uint32_t parent, std::string_view step) {
-    key_.assign(std::to_string(parent));
-    key_ += '\0';
-    key_ += step;
-    const auto [found, added] = ids_.try_emplace(key_, static_cast<std::uint32_t>(ids_.size() + 1));
+    // Two steps whose names hash alike would share a place: the strings of
+    // both are then joined together, which only reads more.
+    const std::uint64_t key = (static_cast<std::uint64_t>(parent) << 32) ^ std::hash<std::string_view>{}(step);
+    const auto [found, added] = ids_.try_emplace(key, static_cast<std::uint32_t>(ids_.size() + 1));
     return found->second;
   }
 
  private:
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::string key_;
+  std::unordered_map<std::uint64_t, std::uint32_t> ids_;
 };
 
 // Where a quoted string that begins at `at` ends (its closing quote), read
@@ -166,16 +166,18 @@ std::vector<View> joined_strings(const View& view) {
     if (values.size() >= 2 && !places_together(values)) {
       // Each place's values in the order they stand, the places in the
       // order they first appear.
-      std::unordered_map<std::uint32_t, std::size_t> rank;
-      std::vector<std::pair<std::size_t, std::size_t>> order;  // (the place's rank, the value)
-      order.reserve(values.size());
+      std::unordered_map<std::uint32_t, std::uint32_t> rank;
+      std::vector<std::uint32_t> ranks(values.size());
       for (std::size_t i = 0; i < values.size(); ++i) {
-        order.emplace_back(rank.try_emplace(values[i].place, rank.size()).first->second, i);
+        ranks[i] = rank.try_emplace(values[i].place, static_cast<std::uint32_t>(rank.size())).first->second;
       }
-      std::sort(order.begin(), order.end());
-      std::vector<Value> grouped;
-      grouped.reserve(values.size());
-      for (const auto& [place, i] : order) grouped.push_back(values[i]);
+      // Counted into their places' groups, each group in the order its
+      // values stand.
+      std::vector<std::size_t> starts(rank.size() + 1, 0);
+      for (const std::uint32_t r : ranks) ++starts[r + 1];
+      for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+      std::vector<Value> grouped(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) grouped[starts[ranks[i]]++] = values[i];
       ViewBuilder by_place(view);
       for (const Value& v : grouped) add_string_content(view, v.from, v.to, by_place);
       layers.push_back(by_place.finish());

@@ -61,19 +61,50 @@ const std::array<bool, 256>& encoding_alphabet(Encoding encoding) {
   return detail::kAlphabets.base64;
 }
 
+// The bytes at either end of an encoded run's bytes that may be no text
+// when the rest is: a run read from a character before its own start, or
+// with characters of other text after it.
+constexpr std::size_t kMostStrayBytes = 4;
+
 // Runs shorter than this are read again rather than looked up.
 constexpr std::size_t kLeastRememberedRun = 64;
+
+// The bytes Latin-1 text is made of: printable ones, blanks and line breaks.
+constexpr std::array<std::uint8_t, 256> kLatin1Text = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    table[b] = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b >= 0xA0;
+  }
+  return table;
+}();
 
 // Bytes that read as Latin-1 text: mostly printable, with some past ASCII.
 bool reads_as_latin1(std::string_view bytes) {
   std::size_t printable = 0;
-  bool beyond = false;
+  unsigned beyond = 0;
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    beyond = beyond || b >= 0x80;
-    printable += (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b >= 0xA0;
+    beyond |= b;
+    printable += kLatin1Text[b];
   }
-  return beyond && printable * 10 >= bytes.size() * 9;
+  return (beyond & 0x80) != 0 && printable * 10 >= bytes.size() * 9;
+}
+
+// Whether bytes hold a stretch of `fewest` base64 characters in a row:
+// every such stretch holds one of the places `fewest` apart, so most of a
+// text of other bytes is passed over without being read.
+bool may_hold_a_run(std::string_view bytes, std::size_t fewest) {
+  const auto& alphabet = detail::kAlphabets.base64;
+  const auto in = [&](std::size_t at) { return alphabet[static_cast<unsigned char>(bytes[at])]; };
+  for (std::size_t probe = fewest - 1; probe < bytes.size(); probe += fewest) {
+    if (!in(probe)) continue;
+    std::size_t from = probe;
+    while (from > 0 && in(from - 1)) --from;
+    std::size_t to = probe + 1;
+    while (to < bytes.size() && in(to)) ++to;
+    if (to - from >= fewest) return true;
+  }
+  return false;
 }
 
 // Which UTF-16 the bytes may be: many zero bytes in the odd places of
@@ -140,7 +171,10 @@ class Finder {
 
   // Marks the view and every layer under it; with no marks to keep,
   // answers at the first trace.
-  bool scan(const View& view, Depth depth, std::vector<Span>* marks);
+  // `strings`: whether the view's strings are to be joined (a layer of
+  // escapes undone whose text's strings were joined already holds none that
+  // those did not: it joins them only when an escape made new quotes).
+  bool scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings = true);
 
  private:
   // Calls `found(from, to)` for each place where `bytes` spell a credential
@@ -316,8 +350,17 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
   if (bytes.size() < credentials_.fewest_) return false;
   const auto stop = [](std::size_t, std::size_t) { return true; };
   if (plain(bytes, stop)) return true;
+  // Text, or text with a few bytes at either end that are no UTF-8: the
+  // bits of characters written onto the run before or after it.
+  for (std::size_t from = 0; from <= kMostStrayBytes && from < bytes.size(); ++from) {
+    if (kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(bytes[from]))) continue;
+    const auto invalid = kiv_zuverur::unicode::first_invalid(bytes.substr(from));
+    const std::size_t to = invalid ? from + *invalid : bytes.size();
+    if (bytes.size() - to > kMostStrayBytes) continue;
+    if (to - from < credentials_.fewest_) break;
+    return scan(View::of(bytes.substr(from, to - from)), depth, nullptr);
+  }
   const View read = View::of(bytes);
-  if (!kiv_zuverur::unicode::first_invalid(bytes)) return scan(read, depth, nullptr);
   // Bytes that are no UTF-8: another encoding's text, or bytes that may
   // carry an encoded run of their own.
   if (reads_as_latin1(bytes)) {
@@ -330,10 +373,11 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
     const View wide = utf16_read(read, little);
     if (!charge(wide.size()) || scan(wide, depth, nullptr)) return true;
   }
-  return runs(bytes, nullptr, depth, stop);
+  // An encoded run inside other bytes stands there in one piece.
+  return may_hold_a_run(bytes, fewest_.base64) && runs(bytes, nullptr, depth, stop);
 }
 
-bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks) {
+bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
   // With marks to keep, every trace is marked and the answer is whether any
   // was; without, the first trace answers.
   const bool first_answers = marks == nullptr;
@@ -348,8 +392,8 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks) {
   // taken to hold a credential: the whole view goes.
   const auto unread = [&] { return note(view, 0, view.size()); };
   // A layer under this one read whole.
-  const auto below = [&](const View& layer, Depth deeper) {
-    if (!scan(layer, deeper, marks)) return false;
+  const auto below = [&](const View& layer, Depth deeper, bool its_strings) {
+    if (!scan(layer, deeper, marks, its_strings)) return false;
     found = true;
     return first_answers;
   };
@@ -357,10 +401,13 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks) {
   if (plain(view.bytes(), here)) return true;
   if (runs(view.bytes(), &view, depth, here)) return true;
 
+  const std::vector<View> joined = strings ? joined_strings(view) : std::vector<View>{};
   if (auto undone = unescaped(view)) {
     Depth deeper = depth;
     ++deeper.escapes;
-    if (depth.escapes >= kMostEscapeLevels || !charge(undone->size()) ? unread() : below(*undone, deeper)) {
+    const bool its_strings = undone->new_quotes || (strings && joined.empty());
+    if (depth.escapes >= kMostEscapeLevels || !charge(undone->view.size()) ? unread()
+                                                                           : below(undone->view, deeper, its_strings)) {
       return true;
     }
   }
@@ -372,10 +419,10 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks) {
     const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };
     if (!charge(latin1->size()) ? unread() : plain(latin1->bytes(), there)) return true;
   }
-  for (const View& joined : joined_strings(view)) {
+  for (const View& layer : joined) {
     Depth deeper = depth;
     ++deeper.joins;
-    if (depth.joins >= kMostJoinLevels || !charge(joined.size()) ? unread() : below(joined, deeper)) return true;
+    if (depth.joins >= kMostJoinLevels || !charge(layer.size()) ? unread() : below(layer, deeper, true)) return true;
   }
   return found;
 }

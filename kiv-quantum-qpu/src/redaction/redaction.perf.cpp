@@ -85,16 +85,16 @@ std::string answer_text(std::size_t bytes, Text kind) {
               wrap::each_byte("plain words", "&#x%02x;") + " " + wrap::hex(wrap::base64(inner)) + "\n";
   }
   switch (kind) {
-    case kBlob:
-      return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
+    case kBlob: return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
     case kStream:
       for (int i = 0; text.size() < bytes; ++i) {
-        text += "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
-                "\"delta\":{\"content\":\"word " + std::to_string(i) + " \"}}]}\n\n";
+        text +=
+            "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
+            "\"delta\":{\"content\":\"word " +
+            std::to_string(i) + " \"}}]}\n\n";
       }
       return text;
-    default:
-      break;
+    default: break;
   }
   while (text.size() < bytes) {
     switch (kind) {

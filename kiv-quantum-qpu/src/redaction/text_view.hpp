@@ -75,7 +75,12 @@ class View {
 // it is read from.
 class ViewBuilder {
  public:
-  explicit ViewBuilder(const View& from) : from_(from) {}
+  // Room is made at once for a layer as long as the view read, so that
+  // growing it copies nothing.
+  explicit ViewBuilder(const View& from) : from_(from) {
+    view_.bytes_.reserve(from.size());
+    view_.pieces_.reserve(from.pieces_.size() + from.size() / 16);
+  }
 
   // Bytes [from, to) of the view read, as they are.
   void copy(std::size_t from, std::size_t to);

@@ -2,7 +2,10 @@
 // against the same request written straight to the same loopback server,
 // each timed to its first answer byte and to its last. The server answers at
 // once, so the difference is the proxy's own share (loading libcurl's handle,
-// the address check, the request line and the copy of the answer).
+// the address check, the request line, the copy of the answer and the
+// redaction of every credential held, in every layer of the answer). The
+// answer is a chat reply of prose with line breaks and quotes written as
+// JSON escapes, up to the proxy's bound of 10 MiB.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -26,7 +29,9 @@ const std::string kRequest = R"({"model":"m","messages":[{"role":"user","content
 
 std::string answer_of_size(std::int64_t bytes) {
   std::string answer = R"({"choices":[{"message":{"content":")";
-  answer.append(static_cast<std::size_t>(bytes), 'a');
+  const std::string prose = R"(The Bell pair's counts agree: "00" and "11" only, café naïve.
+)";
+  while (answer.size() < static_cast<std::size_t>(bytes)) answer += prose;
   return answer + R"("}}]})";
 }
 
@@ -38,7 +43,7 @@ void BM_ChatThroughTheProxy(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
   }
 }
-BENCHMARK(BM_ChatThroughTheProxy)->Arg(64)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ChatThroughTheProxy)->Arg(64)->Arg(1 << 20)->Arg(10000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same request on a plain socket: the floor any client pays. Reports the
 // time to the first answer byte beside the whole exchange.
@@ -73,7 +78,12 @@ void BM_ChatStraightToTheServer(benchmark::State& state) {
   state.counters["first_byte_us"] =
       benchmark::Counter(first_byte_seconds * 1e6 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ChatStraightToTheServer)->Arg(64)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ChatStraightToTheServer)
+    ->Arg(64)
+    ->Arg(1 << 20)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -13,8 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
+
+#include "base/fake_program.test.hpp"
 
 #include "main/commands/model_proxy.hpp"
 #include "main/commands/model_server.test.hpp"
@@ -29,13 +34,33 @@ const std::string kRequest = R"({"model":"m","messages":[{"role":"user","content
 
 std::string answer_of_size(std::int64_t bytes) {
   std::string answer = R"({"choices":[{"message":{"content":")";
-  const std::string prose = R"(The Bell pair's counts agree: "00" and "11" only, café naïve.
-)";
+  const std::string prose = R"(The Bell pair's counts agree: \"00\" and \"11\" only, caf\u00e9 na\u00efve.\n)";
   while (answer.size() < static_cast<std::size_t>(bytes)) answer += prose;
   return answer + R"("}}]})";
 }
 
+// A person's configuration with three provider credentials held (one in
+// the file store, one in a command, one in a variable the list names), so
+// that every answer is redacted of them.
+struct HeldCredentials {
+  HeldCredentials() {
+    std::filesystem::create_directories(home / "kiv" / "zuverur-provider-credentials");
+    home.write("kiv/zuverur-providers.json",
+               R"({"version":1,"providers":[{"name":"lab","kind":"http","endpoint":"https://lab.test/v1",)"
+               R"("credential":"file"},{"name":"run","kind":"process","command":["/opt/run","--token=cmd/WRITTEN+tok3"],)"
+               R"("credential":{"env":"KIV_BENCH_LAB_KEY"}}]})");
+    home.write("kiv/zuverur-provider-credentials/lab", "Zq7-SECRET tok/en+9=X!");
+    ::chmod((home / "kiv" / "zuverur-provider-credentials" / "lab").c_str(), 0600);
+  }
+  kiv_zuverur_qpu::testing::TempFolder home;
+  kiv_zuverur_qpu::testing::ScopedEnv xdg{"XDG_CONFIG_HOME", home.path().c_str()};
+  kiv_zuverur_qpu::testing::ScopedEnv list{"KIV_ZUVERUR_PROVIDERS", nullptr};
+  kiv_zuverur_qpu::testing::ScopedEnv place{"KIV_ZUVERUR_CREDENTIALS", "file"};
+  kiv_zuverur_qpu::testing::ScopedEnv variable{"KIV_BENCH_LAB_KEY", "wJalrXUtnFEMI/K7MDENG+bPxRfiCY"};
+};
+
 void BM_ChatThroughTheProxy(benchmark::State& state) {
+  const HeldCredentials held;
   testing::FakeModelServer server(200, answer_of_size(state.range(0)), std::chrono::milliseconds(0), kManyConnections);
   const std::string base = server.base();
   for (auto _ : state) {

@@ -20,6 +20,9 @@ struct Value {
   std::uint32_t place;
 };
 
+// What stands between two places' values when they are grouped.
+constexpr std::string_view kApart = "\xEF\xBF\xBD";
+
 // Brackets nested deeper than this are counted, not followed.
 constexpr std::size_t kMostNesting = 512;
 
@@ -177,9 +180,19 @@ std::vector<View> joined_strings(const View& view) {
       for (const std::uint32_t r : ranks) ++starts[r + 1];
       for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
       std::vector<Value> grouped(values.size());
-      for (std::size_t i = 0; i < values.size(); ++i) grouped[starts[ranks[i]]++] = values[i];
+      std::vector<std::uint32_t> ranks_of_grouped(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        ranks_of_grouped[starts[ranks[i]]] = ranks[i];
+        grouped[starts[ranks[i]]++] = values[i];
+      }
+      // Between two places' values stands a character that is no part of
+      // any (U+FFFD, standing for nothing in the text): a run goes on
+      // within one place's values only.
       ViewBuilder by_place(view);
-      for (const Value& v : grouped) add_string_content(view, v.from, v.to, by_place);
+      for (std::size_t i = 0; i < grouped.size(); ++i) {
+        if (i > 0 && ranks_of_grouped[i] != ranks_of_grouped[i - 1]) by_place.put_apart(kApart);
+        add_string_content(view, grouped[i].from, grouped[i].to, by_place);
+      }
       layers.push_back(by_place.finish());
     }
   }

@@ -18,8 +18,9 @@ namespace kiv_zuverur_qpu::redaction {
 // what a single string holds when JSON text is written in it); the same
 // grouped by where each stands (the member names and array places around
 // it, whatever the array's index), so that the pieces of one member in
-// many events come together; and the plain texts of a stream's "data:"
-// fields, one after another.
+// many events come together, each place's values kept apart from the next
+// place's by a character that stands for nothing; and the plain texts of a
+// stream's "data:" fields, one after another.
 std::vector<View> joined_strings(const View& view);
 
 }  // namespace kiv_zuverur_qpu::redaction

@@ -22,7 +22,10 @@ TEST(Joints, StringsJoinAsTheirReaderJoinsThem) {
   const std::string events =
       "data: {\"id\":\"c1\",\"choices\":[{\"delta\":{\"content\":\"ab\"}}]}\n\n"
       "data: {\"id\":\"c2\",\"choices\":[{\"delta\":{\"content\":\"cd\"}}]}\n\n";
-  EXPECT_EQ(layers(events), (std::vector<std::string>{"c1abc2cd", "c1c2abcd"}));
+  // Grouped by place, each place's values kept apart from the next place's.
+  EXPECT_EQ(layers(events), (std::vector<std::string>{"c1abc2cd",
+                                                      "c1c2\xEF\xBF\xBD"
+                                                      "abcd"}));
   EXPECT_EQ(layers("data: ab\r\n\r\ndata: cd\n\n"), (std::vector<std::string>{"abcd"}));
   // JSON text inside one string gives its content to be read again.
   EXPECT_EQ(layers(R"({"body":"{\"k\":\"v\"}"})"), (std::vector<std::string>{R"({"k":"v"})"}));
@@ -44,9 +47,6 @@ TEST(Joints, PiecesStandWhereEachWas) {
   EXPECT_EQ(spans[0].end, 4u);
   EXPECT_EQ(spans[1].start, 7u);
   EXPECT_EQ(spans[1].end, 8u);
-  std::vector<std::size_t> seams;
-  joined[0].seams(0, 4, seams);
-  EXPECT_EQ(seams, std::vector<std::size_t>{2});
 }
 
 }  // namespace

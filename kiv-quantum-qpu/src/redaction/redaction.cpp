@@ -66,6 +66,9 @@ const std::array<bool, 256>& encoding_alphabet(Encoding encoding) {
 // with characters of other text after it.
 constexpr std::size_t kMostStrayBytes = 4;
 
+// The extent of a run that could not be read to its end.
+constexpr std::size_t kUnmeasured = static_cast<std::size_t>(-1);
+
 // Runs shorter than this are read again rather than looked up.
 constexpr std::size_t kLeastRememberedRun = 64;
 
@@ -183,12 +186,15 @@ class Finder {
   bool plain(std::string_view bytes, Found&& found);
   // The same for each encoded run that holds one.
   template <class Found>
-  bool runs(std::string_view bytes, const View* view, Depth depth, Found&& found);
+  bool runs(std::string_view bytes, Depth depth, Found&& found);
   bool run_holds(std::string_view bytes, const Run& run, Depth depth);
-  // A run that holds a credential and goes on over breaks, narrowed to the
-  // lines of it that hold it: the word after a wrapped header, say, is no
-  // part of it.
-  Run narrowed(std::string_view bytes, const View* view, const Run& run, Depth depth);
+  // A run that holds a credential and goes on over breaks, without the
+  // lines at its end that add nothing to what it spells: the word after a
+  // wrapped header, say, is no part of it.
+  Run narrowed(std::string_view bytes, const Run& run, Depth depth);
+  // How many bytes of a credential the run spells at most, in any layer
+  // under it (kUnmeasured when a layer could not be read); 0 when none.
+  std::size_t reach_of(std::string_view bytes, const Run& run, Depth depth);
   bool decoded_holds(std::string_view bytes, Depth depth);
   // Takes `bytes` of work from the budget; false when it is spent.
   bool charge(std::size_t bytes) {
@@ -205,6 +211,10 @@ class Finder {
   std::size_t budget_;
   std::unordered_map<RunKey, bool, RunKeyHash> runs_read_;
   std::vector<std::size_t> free_from_;
+  // While a run's extent is measured, every layer is read to its end, and
+  // `reach_` keeps the most bytes of a credential any trace spelled.
+  bool measuring_ = false;
+  std::size_t reach_ = 0;
 };
 
 template <class Found>
@@ -231,6 +241,7 @@ bool Finder::plain(std::string_view bytes, Found&& found) {
       }
       if (agreed < needle.least) continue;
       free_from_[n] = at + agreed;
+      reach_ = std::max(reach_, agreed);
       if (found(at, at + agreed)) return true;
     }
   }
@@ -238,83 +249,72 @@ bool Finder::plain(std::string_view bytes, Found&& found) {
 }
 
 template <class Found>
-bool Finder::runs(std::string_view bytes, const View* view, Depth depth, Found&& found) {
+bool Finder::runs(std::string_view bytes, Depth depth, Found&& found) {
   bool stop = false;
   each_run(bytes, fewest_, [&](const Run& run) {
     if (stop) return true;
     if (!run_holds(bytes, run, depth)) return false;
-    const Run held = narrowed(bytes, view, run, depth);
+    const Run held = run.characters > run.count ? narrowed(bytes, run, depth) : run;
     stop = found(held.start, held.end);
     return true;
   });
   return stop;
 }
 
-Run Finder::narrowed(std::string_view bytes, const View* view, const Run& run, Depth depth) {
-  // The places the run is cut into lines: where a break stands in it, and
-  // where two strings of the text meet in it.
-  std::vector<std::size_t> cuts;
+std::size_t Finder::reach_of(std::string_view bytes, const Run& run, Depth depth) {
+  const bool was_measuring = measuring_;
+  const std::size_t was_reach = reach_;
+  measuring_ = true;
+  reach_ = 0;
+  const bool held = run_holds(bytes, run, depth);
+  const std::size_t reach = held ? reach_ : 0;
+  measuring_ = was_measuring;
+  reach_ = was_reach;
+  return reach;
+}
+
+Run Finder::narrowed(std::string_view bytes, const Run& run, Depth depth) {
+  // The run's lines: its characters between the breaks it goes on over.
   const auto& alphabet = encoding_alphabet(run.encoding);
   const std::size_t characters_end = run.start + run.characters;
-  if (view != nullptr) view->seams(run.start, characters_end, cuts);
-  for (std::size_t at = run.start; at < characters_end; ++at) {
-    if (!alphabet[static_cast<unsigned char>(bytes[at])]) cuts.push_back(at);
-  }
-  if (cuts.empty()) return run;
-  std::sort(cuts.begin(), cuts.end());
-  // Its lines, each the characters between two cuts.
   std::vector<std::pair<std::size_t, std::size_t>> lines;
-  std::size_t from = run.start;
-  for (const std::size_t cut : cuts) {
-    if (cut > from) lines.emplace_back(from, cut);
-    from = std::max(from, alphabet[static_cast<unsigned char>(bytes[cut])] ? cut : cut + 1);
+  for (std::size_t at = run.start; at < characters_end;) {
+    const std::size_t from = at;
+    while (at < characters_end && alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
+    lines.emplace_back(from, at);
+    while (at < characters_end && !alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
   }
-  if (characters_end > from) lines.emplace_back(from, characters_end);
   if (lines.size() < 2) return run;
-  const auto part = [&](std::size_t first, std::size_t last) {
-    const std::size_t start = lines[first].first;
-    const std::size_t end = lines[last].second;
+  const auto part = [&](std::size_t last) {
     std::size_t count = 0;
-    for (std::size_t i = first; i <= last; ++i) count += lines[i].second - lines[i].first;
-    return Run{run.encoding, start, end - start, last + 1 == lines.size() ? run.end : end, count};
+    for (std::size_t i = 0; i <= last; ++i) count += lines[i].second - lines[i].first;
+    const std::size_t end = lines[last].second;
+    return Run{run.encoding, run.start, end - run.start, last + 1 == lines.size() ? run.end : end, count};
   };
-  const auto holds_part = [&](std::size_t first, std::size_t last) {
-    const Run candidate = part(first, last);
-    return candidate.count >= fewest_.of(run.encoding) && run_holds(bytes, candidate, depth);
-  };
-  // A run holds a credential wherever a part of it does, so the fewest
-  // lines that still hold it are found by halving: the last line first,
-  // then the first.
-  std::size_t first = 0;
+  // The lines from the first on that spell as much of the credential as
+  // the whole run does: the lines after them (the next line of a header
+  // written onto it) are no part of it. A run spells at least what any of
+  // its first lines do, so they are found by halving.
+  const std::size_t whole = reach_of(bytes, run, depth);
   std::size_t low = 0;
   std::size_t high = lines.size() - 1;
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    if (holds_part(first, middle)) {
+    const Run candidate = part(middle);
+    if (candidate.count >= fewest_.of(run.encoding) && reach_of(bytes, candidate, depth) >= whole) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  const std::size_t last = low;
-  low = 0;
-  high = last;
-  while (low < high) {
-    const std::size_t middle = (low + high + 1) / 2;
-    if (holds_part(middle, last)) {
-      low = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  first = low;
-  return part(first, last);
+  return part(low);
 }
 
 bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
   const std::string_view characters = bytes.substr(run.start, run.characters);
   std::optional<RunKey> key;
-  if (run.characters >= kLeastRememberedRun) {
+  // A run's extent is not remembered, only whether it held one.
+  if (!measuring_ && run.characters >= kLeastRememberedRun) {
     kiv_zuverur::hash::Blake3Hasher hasher;
     hasher.update_u8(static_cast<std::uint8_t>(run.encoding)).update(characters);
     const kiv_zuverur::hash::Digest digest = hasher.finish();
@@ -328,6 +328,7 @@ bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
   if (depth.encoded >= kMostEncodedLevels) {
     // Encoded this deep, it is not read: it may hold one.
     held = true;
+    if (measuring_) reach_ = kUnmeasured;
   } else {
     Depth below = depth;
     ++below.encoded;
@@ -336,7 +337,12 @@ bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
     for (std::size_t skip = 0; skip < alignments(run.encoding) && run.count >= skip + need; ++skip) {
       decoded.clear();
       decode(run.encoding, characters, skip, decoded);
-      if (!charge(decoded.size()) || decoded_holds(decoded, below)) {
+      if (!charge(decoded.size())) {
+        if (measuring_) reach_ = kUnmeasured;
+        held = true;
+        break;
+      }
+      if (decoded_holds(decoded, below)) {
         held = true;
         break;
       }
@@ -348,7 +354,7 @@ bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
 
 bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
   if (bytes.size() < credentials_.fewest_) return false;
-  const auto stop = [](std::size_t, std::size_t) { return true; };
+  const auto stop = [this](std::size_t, std::size_t) { return !measuring_; };
   if (plain(bytes, stop)) return true;
   // Text, or text with a few bytes at either end that are no UTF-8: the
   // bits of characters written onto the run before or after it.
@@ -374,13 +380,13 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
     if (!charge(wide.size()) || scan(wide, depth, nullptr)) return true;
   }
   // An encoded run inside other bytes stands there in one piece.
-  return may_hold_a_run(bytes, fewest_.base64) && runs(bytes, nullptr, depth, stop);
+  return may_hold_a_run(bytes, fewest_.base64) && runs(bytes, depth, stop);
 }
 
 bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
   // With marks to keep, every trace is marked and the answer is whether any
   // was; without, the first trace answers.
-  const bool first_answers = marks == nullptr;
+  const bool first_answers = marks == nullptr && !measuring_;
   bool found = false;
   const auto note = [&](const View& in, std::size_t from, std::size_t to) {
     found = true;
@@ -390,7 +396,10 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
   const auto here = [&](std::size_t from, std::size_t to) { return note(view, from, to); };
   // What cannot be read further, within the depths and the budget, is
   // taken to hold a credential: the whole view goes.
-  const auto unread = [&] { return note(view, 0, view.size()); };
+  const auto unread = [&] {
+    if (measuring_) reach_ = kUnmeasured;
+    return note(view, 0, view.size());
+  };
   // A layer under this one read whole.
   const auto below = [&](const View& layer, Depth deeper, bool its_strings) {
     if (!scan(layer, deeper, marks, its_strings)) return false;
@@ -399,7 +408,7 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
   };
 
   if (plain(view.bytes(), here)) return true;
-  if (runs(view.bytes(), &view, depth, here)) return true;
+  if (runs(view.bytes(), depth, here)) return true;
 
   const std::vector<View> joined = strings ? joined_strings(view) : std::vector<View>{};
   if (auto undone = unescaped(view)) {

@@ -51,16 +51,6 @@ void View::spell_from(std::size_t first, std::size_t from, std::size_t to, std::
   }
 }
 
-void View::seams(std::size_t from, std::size_t to, std::vector<std::size_t>& seams) const {
-  if (from >= to || pieces_.empty()) return;
-  const std::size_t first = piece_of(from);
-  for (std::size_t p = first + 1; p < pieces_.size() && pieces_[p].at < to; ++p) {
-    const Piece& before = pieces_[p - 1];
-    const std::uint32_t went_on = before.kind == kSelf ? before.start + (pieces_[p].at - before.at) : before.end;
-    if (pieces_[p].start != went_on) seams.push_back(pieces_[p].at);
-  }
-}
-
 void ViewBuilder::add_piece(View::Piece piece) {
   std::vector<View::Piece>& pieces = view_.pieces_;
   if (!pieces.empty()) {
@@ -110,6 +100,12 @@ void ViewBuilder::copy(std::size_t from, std::size_t to) {
     if (b == to) cursor_ = p;
   }
   view_.bytes_.append(from_.bytes_, from, to - from);
+}
+
+void ViewBuilder::put_apart(std::string_view bytes) {
+  if (bytes.empty()) return;
+  add_piece(View::Piece{static_cast<std::uint32_t>(view_.bytes_.size()), 0, 0, View::kWhole});
+  view_.bytes_.append(bytes);
 }
 
 void ViewBuilder::put(std::size_t from, std::size_t to, std::string_view bytes) {

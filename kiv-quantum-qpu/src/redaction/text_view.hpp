@@ -40,11 +40,6 @@ class View {
   // bytes [from, to) of this view.
   void spell(std::size_t from, std::size_t to, std::vector<Span>& spans) const;
 
-  // The places within (from, to) where the original text does not go on
-  // from the byte before: where two strings were joined, say. Added in
-  // order to `seams`.
-  void seams(std::size_t from, std::size_t to, std::vector<std::size_t>& seams) const;
-
  private:
   friend class ViewBuilder;
   // Bytes from `at` (to the next piece's `at`) of the view. kSelf: byte for
@@ -86,6 +81,9 @@ class ViewBuilder {
   void copy(std::size_t from, std::size_t to);
   // `bytes` standing, all together, for bytes [from, to) of the view read.
   void put(std::size_t from, std::size_t to, std::string_view bytes);
+  // `bytes` that stand for nothing of the original: what keeps two parts of
+  // a layer apart.
+  void put_apart(std::string_view bytes);
   // The bytes written so far.
   std::string_view bytes() const { return view_.bytes_; }
   View finish() { return std::move(view_); }

@@ -50,9 +50,15 @@ TEST(TextView, EveryByteOfALayerSpellsItsOwnStretchOfTheOriginal) {
   EXPECT_EQ(spelled(two, 1, 2), (Spans{{0, 1}}));
   // Stretches that touch or overlap are given as one.
   EXPECT_EQ(spelled(two, 2, 4), (Spans{{2, 7}}));
-  std::vector<std::size_t> seams;
-  two.seams(0, 4, seams);
-  EXPECT_EQ(seams, (std::vector<std::size_t>{1, 2, 3}));
+
+  // Bytes put apart stand for nothing.
+  ViewBuilder third(two);
+  third.copy(0, 1);
+  third.put_apart("|");
+  third.copy(1, 2);
+  const View three = third.finish();
+  EXPECT_EQ(spelled(three, 0, 3), (Spans{{7, 10}, {0, 1}}));
+  EXPECT_TRUE(spelled(three, 1, 2).empty());
 }
 
 }  // namespace

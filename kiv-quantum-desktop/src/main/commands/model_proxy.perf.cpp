@@ -45,10 +45,11 @@ std::string answer_of_size(std::int64_t bytes) {
 struct HeldCredentials {
   HeldCredentials() {
     std::filesystem::create_directories(home / "kiv" / "zuverur-provider-credentials");
-    home.write("kiv/zuverur-providers.json",
-               R"({"version":1,"providers":[{"name":"lab","kind":"http","endpoint":"https://lab.test/v1",)"
-               R"("credential":"file"},{"name":"run","kind":"process","command":["/opt/run","--token=cmd/WRITTEN+tok3"],)"
-               R"("credential":{"env":"KIV_BENCH_LAB_KEY"}}]})");
+    home.write(
+        "kiv/zuverur-providers.json",
+        R"({"version":1,"providers":[{"name":"lab","kind":"http","endpoint":"https://lab.test/v1",)"
+        R"("credential":"file"},{"name":"run","kind":"process","command":["/opt/run","--token=cmd/WRITTEN+tok3"],)"
+        R"("credential":{"env":"KIV_BENCH_LAB_KEY"}}]})");
     home.write("kiv/zuverur-provider-credentials/lab", "Zq7-SECRET tok/en+9=X!");
     ::chmod((home / "kiv" / "zuverur-provider-credentials" / "lab").c_str(), 0600);
   }

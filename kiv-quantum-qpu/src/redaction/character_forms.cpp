@@ -28,7 +28,7 @@ const icu::Normalizer2* compatibility_decomposition() {
 
 // A character past ASCII in its compatibility form, case-folded; none when
 // that is the character itself.
-std::optional<std::string> folded(char32_t c) {
+std::optional<std::string> folded_anew(char32_t c) {
   const icu::Normalizer2* nfkd = compatibility_decomposition();
   const auto scalar = static_cast<UChar32>(c);
   icu::UnicodeString decomposition;
@@ -47,6 +47,20 @@ std::optional<std::string> folded(char32_t c) {
         out, static_cast<char32_t>(part < 0x80 ? part : u_foldCase(part, U_FOLD_CASE_DEFAULT)));
   }
   return out;
+}
+
+// The same, the last answers for each of 1024 slots kept on the thread: a
+// text repeats few of its characters past ASCII, most of them many times.
+std::optional<std::string> folded(char32_t c) {
+  struct Slot {
+    char32_t c = 0;
+    bool held = false;
+    std::optional<std::string> form;
+  };
+  thread_local std::array<Slot, 1024> slots;
+  Slot& slot = slots[c % slots.size()];
+  if (!slot.held || slot.c != c) slot = Slot{c, true, folded_anew(c)};
+  return slot.form;
 }
 
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }

@@ -20,8 +20,10 @@ struct Value {
   std::uint32_t place;
 };
 
-// What stands between two places' values when they are grouped.
-constexpr std::string_view kApart = "\xEF\xBF\xBD";
+// What stands between two places' values when they are grouped: a
+// character of no encoding, no escape and no string, which every layer
+// keeps as it is.
+constexpr std::string_view kApart = "|";
 
 // Brackets nested deeper than this are counted, not followed.
 constexpr std::size_t kMostNesting = 512;
@@ -185,9 +187,8 @@ std::vector<View> joined_strings(const View& view) {
         ranks_of_grouped[starts[ranks[i]]] = ranks[i];
         grouped[starts[ranks[i]]++] = values[i];
       }
-      // Between two places' values stands a character that is no part of
-      // any (U+FFFD, standing for nothing in the text): a run goes on
-      // within one place's values only.
+      // Between two places' values stands a character that stands for
+      // nothing in the text: a run goes on within one place's values only.
       ViewBuilder by_place(view);
       for (std::size_t i = 0; i < grouped.size(); ++i) {
         if (i > 0 && ranks_of_grouped[i] != ranks_of_grouped[i - 1]) by_place.put_apart(kApart);

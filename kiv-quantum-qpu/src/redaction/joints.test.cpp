@@ -23,9 +23,7 @@ TEST(Joints, StringsJoinAsTheirReaderJoinsThem) {
       "data: {\"id\":\"c1\",\"choices\":[{\"delta\":{\"content\":\"ab\"}}]}\n\n"
       "data: {\"id\":\"c2\",\"choices\":[{\"delta\":{\"content\":\"cd\"}}]}\n\n";
   // Grouped by place, each place's values kept apart from the next place's.
-  EXPECT_EQ(layers(events), (std::vector<std::string>{"c1abc2cd",
-                                                      "c1c2\xEF\xBF\xBD"
-                                                      "abcd"}));
+  EXPECT_EQ(layers(events), (std::vector<std::string>{"c1abc2cd", "c1c2|abcd"}));
   EXPECT_EQ(layers("data: ab\r\n\r\ndata: cd\n\n"), (std::vector<std::string>{"abcd"}));
   // JSON text inside one string gives its content to be read again.
   EXPECT_EQ(layers(R"({"body":"{\"k\":\"v\"}"})"), (std::vector<std::string>{R"({"k":"v"})"}));

@@ -62,13 +62,12 @@ function withBesides(value, besides) {
 // given, a further test of the typed record. `value` is the record when its text reads as JSON
 // (strictly: no member named twice, no more than a record may hold), `read` takes it and
 // `check` holds, else a fresh copy of the default, the text then set aside; `fault` says why
-// it did not read when the reading tells (`../stores/stored.js` `recordFault`). `setAside ()`
-// sets the text as read aside later (a check the engine makes); `write (value)` stores a
-// value with the members of other names the record held as read, refused while a text that
-// did not hold could not be set aside, so that it is never overwritten; `asides ()` lists
-// every text set aside for the key ({key, text}), and the one that could not be, still held
-// under the key itself ({key, text, held: true});
-// `unread` tells whether the text read did not hold.
+// it did not read when the reading tells (./stored.js `decodeStored`). `setAside ()` sets the
+// text as read aside later (a check the engine makes); `write (value)` stores a value with
+// the members of other names the record held as read, refused while a text that did not hold
+// could not be set aside, so that it is never overwritten; `asides ()` lists every text set
+// aside for the key ({key, text}), and the one that could not be, still held under the key
+// itself ({key, text, held: true}); `unread` tells whether the text read did not hold.
 export function keptRecord(key, { store, read = (value) => ({ ok: true, value }), check = () => true } = {}) {
   const text = storedText(key, store);
   const decoded = text === null ? null : decodeStored(key, text);

@@ -12,13 +12,16 @@ import zh from '../texts/zh-CN/kept.js';
 addArea('kept', { en, 'zh-CN': zh });
 
 const grouped = (n) => n.toLocaleString('en-US');
+// A text a kept record set aside (`{key}-set-aside`, `-set-aside-2`, …), as the record's
+// reading knows it; the run history's unread runs are of another kind.
+const setAsideSlot = /-set-aside(-[1-9]\d*)?$/;
 
 // Why the newest text kept aside did not read, in words, when its own reading tells: past the
 // most a record may hold, or a member named twice; and that it stays under its record's own
 // key when there was no room to set it aside. Null when there is nothing to tell.
 function keptWhy(asides, text) {
   const newest = asides.at(-1);
-  if (!newest) return null;
+  if (!newest || !(newest.held === true || setAsideSlot.test(newest.key))) return null;
   const fault = recordFault(newest.text);
   const words = [];
   if (fault?.size !== undefined) words.push(text('kept.too_large', { size: grouped(fault.size), most: grouped(RECORD_MOST_CHARS) }));

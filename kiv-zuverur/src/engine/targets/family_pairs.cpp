@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +27,6 @@ struct Listed {
 // count alone.
 struct ListRemark {
   std::string head;     // "; qubits coupled to no other: "
-  std::string noun;     // "qubit", counted in "and 3 more"
   std::string counted;  // "; 12 qubits coupled to no other", when no entry fits
   std::vector<Listed> entries;
 
@@ -159,7 +160,6 @@ ListRemark left_out_remark(const Target& target, const std::vector<PairLeftOut>&
   std::string why = "as they offer no " + gate.offered;
   if (gate.offered != gate.native) why += " (the compiler's " + gate.native + ")";
   ListRemark remark{"; pairs left out of the coupling, " + why + ": ",
-                    "pair",
                     "; " + counted_noun(left.size(), "pair") + " left out of the coupling, " + why,
                     {}};
   for (const PairLeftOut& p : left) {
@@ -175,10 +175,8 @@ ListRemark left_out_remark(const Target& target, const std::vector<PairLeftOut>&
 // Qubits in runs of three or more consecutive unlabelled indices are written
 // as "7 to 9".
 ListRemark uncoupled_remark(const Target& target, const std::vector<std::uint16_t>& alone) {
-  ListRemark remark{"; qubits coupled to no other: ",
-                    "qubit",
-                    "; " + counted_noun(alone.size(), "qubit") + " coupled to no other",
-                    {}};
+  ListRemark remark{
+      "; qubits coupled to no other: ", "; " + counted_noun(alone.size(), "qubit") + " coupled to no other", {}};
   for (std::size_t i = 0; i < alone.size();) {
     std::size_t j = i;
     const auto plain = [&](std::size_t k) { return !target.qubits[alone[k]].label.has_value(); };

@@ -362,8 +362,10 @@ test('a Run carries the attestation named by its history digest and comes back c
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), started.version);
   const before = (await bridgeCalls(page)).length;
   await page.click('#vl-run');
-  const checked = (id) => `(document.querySelector('${id}')?.textContent ?? 'checking…') !== 'checking…'`;
-  await page.waitForFunction(`${checked('#vl-verified')} && ${checked('#vl-account')}`);
+  // The wait is a function, not a text: a text may be evaluated by the page's own eval, which
+  // the page's policy forbids.
+  await page.waitForFunction((ids) => ids.every((id) => (document.querySelector(id)?.textContent ?? 'checking…') !== 'checking…'),
+    ['#vl-verified', '#vl-account']);
   const rows = await page.evaluate(() => ['#vl-verified', '#vl-account'].map((id) => document.querySelector(id).textContent));
   assert.deepEqual(rows, ['✓ verifies, checked on this computer', `✓ recomputed from ${started.version} in Versions`]);
   const calls = (await bridgeCalls(page)).slice(before).filter((c) => ['history', 'run_job', 'verify'].includes(c.command));

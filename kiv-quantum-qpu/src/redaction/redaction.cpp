@@ -69,6 +69,22 @@ constexpr std::size_t kMostStrayBytes = 4;
 // The extent of a run that could not be read to its end.
 constexpr std::size_t kUnmeasured = static_cast<std::size_t>(-1);
 
+// Runs this long are looked at for a period of at most kMostPeriod
+// characters; the characters a spelling of one byte of a credential may take
+// in the layers under a run, at most.
+constexpr std::size_t kLeastPeriodicRun = 4096;
+constexpr std::size_t kMostPeriod = 256;
+constexpr std::size_t kSpellingsPerByte = 256;
+
+// The shortest period of at most kMostPeriod characters with which the text
+// repeats itself to its end; 0 when it has none.
+std::size_t period_of(std::string_view text) {
+  for (std::size_t period = 1; period <= kMostPeriod && period < text.size(); ++period) {
+    if (text.substr(period) == text.substr(0, text.size() - period)) return period;
+  }
+  return 0;
+}
+
 // Runs shorter than this are read again rather than looked up.
 constexpr std::size_t kLeastRememberedRun = 64;
 
@@ -91,6 +107,21 @@ bool reads_as_latin1(std::string_view bytes) {
     printable += kLatin1Text[b];
   }
   return (beyond & 0x80) != 0 && printable * 10 >= bytes.size() * 9;
+}
+
+// The controls text rarely holds: all but the tab and the line breaks.
+constexpr std::array<std::uint8_t, 256> kControls = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
+  table[0x7F] = 1;
+  return table;
+}();
+
+// Whether UTF-8 reads as text: one byte in twenty a control at most.
+bool reads_as_text(std::string_view bytes) {
+  std::size_t controls = 0;
+  for (const char c : bytes) controls += kControls[static_cast<unsigned char>(c)];
+  return controls * 20 <= bytes.size();
 }
 
 // Whether bytes hold a stretch of `fewest` base64 characters in a row:
@@ -148,6 +179,7 @@ std::size_t Credentials::add(std::string_view text, std::optional<std::size_t> h
   const std::size_t key = start_key(text[0], text[1]);
   starts_[key >> 6] |= std::uint64_t{1} << (key & 63);
   fewest_ = needles_.empty() ? needle.least : std::min(fewest_, needle.least);
+  longest_ = std::max(longest_, needle.folded.size());
   needles_.push_back(std::move(needle));
   return least;
 }
@@ -311,7 +343,20 @@ Run Finder::narrowed(std::string_view bytes, const Run& run, Depth depth) {
 }
 
 bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
-  const std::string_view characters = bytes.substr(run.start, run.characters);
+  std::string_view characters = bytes.substr(run.start, run.characters);
+  std::size_t count = run.count;
+  // A run that repeats itself (a member's value over thousands of records,
+  // joined) holds what its first period and a credential's longest
+  // spelling after it hold.
+  if (characters.size() >= kLeastPeriodicRun) {
+    if (const std::size_t period = period_of(characters); period > 0) {
+      const std::size_t kept = std::min(characters.size(), 2 * period + kSpellingsPerByte * credentials_.longest_);
+      const auto& alphabet = encoding_alphabet(run.encoding);
+      characters = characters.substr(0, kept);
+      count = static_cast<std::size_t>(std::count_if(characters.begin(), characters.end(),
+                                                     [&](char c) { return alphabet[static_cast<unsigned char>(c)]; }));
+    }
+  }
   std::optional<RunKey> key;
   // A run's extent is not remembered, only whether it held one.
   if (!measuring_ && run.characters >= kLeastRememberedRun) {
@@ -334,7 +379,7 @@ bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
     ++below.encoded;
     std::string decoded;
     const std::size_t need = fewest_.of(run.encoding);
-    for (std::size_t skip = 0; skip < alignments(run.encoding) && run.count >= skip + need; ++skip) {
+    for (std::size_t skip = 0; skip < alignments(run.encoding) && count >= skip + need; ++skip) {
       decoded.clear();
       decode(run.encoding, characters, skip, decoded);
       if (!charge(decoded.size())) {
@@ -364,7 +409,11 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
     const std::size_t to = invalid ? from + *invalid : bytes.size();
     if (bytes.size() - to > kMostStrayBytes) continue;
     if (to - from < credentials_.fewest_) break;
-    return scan(View::of(bytes.substr(from, to - from)), depth, nullptr);
+    // Bytes that only happen to be UTF-8 (most of a run read from the wrong
+    // character) hold controls that text does not; they are read as bytes.
+    const std::string_view text = bytes.substr(from, to - from);
+    if (!reads_as_text(text)) break;
+    return scan(View::of(text), depth, nullptr);
   }
   const View read = View::of(bytes);
   // Bytes that are no UTF-8: another encoding's text, or bytes that may

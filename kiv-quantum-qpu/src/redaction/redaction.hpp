@@ -84,8 +84,9 @@ class Credentials {
   std::vector<Needle> needles_;
   // The first two compared bytes of any needle, as a set of 65536 bits.
   std::vector<std::uint64_t> starts_ = std::vector<std::uint64_t>(1024, 0);
-  // The fewest bytes any needle needs to be found.
+  // The fewest bytes any needle needs to be found, and the most any has.
   std::size_t fewest_ = 0;
+  std::size_t longest_ = 0;
 };
 
 // The stretches of `text` that spell a credential in some layer, ascending,

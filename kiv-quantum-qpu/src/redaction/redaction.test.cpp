@@ -180,6 +180,17 @@ TEST(Redaction, ManyCredentialsOverALargeText) {
   EXPECT_EQ(redacted(echoed, credentials), text + kGone + " " + kGone);
   EXPECT_TRUE(holds(echoed, credentials));
   EXPECT_FALSE(holds(text, credentials));
+  // A run that repeats itself, a credential's encoding among its periods or
+  // not, is read by its first periods: found, or left as it is.
+  std::string repeated;
+  for (int i = 0; i < 2000; ++i) repeated += wrap::base64url(kKey);
+  EXPECT_EQ(redacted("a " + repeated + " b", credentials), "a " + kGone + " b");
+  std::string ids = "[";
+  for (int i = 0; i < 5000; ++i) ids += R"({"id":"job-0001","kind":"done"},)";
+  ids += R"({"id":")" + wrap::base64(kKey).substr(0, 12) + R"(","kind":")" + wrap::base64(kKey).substr(12) + R"("}])";
+  EXPECT_EQ(redacted(ids.substr(0, ids.rfind(R"({"id":")")) + "{}]", credentials),
+            ids.substr(0, ids.rfind(R"({"id":")")) + "{}]");
+  EXPECT_TRUE(holds(ids, credentials));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 //
 // Each kind is read in every layer its text carries; the work is bounded by
 // kWorkPerByte times the text's length, so a text's cost grows with its
-// length whatever it holds. Figures are in this folder's README.
+// length whatever it holds. Figures are in this folder's README: 10 MiB in
+// 0.15 to 0.5 s for every kind an answer takes, 1.1 s for the hostile one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -114,8 +114,13 @@ void room_for_exactly(std::vector<T>& list, std::size_t size) {
 }
 
 // A thread keeps the lists of a shot of at most this many offers for the
-// next shot, and gives back larger ones.
-constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
+// next shot, and gives back larger ones once the shot is over. A shot that
+// could offer fewer pairs than the room kept gives that room back first,
+// so that no shot holds more than it is priced at.
+constexpr std::size_t kKeptOffers = std::size_t{1} << 18;
+// The room of this many offers is kept whatever the shot: small shots of
+// varying sizes keep theirs.
+constexpr std::size_t kSmallOffers = 4096;
 
 // A shot's offered pairs, detector by detector, as the pairing or the
 // matcher takes them: for the pairing, the pair's saving over its two ways
@@ -191,9 +196,29 @@ struct Scratch {
   std::vector<std::uint8_t> covered;
   // A zero per fired detector: what a pair listed by its length adds.
   std::vector<std::int64_t> no_exits;
+  // Per fired detector, the length of its shortest pair or way out; and the
+  // pairs the pairing reads first.
+  std::vector<std::int64_t> nearest;
+  std::vector<std::uint32_t> near_pairs;
 
-  void clear() {
-    release_if_large();
+  // Empties the lists for a shot of k fired detectors on a graph of
+  // `detectors`, giving back first the room it could not use.
+  void clear_for(std::size_t k, std::size_t detectors) {
+    if (offered.room() > std::max(k * (k - 1) / 2, kSmallOffers)) {
+      offered = PairList();
+      near_pairs = std::vector<std::uint32_t>();
+    }
+    if (edges.capacity() > std::max(k * (k + 1) / 2, kSmallOffers)) {
+      edges = std::vector<Edge>();
+      offers = std::vector<Offer>();
+    }
+    if (place.size() > detectors) {
+      place = std::vector<std::uint32_t>();
+      fired_bits = std::vector<std::uint64_t>();
+    }
+    for (MarkedList& m : marked) {
+      if (m.room > detectors) m = MarkedList();
+    }
     offered.size = 0;
     copies_first.clear();
     from.clear();
@@ -201,9 +226,10 @@ struct Scratch {
     preds.clear();
     chosen.clear();
     walked.clear();
+    near_pairs.clear();
   }
   // A shot of very many fired detectors gives its room back, so that a
-  // thread does not keep it for the small shots that follow.
+  // thread does not keep it once its shots are decoded.
   void release_if_large() {
     if (edges.capacity() > kKeptOffers || offered.room() > kKeptOffers) *this = Scratch();
   }
@@ -268,6 +294,7 @@ __attribute__((always_inline)) inline void gather_marks(const KeptRow& row, cons
 // i's pair with j weighs `base` + `far[j]` + `sign` · its length: for the
 // pairing, exit(i) + exit(j) − length, what joining them saves; for the
 // matcher, the length itself.
+// Each pair's length also lowers what its two ends have nearest.
 struct Listing {
   Edge* pairs;
   const std::uint64_t** masks;
@@ -275,14 +302,39 @@ struct Listing {
   std::int64_t base;
   const std::int64_t* far;
   std::int64_t sign;
+  std::int64_t* nearest;
 
   __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, std::int64_t length,
                                           const std::uint64_t& mask) {
     pairs[count] = Edge{u, v, base + far[v] + sign * length};
     masks[count] = &mask;
     ++count;
+    nearest[u] = std::min(nearest[u], length);
+    nearest[v] = std::min(nearest[v], length);
   }
 };
+
+// How much longer than what either end has nearest a pair may be and still
+// be read first: a cover's pairs are nearly always among the few nearest of
+// one of their ends, and the matching checks the rest (see
+// `cheapest_pairing`).
+constexpr std::int64_t kNearFactor = 3;
+
+// The numbers of the pairs (listed as savings over the ways out of their
+// ends) the pairing reads first: those no longer than kNearFactor times
+// the longer of their two ends' nearest.
+std::span<const std::uint32_t> likely_pairs(std::span<const Edge> pairs, std::span<const std::int64_t> exits,
+                                            std::span<const std::int64_t> nearest, std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    const Edge& pair = pairs[p];
+    const std::int64_t length = exits[pair.u] + exits[pair.v] - pair.weight;
+    if (length <= kNearFactor * std::max(nearest[pair.u], nearest[pair.v])) {
+      out.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  return out;
+}
 
 // Counting a row's marks is most of its walk: where the processor has a
 // counting instruction, the rows are gathered with it.
@@ -317,7 +369,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
-  scratch.clear();
+  scratch.clear_for(k, graph.boundary);
   // Each fired detector's way out, its length or -1 for none.
   std::vector<std::int64_t>& exit_length = scratch.exit_length;
   exit_length.resize(k);
@@ -379,10 +431,18 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   };
   // Row i's pairs, listed with what joining them saves or with their
   // lengths.
+  std::vector<std::int64_t>& nearest = scratch.nearest;
+  nearest.resize(k);
+  for (std::size_t i = 0; i < k; ++i) nearest[i] = exit_length[i] >= 0 ? exit_length[i] : kMostWeight;
   const auto listing_of = [&](std::size_t i, std::size_t more) {
     offered.room_for_more(more, k * (k - 1) / 2);
-    return Listing{offered.pairs.data(), offered.masks.data(), offered.size, list_savings ? exit_length[i] : 0,
-                   list_savings ? exit_length.data() : none.data(), list_savings ? -1 : 1};
+    return Listing{.pairs = offered.pairs.data(),
+                   .masks = offered.masks.data(),
+                   .count = offered.size,
+                   .base = list_savings ? exit_length[i] : 0,
+                   .far = list_savings ? exit_length.data() : none.data(),
+                   .sign = list_savings ? -1 : 1,
+                   .nearest = nearest.data()};
   };
   // A kept row's marks are gathered, their lengths fetched, and the row is
   // listed once the next row's marks are gathered in turn.
@@ -395,11 +455,11 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     Listing listing = listing_of(pending, marked.size());
     if (row.short_lengths != nullptr) {
       for (const Marked& m : marked) {
-        listing.add(vertex(pending), m.place, row.short_lengths[m.rank], row.worth_observables[m.rank]);
+        listing.add(vertex(pending), m.place, row.short_lengths[m.rank], row.observables(m.rank));
       }
     } else {
       for (const Marked& m : marked) {
-        listing.add(vertex(pending), m.place, row.long_lengths[m.rank], row.worth_observables[m.rank]);
+        listing.add(vertex(pending), m.place, row.long_lengths[m.rank], row.observables(m.rank));
       }
     }
     offered.size = listing.count;
@@ -468,7 +528,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     // Every detector can leave, so the cover is the ways out less the
     // savings of the pairs joined: a matching on the detectors alone, with
     // no boundary copies.
-    const auto joined = cheapest_pairing(k, pairs, stop);
+    const auto joined = cheapest_pairing(k, pairs, likely_pairs(pairs, exit_length, nearest, scratch.near_pairs), stop);
     if (!joined) return MatchError::stopped();
     scratch.covered.assign(k, 0);
     for (const std::uint32_t p : *joined) {
@@ -588,27 +648,43 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
   // One or two fired detectors are covered without the matcher, in lists of
   // a few words: what they hold per node is the graph's own.
   if (fired <= 2) return 0;
-  // The shot, or the largest one on this graph whose lists a thread keeps
-  // for the next shot: k·(k+1)/2 offers at most.
-  const std::uint64_t detectors = graph.boundary;
-  std::uint64_t k = fired;
-  while (k < detectors && (k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
-  const std::uint64_t offers = k * (k + 1) / 2;
-  const std::uint64_t matcher = matching_bytes(2 * k, offers, k);
+  // A thread keeps no more room for its lists than the shot it decodes
+  // could fill, or than a small shot's (see kKeptOffers): k·(k-1)/2 pairs
+  // at most.
+  const std::uint64_t k = fired;
+  const std::uint64_t pairs = std::max<std::uint64_t>(k * (k - 1) / 2, kSmallOffers);
+  // When every detector a shot decodes has a way out the pairing can price,
+  // every shot takes the pairing, on the detectors alone; otherwise a shot
+  // may take the matcher, on the detectors and their boundary copies,
+  // which reads each way out as an edge beside the pairs.
+  bool pairing = true;
+  for (std::size_t x = 0; x < graph.boundary && pairing; ++x) {
+    if (!with_edges && graph.unobserved.size() == graph.boundary && graph.unobserved[x] != 0) continue;
+    const std::optional<PathEnd>& exit = graph.boundary_paths[x];
+    pairing = exit.has_value() && exit->distance <= kLongestPriced / 2;
+  }
+  const std::uint64_t edges = pairing ? pairs : pairs + k;
+  const std::uint64_t matcher = pairing ? matching_bytes(k, pairs, 0) : matching_bytes(2 * k, edges, k);
   if (matcher == UINT64_MAX) return UINT64_MAX;
   const std::uint64_t nodes = graph.boundary + 1;
   std::uint64_t ends = 1;
   for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
-  // The offered edges and what each stands for, the chosen marks, and a
-  // searched row's mask for every pair.
-  const std::uint64_t offered =
-      offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
-  // Per fired detector: its kept row, way out, predecessors and targets, its
-  // boundary copy's first pair; per detector, its fired bit and place.
-  const std::uint64_t per_fired = k * (sizeof(const KeptRow*) + sizeof(std::int64_t) +
-                                       sizeof(std::span<const std::uint32_t>) + 2 * sizeof(Target) +
-                                       sizeof(std::pair<std::size_t, std::size_t>));
-  const std::uint64_t per_detector = nodes * sizeof(std::uint32_t) + nodes / 8 + sizeof(std::uint64_t);
+  // The offered pairs and where each one's mask lies, and a searched row's
+  // mask for every pair. The pairing: the pairs it reads first, and the
+  // copies of those it reads, their numbers and those of the pairs found
+  // uncovered (at most every pair, read on the last run). The matcher: its
+  // edges and what each stands for, and the chosen marks.
+  const std::uint64_t offered = pairs * (sizeof(Edge) + sizeof(const std::uint64_t*) + sizeof(std::uint64_t));
+  const std::uint64_t matching = pairing ? pairs * (sizeof(std::uint32_t) + sizeof(Edge) + 2 * sizeof(std::uint32_t))
+                                         : edges * (sizeof(Edge) + sizeof(Offer)) + edges / 8;
+  // Per fired detector: its kept row, way out, nearest pair, predecessors
+  // and targets, its boundary copy's first pair; per detector, its fired bit
+  // and place, and the marks of two rows.
+  const std::uint64_t per_fired =
+      k * (sizeof(const KeptRow*) + 2 * sizeof(std::int64_t) + sizeof(std::span<const std::uint32_t>) +
+           2 * sizeof(Target) + sizeof(std::pair<std::size_t, std::size_t>));
+  const std::uint64_t per_detector =
+      nodes * (sizeof(std::uint32_t) + 2 * sizeof(Marked)) + nodes / 8 + sizeof(std::uint64_t);
   // One search at a time: its table and settled marks, and its heap, which
   // takes at most one entry per edge end (in a list that may have doubled).
   const std::uint64_t search = nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + 1) +
@@ -616,7 +692,7 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
   // Walking the chosen paths: each row's predecessors, and at most k paths
   // of at most every node, walked and then their odd edges.
   const std::uint64_t walking = with_edges ? k * nodes * (sizeof(std::uint32_t) + 2 * sizeof(GraphEdge)) : 0;
-  return matcher + offered + per_fired + per_detector + search + walking;
+  return matcher + offered + matching + per_fired + per_detector + search + walking;
 }
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,

@@ -708,31 +708,49 @@ std::byte* new_block(std::size_t size) {
 }
 
 // Where each part of a row lies from its start, and its whole size: the row
-// itself, the worth bits, the lengths (4 or 8 bytes each) and the masks,
-// each part starting on 8 bytes, the whole a multiple of a cache line.
+// itself, the worth bits, the lengths (4 or 8 bytes each) and the masks (8
+// bytes each, a bit each, or none), each part starting on 8 bytes, the
+// whole a multiple of a cache line.
 struct RowLayout {
   std::size_t bits = 0;
   std::size_t lengths = 0;
   std::size_t observables = 0;
   std::size_t size = 0;
-  RowLayout(std::size_t words, std::size_t count, bool short_lengths) {
+  RowLayout(std::size_t words, std::size_t count, bool short_lengths, RowMasks masks) {
     bits = (sizeof(KeptRow) + 7) / 8 * 8;
     lengths = bits + words * sizeof(std::uint64_t);
     const std::size_t each = short_lengths ? sizeof(std::uint32_t) : sizeof(std::int64_t);
     observables = (lengths + count * each + 7) / 8 * 8;
-    size = (observables + count * sizeof(std::uint64_t) + 63) / 64 * 64;
+    const std::size_t mask_bytes = masks == RowMasks::Each       ? count * sizeof(std::uint64_t)
+                                   : masks == RowMasks::OneValue ? (count + 63) / 64 * sizeof(std::uint64_t)
+                                                                 : 0;
+    size = (observables + mask_bytes + 63) / 64 * 64;
   }
 };
 
+// How the masks of the paths to `worth` (in `best`) are best kept, and the
+// one value besides 0 when there is one.
+std::pair<RowMasks, std::uint64_t> masks_of(std::span<const std::uint32_t> worth, std::span<const PathEnd> best) {
+  std::uint64_t only = 0;
+  for (const std::uint32_t x : worth) {
+    const std::uint64_t mask = best[x].observables;
+    if (mask == 0 || mask == only) continue;
+    if (only != 0) return {RowMasks::Each, 0};
+    only = mask;
+  }
+  return {only == 0 ? RowMasks::None : RowMasks::OneValue, only};
+}
+
 }  // namespace
 
-std::size_t PathCache::row_bytes(std::size_t words, std::size_t count, bool short_lengths) {
-  return RowLayout(words, count, short_lengths).size;
+std::size_t PathCache::row_bytes(std::size_t words, std::size_t count, bool short_lengths, RowMasks masks) {
+  return RowLayout(words, count, short_lengths, masks).size;
 }
 
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  // At most every node worth pairing, at the longest lengths.
-  return row_bytes((nodes + 63) / 64, nodes, false);
+  // At most every node worth pairing, at the longest lengths, each with its
+  // own mask.
+  return row_bytes((nodes + 63) / 64, nodes, false, RowMasks::Each);
 }
 
 void PathCache::clear() {
@@ -853,7 +871,8 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
     const bool short_lengths = std::all_of(worth.begin(), worth.end(), [&](std::uint32_t x) {
       return search.best[x].distance <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
     });
-    const RowLayout layout(words, worth.size(), short_lengths);
+    const auto [masks, only_mask] = masks_of(worth, search.best);
+    const RowLayout layout(words, worth.size(), short_lengths, masks);
     std::byte* at = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock_);
@@ -869,7 +888,7 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
       auto* short_at = short_lengths ? reinterpret_cast<std::uint32_t*>(at + layout.lengths) : nullptr;
       auto* long_at = short_lengths ? nullptr : reinterpret_cast<std::int64_t*>(at + layout.lengths);
       auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
-      std::fill(bits, bits + words, 0);
+      // The block comes zeroed, so only the set bits are written.
       for (std::size_t rank = 0; rank < worth.size(); ++rank) {
         const std::uint32_t x = worth[rank];
         bits[x / 64 - first] |= std::uint64_t{1} << (x % 64);
@@ -878,9 +897,21 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
         } else {
           long_at[rank] = search.best[x].distance;
         }
-        observables[rank] = search.best[x].observables;
+        const std::uint64_t mask = search.best[x].observables;
+        if (masks == RowMasks::Each) {
+          observables[rank] = mask;
+        } else if (masks == RowMasks::OneValue && mask != 0) {
+          observables[rank / 64] |= std::uint64_t{1} << (rank % 64);
+        }
       }
-      made = new (at) KeptRow{first, {bits, words}, short_at, long_at, observables, worth.size()};
+      made = new (at) KeptRow{.first_word = first,
+                              .worth_pairing = {bits, words},
+                              .short_lengths = short_at,
+                              .long_lengths = long_at,
+                              .masks = masks,
+                              .mask_words = masks == RowMasks::None ? nullptr : observables,
+                              .only_mask = only_mask,
+                              .worth_count = worth.size()};
     }
   } catch (...) {
     // The slot goes back and the waiting threads try for themselves.

@@ -74,6 +74,14 @@ struct PathTable {
   std::vector<std::uint32_t> pred;
 };
 
+// The mask of a path that flips no logical observable.
+inline constexpr std::uint64_t kNoFlips = 0;
+
+// How a kept row holds its paths' masks: every mask 0, none held; at most one
+// other value, held once with a bit per mark set where a path takes it; or
+// a mask per mark.
+enum class RowMasks : std::uint8_t { None, OneValue, Each };
+
 // What is kept of a detector's search for the shots that fire it: bit x of
 // the marks is set when x is numbered above the source, the search has a
 // path to detector x and, if both ends have a way out, the path is shorter
@@ -86,21 +94,34 @@ struct PathTable {
 // of a graph lie packed one after another, so that a shot's reads stay near
 // one another. The lengths are kept in 32 bits when every one of the row's
 // is below 2^32 (`short_lengths`), else in 64 (`long_lengths`), so that a
-// shot's reads of them touch half the cache lines. No predecessors are
-// kept: a correction that walks a kept path searches for that one pair
-// again.
+// shot's reads of them touch half the cache lines. Most paths between
+// detectors flip nothing, or one observable alike: such a row keeps its
+// masks as one value and a bit per mark (`RowMasks`), an eighth of a byte
+// each rather than eight. No predecessors are kept: a correction that walks
+// a kept path searches for that one pair again.
 struct KeptRow {
   std::size_t first_word = 0;
   std::span<const std::uint64_t> worth_pairing;
   const std::uint32_t* short_lengths = nullptr;
   const std::int64_t* long_lengths = nullptr;
-  const std::uint64_t* worth_observables = nullptr;
+  // RowMasks::Each: a mask per mark; OneValue: a bit per mark, set where
+  // the path's mask is `only_mask`, else 0; None: every mask 0.
+  RowMasks masks = RowMasks::None;
+  const std::uint64_t* mask_words = nullptr;
+  std::uint64_t only_mask = 0;
   std::size_t worth_count = 0;
 
   // The length of the path of the mark of rank r, and where it lies.
   std::int64_t length(std::size_t r) const { return short_lengths != nullptr ? short_lengths[r] : long_lengths[r]; }
   const void* length_at(std::size_t r) const {
     return short_lengths != nullptr ? static_cast<const void*>(short_lengths + r) : long_lengths + r;
+  }
+  // The mask of the path of the mark of rank r, where it stays for as long
+  // as the row is kept.
+  const std::uint64_t& observables(std::size_t r) const {
+    if (masks == RowMasks::Each) return mask_words[r];
+    if (masks == RowMasks::OneValue && ((mask_words[r / 64] >> (r % 64)) & 1) != 0) return only_mask;
+    return kNoFlips;
   }
 
   // Whether detector x is marked.
@@ -177,8 +198,9 @@ class PathCache {
   // detector marked.
   static std::size_t table_bytes(std::size_t nodes);
   // The bytes a row of `words` words of marks and `count` marked paths
-  // takes, its lengths in 32 bits when `short_lengths`.
-  static std::size_t row_bytes(std::size_t words, std::size_t count, bool short_lengths);
+  // takes, its lengths in 32 bits when `short_lengths`, its masks as `masks`
+  // says.
+  static std::size_t row_bytes(std::size_t words, std::size_t count, bool short_lengths, RowMasks masks);
   // Drops every row; no search may run meanwhile.
   void clear();
   // The kept row of `source`, made now when it fits (a thread that asks

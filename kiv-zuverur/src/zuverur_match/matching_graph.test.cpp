@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -344,16 +345,18 @@ void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const Ke
     EXPECT_EQ(row.worth_pairing.size(), marked.back() / 64 + 1 - marked.front() / 64) << "source " << source;
   }
   for (std::size_t i = 0; i < marked.size(); ++i) {
-    EXPECT_EQ((PathEnd{row.length(i), row.worth_observables[i]}), paths[i]) << "source " << source;
+    EXPECT_EQ((PathEnd{row.length(i), row.observables(i)}), paths[i]) << "source " << source;
   }
 }
 
 // The bytes the kept row of `source` takes: its words of marks from the
-// first to the last, and a length and a mask per mark.
+// first to the last, a length per mark, and the masks: none when every one
+// is 0, a bit each when they take one other value, else a mask each.
 std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
   const PathTable search = g.detector_paths(source);
   std::size_t count = 0, first = 0, last = 0;
   bool short_lengths = true;
+  std::set<std::uint64_t> masks;
   for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
     const auto& path = search.paths[x];
     const auto& a = g.boundary_paths[source];
@@ -362,8 +365,10 @@ std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
     if (count++ == 0) first = x / 64;
     last = x / 64;
     short_lengths = short_lengths && path->distance <= std::numeric_limits<std::uint32_t>::max();
+    if (path->observables != 0) masks.insert(path->observables);
   }
-  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count, short_lengths);
+  const RowMasks kept = masks.empty() ? RowMasks::None : masks.size() == 1 ? RowMasks::OneValue : RowMasks::Each;
+  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count, short_lengths, kept);
 }
 
 // The kept searches are the detector searches, held at the bytes they

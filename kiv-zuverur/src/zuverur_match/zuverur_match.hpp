@@ -69,6 +69,16 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_
                                                                      const std::atomic<bool>* stop,
                                                                      EdgeLimits limits = {});
 
+// The same weight of matching as `heaviest_matching_edges`, found by a run
+// on the edges numbered in `first` (ascending) alone, and then, while the
+// run's duals leave some other edge uncovered, by a run anew with those
+// edges read too: when few edges can be in the matching, the runs read
+// few. The numbers are those of `edges`, as there.
+std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::size_t n, std::span<const Edge> edges,
+                                                                           std::span<const std::uint32_t> first,
+                                                                           const std::atomic<bool>* stop,
+                                                                           EdgeLimits limits = {});
+
 // Vertices first..n-1 joined two by two by edges of one weight, given
 // without listing them.
 struct Clique {

@@ -434,12 +434,13 @@ TEST(QecDecodeRequest, SampledShots) {
 
 // Shots of hundreds to thousands of fired detectors, as threshold studies
 // ask for at and above the threshold: each request answers with its
-// failures, or is refused before any shot is decoded, naming the bound. The
-// shot counts are those at which a shot of more than 361 fired detectors
-// first comes up, the size past which a decoding thread gives back its
-// lists.
+// failures, or is refused before any shot is decoded, naming the bound. A
+// shot is priced at the detectors it decodes: in a memory of one basis, the
+// half of them that can flip its observable (the refusals name all it
+// fires).
 TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
-  const std::string gib = "more than the 1073741824 bytes a decoding holds here [J009]";
+  const std::uint64_t gib = kWindowMemoryBytes, quarter = gib / 4, eighth = gib / 8;
+  const std::string held = "more than the 268435456 bytes a decoding holds here [J009]";
   const struct {
     bool sweep;
     const char* request;
@@ -453,22 +454,35 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
-      {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
-       kWindowMemoryBytes, {1}, ""},
+      {false,
+       R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
+       kWindowMemoryBytes,
+       {1},
+       ""},
       // Far above the threshold a shot's cheapest covers often tie; this one's
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
-      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1108677925 bytes to decode, " + gib},
-      {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1108684261 bytes to decode, " + gib},
-      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 723174775 bytes to decode, more than the 536870912 "
+      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1})", gib, {1}, ""},
+      {false,
+       R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})",
+       quarter,
+       {},
+       "a shot fires about 3220 of the 6000 detectors: about 268525102 bytes to decode, " + held},
+      {true,
+       R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})",
+       quarter,
+       {},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 268531438 bytes to decode, " + held},
+      {false,
+       R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})",
+       eighth,
+       {},
+       "a shot fires about 2690 of the 6000 detectors: about 169495076 bytes to decode, more than the 134217728 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {
     const Json request = Json::parse(c.request);
-    const Result<Json> answer = c.sweep ? threshold(request) : decode(request, c.memory_bytes);
+    const Result<Json> answer = c.sweep ? threshold(request, nullptr, c.memory_bytes) : decode(request, c.memory_bytes);
     if (!c.refusal.empty()) {
       ASSERT_FALSE(answer.ok()) << c.request;
       EXPECT_EQ(answer.error().message, c.refusal) << c.request;
@@ -618,11 +632,14 @@ TEST(QecDecodeRequest, KeptSearchesArePricedAtWhatTheyHold) {
 // Where a quarter of the job's memory cannot keep the searches a shot makes,
 // the answer is the same and says so: a chain of 6000 detectors whose ends
 // alone lead out, so that each fired detector's row marks thousands of
-// others, decoded in the least memory that holds the model's tables, a
-// quarter for the searches and the shot.
+// others, its links flipping two observables in turn (so that a row keeps a
+// mask for each), decoded in the least memory that holds the model's
+// tables, a quarter for the searches and the shot.
 TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\n";
-  for (int d = 0; d + 1 < 6000; ++d) chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + "\n";
+  for (int d = 0; d + 1 < 6000; ++d) {
+    chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + " L" + std::to_string(d % 2) + "\n";
+  }
   Json request = Json::object();
   request["model"] = chain;
   Json fired = Json::array();

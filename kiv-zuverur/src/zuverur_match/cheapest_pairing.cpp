@@ -35,9 +35,9 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detec
 }
 
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detectors, std::span<const Edge> pairs,
-                                                               std::span<const std::uint32_t> near,
+                                                               std::span<const std::uint32_t> near, EdgesElsewhere* far,
                                                                const std::atomic<bool>* stop) {
-  return in_order(heaviest_matching_edges_from(detectors, pairs, near, stop, kSavings));
+  return in_order(heaviest_matching_edges_from(detectors, pairs, near, stop, kSavings, far));
 }
 
 }  // namespace kiv_zuverur::zuverur_match

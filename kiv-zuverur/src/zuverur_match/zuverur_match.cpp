@@ -397,8 +397,20 @@ class BlossomRun {
     return edges + vertices * per_vertex + both * per_number + clique + lists + scans;
   }
 
-  // The most edge ends a run keeps the room of for the next.
+  // The most edge ends a run keeps the room of for the next, and the edges
+  // whose room is kept whatever the run.
   static constexpr std::size_t kept_ends() { return kKeptEnds; }
+  static constexpr std::size_t small_edges() { return kSmallEdges; }
+
+  // Vertex x's doubled dual.
+  std::int64_t doubled_dual(Index x) const { return dual_[slot(x)]; }
+
+  // Whether the final duals cover an edge {u, v} of twice the weight
+  // `doubled` (see `uncovered`).
+  bool covers(Index u, Index v, std::int64_t doubled) {
+    const std::int64_t slack = wrapping_difference(wrapping_sum(dual_[slot(u)], dual_[slot(v)]), doubled);
+    return slack >= 0 || covered_in_blossoms(u, v, slack);
+  }
 
   // Gives back the room kept from earlier runs when it is more than a run
   // of `vertices` and `edges` (the clique's included) takes, or than a
@@ -1384,8 +1396,10 @@ std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& ru
 // one small graph per shot.
 thread_local BlossomRun kept_run;
 
-// A run on more edge ends than this gives its lists back.
+// A run on more edge ends than this gives its lists back, and those of
+// this many edges are kept whatever the run.
 constexpr std::size_t kKeptListedEnds = BlossomRun::kept_ends();
+constexpr std::size_t kSmallListedEdges = BlossomRun::small_edges();
 
 }  // namespace
 
@@ -1441,36 +1455,60 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_
   return std::span<const std::uint32_t>(matched);
 }
 
+namespace {
+
+// The duals of this thread's last run, or of no run (every dual 0).
+class KeptRunDuals final : public RunDuals {
+ public:
+  explicit KeptRunDuals(bool ran) : ran_(ran) {}
+  std::int64_t doubled(std::size_t x) const override { return ran_ ? kept_run.doubled_dual(static_cast<Index>(x)) : 0; }
+  bool covers(std::size_t u, std::size_t v, std::int64_t weight) const override {
+    if (!ran_) return weight <= 0;
+    return kept_run.covers(static_cast<Index>(u), static_cast<Index>(v), wrapping_sum(weight, weight));
+  }
+
+ private:
+  bool ran_;
+};
+
+}  // namespace
+
 std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::size_t n, std::span<const Edge> edges,
                                                                            std::span<const std::uint32_t> first,
                                                                            const std::atomic<bool>* stop,
-                                                                           EdgeLimits limits) {
+                                                                           EdgeLimits limits,
+                                                                           EdgesElsewhere* elsewhere) {
   thread_local std::vector<std::uint32_t> matched;
   // The numbers of the edges the run reads, ascending, and those edges in
-  // that order.
+  // that order; the edges found elsewhere, numbered after `edges`.
   thread_local std::vector<std::uint32_t> reading;
   thread_local std::vector<Edge> read;
   thread_local std::vector<std::uint32_t> uncovered;
+  thread_local std::vector<Edge> found;
   matched.clear();
-  if (edges.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    internal_fault("a matching graph too large for its indices");
-  }
-  // Every edge may be read by the last run.
+  // Every listed edge may be read by the last run.
   kept_run.fit_room(n, edges.size());
-  if (read.capacity() > edges.size()) {
+  if (read.capacity() > std::max<std::size_t>(edges.size(), kSmallListedEdges)) {
     read = std::vector<Edge>();
     reading = std::vector<std::uint32_t>();
     uncovered = std::vector<std::uint32_t>();
   }
+  found.clear();
   reading.assign(first.begin(), first.end());
   for (std::size_t at = 0; at < reading.size(); ++at) {
     if (reading[at] >= edges.size() || (at > 0 && reading[at] <= reading[at - 1])) {
       internal_fault("the first edges to read are not ascending numbers of edges");
     }
   }
+  const auto edge_of = [&](std::uint32_t e) -> const Edge& {
+    return e < edges.size() ? edges[e] : found[e - edges.size()];
+  };
   for (;;) {
+    if (edges.size() + found.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      internal_fault("a matching graph too large for its indices");
+    }
     read.clear();
-    for (const std::uint32_t e : reading) read.push_back(edges[e]);
+    for (const std::uint32_t e : reading) read.push_back(edge_of(e));
     if (!read.empty()) {
       kept_run.prepare(n, read, SIZE_MAX, 0, true, limits);
       if (!run_stages_only(kept_run, n, stop)) {
@@ -1480,15 +1518,24 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::
     }
     // The edges left unread that the duals leave uncovered are read too, by
     // a run anew; an unread edge outside the limits stops the program as a
-    // read one does. With none read, the run starts from them all.
+    // read one does. With none read, every dual is 0.
     uncovered.clear();
     if (read.empty()) {
-      if (reading.size() == edges.size()) break;
-      reading.resize(edges.size());
-      for (std::size_t e = 0; e < edges.size(); ++e) reading[e] = static_cast<std::uint32_t>(e);
-      continue;
+      for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!KeptRunDuals(false).covers(edges[e].u, edges[e].v, edges[e].weight)) {
+          uncovered.push_back(static_cast<std::uint32_t>(e));
+        }
+      }
+    } else {
+      kept_run.uncovered(edges, reading, limits, uncovered);
     }
-    kept_run.uncovered(edges, reading, limits, uncovered);
+    if (uncovered.empty() && elsewhere != nullptr) {
+      const std::size_t before = found.size();
+      elsewhere->uncovered(KeptRunDuals(!read.empty()), found);
+      for (std::size_t f = before; f < found.size(); ++f) {
+        uncovered.push_back(static_cast<std::uint32_t>(edges.size() + f));
+      }
+    }
     if (uncovered.empty()) break;
     const std::size_t before = reading.size();
     reading.insert(reading.end(), uncovered.begin(), uncovered.end());
@@ -1497,6 +1544,7 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::
   if (!read.empty()) {
     kept_run.matched_edges(matched);
     for (std::uint32_t& e : matched) e = reading[e];
+    std::sort(matched.begin(), matched.end());
   }
   kept_run.release_if_large();
   // The lists of a run on many edges go back as the run's own do.
@@ -1504,6 +1552,7 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::
     read = std::vector<Edge>();
     reading = std::vector<std::uint32_t>();
     uncovered = std::vector<std::uint32_t>();
+    found = std::vector<Edge>();
   }
   return std::span<const std::uint32_t>(matched);
 }

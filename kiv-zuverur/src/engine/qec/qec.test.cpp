@@ -467,17 +467,17 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
        R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})",
        quarter,
        {},
-       "a shot fires about 3220 of the 6000 detectors: about 268525102 bytes to decode, " + held},
+       "a shot fires about 3220 of the 6000 detectors: about 299295982 bytes to decode, " + held},
       {true,
        R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})",
        quarter,
        {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 268531438 bytes to decode, " + held},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 299302318 bytes to decode, " + held},
       {false,
        R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})",
        eighth,
        {},
-       "a shot fires about 2690 of the 6000 detectors: about 169495076 bytes to decode, more than the 134217728 "
+       "a shot fires about 2690 of the 6000 detectors: about 191089620 bytes to decode, more than the 134217728 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {
@@ -629,14 +629,30 @@ TEST(QecDecodeRequest, KeptSearchesArePricedAtWhatTheyHold) {
   EXPECT_EQ(*held, *ample);
 }
 
+// A memory of distance 25 (15,600 detectors; a shot fires some 1,300, half
+// of them of the basis that can flip its observable, and offers tens of
+// thousands of pairs) decodes within a quarter of a GiB, every row its shots
+// search kept there, with the very answer an ample budget gives.
+TEST(QecDecodeRequest, ADistance25MemoryDecodesInAQuarterGiB) {
+  Json request = Json::object();
+  request["circuit"] = zuverur_frame::surface_code_memory(25, 25, 0.005);
+  request["shots"] = 4;
+  request["seed"] = 3;
+  const Result<Json> small = decode(request, std::uint64_t{1} << 28);
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  EXPECT_FALSE(small->contains("notes")) << small->dump();
+  EXPECT_EQ(*small, decode(request, std::uint64_t{16} << 30).value());
+}
+
 // Where a quarter of the job's memory cannot keep the searches a shot makes,
 // the answer is the same and says so: a chain of 6000 detectors whose ends
 // alone lead out, so that each fired detector's row marks thousands of
 // others, its links flipping two observables in turn (so that a row keeps a
-// mask for each), decoded in the least memory that holds the model's
-// tables, a quarter for the searches and the shot.
+// mask for each), and beside it a pair of detectors with no way out (so
+// that rows keep every mark's length), decoded in the least memory that
+// holds the model's tables, a quarter for the searches and the shot.
 TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
-  std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\n";
+  std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\nerror(0.01) D6000 D6001\n";
   for (int d = 0; d + 1 < 6000; ++d) {
     chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + " L" + std::to_string(d % 2) + "\n";
   }
@@ -662,7 +678,7 @@ TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   const std::uint64_t beside =
       dec->kept_bytes(sources) - sources * zuverur_match::PathCache::table_bytes(graph.boundary + 1);
   const std::uint64_t rows = graph.kept_paths.held_bytes() - beside;
-  const std::uint64_t budget = (6000 * kBytesPerDetector + beside + dec->shot_bytes(listed.size())) * 4 / 3 + 64;
+  const std::uint64_t budget = (6002 * kBytesPerDetector + beside + dec->shot_bytes(listed.size())) * 4 / 3 + 64;
   ASSERT_LT(budget / 4, rows);
   const Result<Json> noted = decode(request, budget);
   ASSERT_TRUE(noted.ok()) << noted.error().message;
@@ -671,7 +687,7 @@ TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   const std::string note = (*noted)["notes"][0];
   const std::string start = "the kept path searches of ";
   EXPECT_EQ(note.substr(0, start.size()), start) << note;
-  EXPECT_NE(note.find(" of the 6000 detectors filled the " + std::to_string(budget / 4) +
+  EXPECT_NE(note.find(" of the 6002 detectors filled the " + std::to_string(budget / 4) +
                       " bytes they may hold (a quarter of the job's memory); the others were searched again for "
                       "each shot that fired them, which is slower"),
             std::string::npos)

@@ -547,8 +547,9 @@ class BlossomRun {
     }
   }
 
-  // Appends the number of each matched edge, by its lower vertex.  // Appends the number of each matched edge, by its
-  // lower vertex. A vertex's mate is the far endpoint of its edge, and edge k's endpoints are 2k and 2k+1.
+  // Appends the number of each matched edge, by its lower vertex. A vertex's
+  // mate is the far endpoint of its edge, and edge k's endpoints are 2k and
+  // 2k+1.
   void matched_edges(std::vector<std::uint32_t>& out) const {
     for (Index x = 0; x < n_; ++x) {
       const Index p = mate_[slot(x)];
@@ -1518,14 +1519,11 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::
     }
     // The edges left unread that the duals leave uncovered are read too, by
     // a run anew; an unread edge outside the limits stops the program as a
-    // read one does. With none read, every dual is 0.
+    // read one does. With none read, every dual is 0, and every listed edge
+    // is read.
     uncovered.clear();
     if (read.empty()) {
-      for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!KeptRunDuals(false).covers(edges[e].u, edges[e].v, edges[e].weight)) {
-          uncovered.push_back(static_cast<std::uint32_t>(e));
-        }
-      }
+      for (std::size_t e = 0; e < edges.size(); ++e) uncovered.push_back(static_cast<std::uint32_t>(e));
     } else {
       kept_run.uncovered(edges, reading, limits, uncovered);
     }

@@ -261,6 +261,11 @@ class Checker {
             for (const ast::Expr& o : k.operands) KIV_FIND(operand(o));
             return std::nullopt;
           } else if constexpr (std::is_same_v<K, S::If>) {
+            if (in_gate_) {
+              return refusal(src_, keyword,
+                             "`if` inside a gate's body is not OpenQASM 2: a gate's body holds gate calls and "
+                             "`barrier` alone; write the condition around the call, as `if (c == 1) g q[0];`");
+            }
             return if_statement(k, keyword);
           } else if constexpr (std::is_same_v<K, S::Assign>) {
             return three_only(src_, keyword, "an assignment",

@@ -477,6 +477,7 @@ class Checker {
     if (lex::reserved_word(a.name.text) || scopes_.back().contains(a.name.text)) {
       return el_.fail("Q101", a.name.loc, a.name.text + " is declared twice");
     }
+    KIV_CHECK(el_.not_a_gate_name(a.name, "alias"));
     bind(a.name.text, Sym{is, 0, std::nullopt});
     return Unit{};
   }

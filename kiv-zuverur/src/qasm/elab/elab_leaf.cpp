@@ -248,6 +248,7 @@ Done let_statement(Elab& el, const S::Alias& a) {
   }
   KIV_TRY(Ev x, el.reference(a.value));
   if (here || lex::reserved_word(a.name.text)) return twice(el, a.name);
+  KIV_CHECK(not_defined(el, a.name, "alias"));
   if (const auto* q = std::get_if<Ev::Qubits>(&x.v)) {
     el.bind(a.name.text, Binding{Binding::Qubits{q->list}});
   } else if (const auto* b = std::get_if<Ev::Bits>(&x.v)) {
@@ -348,7 +349,11 @@ Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   if (el.callable_kind(d.name.text) || builtin(d.name.text)) return twice(el, d.name);
   KIV_CHECK(not_bound(el, d.name, "subroutine"));
   std::vector<const ast::Name*> names;
-  for (const ast::Arg& a : d.args) names.push_back(&a.name);
+  for (const ast::Arg& a : d.args) {
+    if (a.name.text == d.name.text) return twice(el, a.name);
+    KIV_CHECK(not_defined(el, a.name, "argument"));
+    names.push_back(&a.name);
+  }
   KIV_CHECK(each_once(el, names));
   // The body is checked here, whether or not it is ever called.
   KIV_CHECK(el.check_def(d));

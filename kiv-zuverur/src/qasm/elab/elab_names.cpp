@@ -33,6 +33,8 @@ Done Elab::check_name(const ast::Name& name, std::string_view what) const {
     return fail("Q106", name.loc,
                 "`" + name.text + "` is a word of the language; give the " + std::string(what) + " another name");
   }
+  // A gate's, subroutine's or callout's name holds in every scope.
+  KIV_CHECK(not_a_gate_name(name, what));
   if (frames.empty()) {
     if (global_lookups) global_lookups->insert(name.text);
     const auto it = global_names.find(name.text);

@@ -553,6 +553,11 @@ const Refused kRefused[] = {
     {"redeclared", kV3, "extern e(int[8]);\nint e = 1;", "Q101", 6, 5},
     {"redeclared", kV3, "opaque o a;\nbit[2] o;", "Q101", 6, 8},
     {"redeclared", kV3, "if (true) { extern e(int[8]); }\ndef e() { }", "Q101", 6, 5},
+    {"redeclared", kV3, "gate g a { x a; }\nlet g = q;", "Q101", 6, 5},
+    {"redeclared", kV3, "def f() { }\nfor int f in [0:1] { }", "Q101", 6, 9},
+    {"redeclared", kV3, "extern e(int[8]);\n{ int e = 1; }", "Q101", 6, 7},
+    {"redeclared", kV3, "gate g a { x a; }\ndef f(qubit g) { }", "Q101", 6, 13},
+    {"redeclared", kV3, "def f(int f) { }", "Q101", 5, 11},
     // An array argument is `readonly` or `mutable`, and those two words mark
     // nothing else; a result is one value.
     {"array argument", kV3, "def f(array[int[8], 2] a) { }", "Q004", 5, 7},
@@ -658,7 +663,8 @@ const Read kRead[] = {
                    "def g(int n, qubit a) { rx(n) a; }\nf(q[0], q[1]);\ng(1, q[0]);\ndef h2(int a, int b) { }\nh2(1, 1);", 2, 2},
     {"gate operands", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ncx q[0:1], q[{1, 0}];\nswap q[{0, 1}], q[{1, 0}];", 2, 4},
     {"redeclared", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\ngate g a { x a; }\nextern e(int[8]);\n"
-                   "opaque o a;\nopaque h a;\nfor int i in [0:1] { extern e2(int[8]); opaque o2 a; }\ng q[0];\nh q[0];", 1, 2},
+                   "opaque o a;\nopaque h a;\nfor int i in [0:1] { extern e2(int[8]); opaque o2 a; }\ng q[0];\nh q[0];\n"
+                   "int k = 1;\n{ int k = 2; }\ndef f(int k) { }", 1, 2},
     {"array argument", "OPENQASM 3.0;\ndef f(readonly array[int[8], 2] a, mutable array[int[8], #dim = 1] b) { }\n"
                        "extern e(readonly array[int[8], 2], creg[2]) -> bit;\nqubit q;", 1, 0},
     {"string", "OPENQASM 3.0;\ninclude 'stdgates.inc';\ndefcalgrammar 'openpulse';\nqubit[2] q;\nbit[2] b = \"10\";\n"

@@ -138,7 +138,8 @@ bool any_of_bytes(std::string_view text, const std::array<bool, 256>& table) {
 
 }  // namespace
 
-std::optional<View> compatible(const View& view) {
+std::optional<View> compatible(const View& view, bool* ascii_anew) {
+  if (ascii_anew != nullptr) *ascii_anew = false;
   const std::string_view text = view.bytes();
   if (!any_of_bytes(text, kMayChange)) return std::nullopt;
   ViewBuilder builder(view);
@@ -193,6 +194,10 @@ std::optional<View> compatible(const View& view) {
     if (kiv_zuverur::unicode::is_hidden(decoded->c)) {
       drop(at);
     } else if (const auto form = folded(decoded->c)) {
+      if (ascii_anew != nullptr && !*ascii_anew) {
+        *ascii_anew =
+            std::all_of(form->begin(), form->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      }
       keep(at, end, *form);
     } else if (dropped != kNone) {
       keep(at, end, text.substr(at, decoded->length));

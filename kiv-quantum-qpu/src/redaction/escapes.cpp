@@ -146,6 +146,12 @@ std::optional<Undone> backslash_at(std::string_view text, std::size_t at, Family
   switch (text[at + 1]) {
     case '\'': return byte('\'', at + 2);
     case 'v': return byte(0x0B, at + 2);
+    // A line continued on the next: the backslash and the break stand for
+    // nothing.
+    case '\n': return Undone{at + 2, {}};
+    case '\r':
+      if (at + 2 < text.size() && text[at + 2] == '\n') return Undone{at + 3, {}};
+      return Undone{at + 2, {}};
     case 'x':
       if (const auto value = hex_number(text, at + 2, 2)) return character(*value, at + 4);
       return std::nullopt;
@@ -195,7 +201,8 @@ std::optional<Undone> punycode_at(std::string_view text, std::size_t at) {
   }
   const std::size_t from = at + 4;
   std::size_t end = from;
-  while (end < text.size() && end - from < 256 && is_label_byte(text[end])) ++end;
+  // A label is at most 63 bytes, "xn--" among them: so is the work of one.
+  while (end < text.size() && end - at < 63 && is_label_byte(text[end])) ++end;
   const std::string_view label = text.substr(from, end - from);
   const std::size_t delimiter = label.rfind('-');
   std::u32string out;

@@ -39,6 +39,9 @@ struct Depth {
   unsigned escapes = 0;
   unsigned joins = 0;
   unsigned encoded = 0;
+  // Whether the view is itself a text's compatibility forms (read again, it
+  // would change nothing).
+  bool forms = false;
 };
 
 // A run's text already read, by its digest.
@@ -479,6 +482,9 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
 }
 
 bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
+  // The layers under this one are read anew in their own forms.
+  const bool forms_read = depth.forms;
+  depth.forms = false;
   // With marks to keep, every trace is marked and the answer is whether any
   // was; without, the first trace answers.
   const bool first_answers = marks == nullptr && !measuring_;
@@ -515,9 +521,18 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
       return true;
     }
   }
-  if (auto forms = compatible(view)) {
+  bool ascii_anew = false;
+  if (auto forms = forms_read ? std::nullopt : compatible(view, &ascii_anew)) {
     const auto there = [&](std::size_t from, std::size_t to) { return note(*forms, from, to); };
-    if (!charge(forms->size()) ? unread() : plain(forms->bytes(), there)) return true;
+    // Characters that read as ASCII (full-width ones) may spell escapes and
+    // encoded runs: that layer is read in all its own layers. Otherwise
+    // (marks apart from their letters, breaks dropped) it is searched as it
+    // stands: runs already go on over breaks.
+    Depth deeper = depth;
+    deeper.forms = true;
+    if (!charge(forms->size()) ? unread() : ascii_anew ? below(*forms, deeper, false) : plain(forms->bytes(), there)) {
+      return true;
+    }
   }
   if (auto latin1 = latin1_undone(view)) {
     const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };

@@ -106,6 +106,10 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
       {"quoted-printable soft line break", "a " + k.substr(0, 9) + "=\r\n" + k.substr(9) + " b",
        "a " + kGone + "=\r\n" + kGone + " b"},
       {"terminal colours between characters", "a " + wrap::grouped(k, 3, "\x1B[31m") + " b", "a " + kGone + " b"},
+      {"a line continued after a backslash", "a " + k.substr(0, 11) + "\\\n" + k.substr(11) + " b",
+       "a " + kGone + "\\\n" + kGone + " b"},
+      {"full-width base64", "a " + wrap::full_width(wrap::base64(k)) + " b", "a " + kGone + " b"},
+      {"full-width percent escapes", "a " + wrap::full_width(wrap::each_byte(k, "%%%02X")) + " b", "a " + kGone + " b"},
       {"at the very start", k + " was it", kGone + " was it"},
       {"at the very end", "it was " + k, "it was " + kGone},
   };

@@ -6,18 +6,20 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/request/job_request.hpp"
-#include "engine/compile/compile.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/checks/critique.hpp"
+#include "engine/compile/compile.hpp"
+#include "engine/compile/options.hpp"
 #include "engine/fabric/fabric.hpp"
+#include "engine/members.hpp"
 #include "engine/mitigate/mitigate.hpp"
 #include "engine/refusal.hpp"
-#include "engine/catalog/registry.hpp"
 #include "engine/repair/repair.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
-#include "qasm/read/binding.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/read/binding.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -138,17 +140,68 @@ constexpr std::size_t kMostAmplitudes = 64;
 constexpr std::uint64_t kMostShots = 1000000;
 constexpr std::size_t kMostParams = 1024;
 
-// Every member some reader of a job request takes: the form's own, those it
-// checks beside the rest ("target", "fabric", "verdict"), the route
-// planner's "contract", those a request names to be refused here
-// ("provider", a set's "programs" and "sweep", "dry_run"), the pulse run's
-// "pulse", the front end's "source" and the window's account of the
-// program's history ("history").
-constexpr std::string_view kMembers[] = {
-    "qasm",   "params",   "method",   "options", "shots",    "seed",     "observables", "amplitudes", "noise",
-    "target", "compile",  "intent",   "verdict", "repair",   "mitigate", "contract",    "fabric",     "provider",
-    "programs", "sweep",  "dry_run",  "pulse",   "source",   "history",
-};
+// Every member some reader of a job request takes, at every depth: the
+// form's own, those it checks beside the rest ("target", "fabric",
+// "verdict"), the route planner's "contract", those a request names to be
+// refused here ("provider", a set's "programs" and "sweep", "dry_run"), the
+// pulse run's "pulse", the front end's "source" and the window's account of
+// the program's history ("history"). A member whose own reader checks the
+// names inside it (the noise, the intent, the contract, the mitigation, the
+// repair's choices, the parameters, a target's document, the pulse options)
+// has no table here.
+constexpr members::Member kObservableMembers[] = {{"pauli"}, {"coeff"}};
+constexpr members::Table kObservable{"an observable", kObservableMembers};
+constexpr members::Shape kObservableShape{&kObservable};
+constexpr members::Member kSourceMembers[] = {{"format"}};
+constexpr members::Table kSource{"a source", kSourceMembers};
+
+// The job request's table, "options" held to the built-in methods' names
+// (`options_table`) or, where a method registered from outside may read
+// others, to none.
+std::vector<members::Member> job_members(bool builtin_options) {
+  const members::Shape options = builtin_options ? members::Shape{&options_table()} : members::Shape{};
+  return {
+      {"qasm"},
+      {"params"},
+      {"method"},
+      {"options", options},
+      {"shots"},
+      {"seed"},
+      {"observables", {.each = &kObservableShape}},
+      {"amplitudes"},
+      {"noise"},
+      {"target"},
+      {"compile", {&compile::kCompile}},
+      {"intent"},
+      {"verdict"},
+      {"repair"},
+      {"mitigate"},
+      {"contract"},
+      {"fabric"},
+      {"provider"},
+      {"programs"},
+      {"sweep"},
+      {"dry_run"},
+      {"pulse"},
+      {"source", {&kSource}},
+      {"history"},
+  };
+}
+
+const members::Table& job_table(bool builtin_options) {
+  static const std::vector<members::Member> builtin = job_members(true);
+  static const std::vector<members::Member> open = job_members(false);
+  static const members::Table builtin_table{"a job request", builtin};
+  static const members::Table open_table{"a job request", open};
+  return builtin_options ? builtin_table : open_table;
+}
+
+// Whether every method of the registry is built in, so that only the
+// built-ins' options can be read.
+bool methods_built_in(const registry::Registry& registry) {
+  return std::all_of(registry.methods.begin(), registry.methods.end(),
+                     [](const registry::Entry& entry) { return entry.identity.origin == registry::Origin::BuiltIn; });
+}
 
 // A member that exists and is not null; null otherwise.
 const Json* present(const Json& request, const char* name) {
@@ -173,6 +226,18 @@ std::uint64_t verdict_bytes_of(const qasm::Program& program) {
   const std::uint64_t standard = gates > kMost ? kMost : static_cast<std::uint64_t>(gates);
   const std::uint64_t sum = standard > kMost - program.qubit_count ? kMost : standard + program.qubit_count;
   return sum >= (std::uint64_t{1} << 55) ? kMost : sum * 512;
+}
+
+// A dry run asks for a plan without a run, which a job here never is: it runs
+// in full, or is refused. "dry_run": false asks for the run.
+Status dry_run_of(const JobRequest& request) {
+  const Json* dry = request.member("dry_run");
+  if (dry == nullptr || *dry == Json(false)) return success();
+  if (!dry->is_boolean()) return refused("dry_run is true or false, not " + text::excerpt(json::dump(*dry)), "J003");
+  return refused(
+      "dry_run true: a job here runs in full or not at all; its plan without a run is what plan_job "
+      "answers, so leave dry_run out to run it",
+      "J003");
 }
 
 // Step 6 of reading: the repair a request asks for, replacing the text.
@@ -482,16 +547,21 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   if (qasm_member == nullptr || !qasm_member->is_string()) {
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
   }
-  // A member no reader takes, a misspelt one among them, would run as if it
-  // were absent, and the receipt would bind a request that says otherwise.
-  for (const std::string_view name : request.names()) {
-    if (std::find(std::begin(kMembers), std::end(kMembers), name) != std::end(kMembers)) continue;
-    if (request.member(name) == nullptr) continue;  // null counts as absent
-    return refused(text::quoted_name(name) + ": a job request has no such member; its members are " +
-                       joined(kMembers),
-                   "J003");
+  // A member no reader takes, at any depth, a misspelt one among them, would
+  // run as if it were absent, and the receipt would bind a request that says
+  // otherwise.
+  KIV_TRY(std::vector<std::string> passed,
+          members::check(request.raw(), {&job_table(methods_built_in(registry))}, "J003"));
+  KIV_CHECK(dry_run_of(request));
+  // No GiB at all would plan a method on no memory, and say it ran on it.
+  if (request.options().memory_gb == 0) {
+    return refused(
+        "options.memory_gb 0: a method plans within 1 GiB or more; leave it out for the method's own "
+        "(16 for pauli, 8 for tensor_network, each held to the job's memory)",
+        "J003");
   }
   Request form;
+  form.passed_over = std::move(passed);
   // 5. Parameters. A text bound to nothing and with no `input` declaration
   // is the text itself, as binding finds it: it is read where it stands, not
   // copied (a long program is held once).

@@ -310,9 +310,10 @@ TEST(Check, LandscapeAnswers) {
   EXPECT_EQ(c.problems, Codes{"landscape_form"});
   ASSERT_TRUE(c.landscape.has_value());
   EXPECT_EQ((*c.landscape)["problems"][0], "rule 1: the receipt's canon is not rfc8785");
-  // A canonical receipt does not make an answer of no form pass its rules.
+  // A canonical receipt does not make an answer of no form pass its rules,
+  // and a request of a job's members is no landscape request either.
   EXPECT_EQ(check(sealed_job(key, kRequest, doc(R"({"schema":"kiv.zuverur.landscape/1"})"))).problems,
-            Codes{"landscape_form"});
+            (Codes{"landscape_form", "request_refused"}));
 }
 
 TEST(CheckValid, ReadsTheLandscapeStatementsRecomputation) {

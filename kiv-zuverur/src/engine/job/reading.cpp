@@ -2,6 +2,7 @@
 
 #include "engine/catalog/registry.hpp"
 #include "engine/compile/request.hpp"
+#include "engine/landscape/command.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/pulse/prepare.hpp"
 #include "engine/qec/request.hpp"
@@ -29,6 +30,7 @@ Status job_reading(const Json& request) {
   // A provider's job is read by the provider's request form, which its
   // result's own check judges beside this one.
   if (typed.member("provider") != nullptr) {
+    KIV_CHECK(provider::read_members(request));
     KIV_CHECK(provider::read_named(request, std::nullopt));
     return success();
   }
@@ -62,6 +64,8 @@ std::optional<Error> reading_refusal(const Json& request, const Json& result) {
       KIV_CHECK(compile::read_request(registry::builtins(), request));
       return success();
     }();
+  } else if (schema == "kiv.zuverur.landscape/1") {
+    read = landscape_command::read_members(request);
   } else if (schema == "kiv.zuverur.qec/1") {
     read = [&]() -> Status {
       KIV_CHECK(receipt::exact_request(request));

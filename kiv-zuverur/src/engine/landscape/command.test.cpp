@@ -29,6 +29,11 @@ TEST(LandscapeCommand, ReadsTheRequestThenAsksOnlyForTheFourRunningOperations) {
             "This reads kiv.zuverur.landscape/1, not \"other\".");
   EXPECT_EQ(answer("sweep", R"({"program":7})", key).error().message,
             "A job gives its program as text, under `program`.");
+  // A member the job does not read, a misspelt one among them, once ran as
+  // its default.
+  EXPECT_EQ(answer("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","sed":3})", key).error().message,
+            "`sed` is no member of a landscape request; its members are protocol, program, parity, seed, "
+            "temperature, seeds, temperatures [J003]");
 }
 
 TEST(LandscapeCommand, AnswersTheRequestAndTheStampedResultSealedWithTheKey) {

@@ -35,6 +35,8 @@ Status read_members(const json::Json& request) {
 
 Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key) {
   auto read = json::read_as_written(request_text);
+  // A member written twice is JSON: it is refused in the reader's own words.
+  if (!read.ok() && !read.error().codes.empty()) return read.error();
   if (!read.ok()) return Error::wrapped("the job is not JSON: ", read.error());
   // The request is sealed with its answer: its numbers must read alike.
   KIV_CHECK(receipt::exact_request(read->value, read->past_bound ? &*read->past_bound : nullptr));

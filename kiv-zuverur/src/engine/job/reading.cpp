@@ -19,10 +19,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A job request as the job process reads it before it plans: its numbers,
-// its contract and placement, the method it names, and its form (through
-// the device target when it names one, through the method's own reading
-// when the method reads its program itself); a provider's job as the
-// provider's request form reads it.
+// its contract and placement, the method it names, and its form (beside the
+// device target's document when it names one, through the method's own
+// reading when the method reads its program itself); a provider's job as
+// the provider's request form reads it.
 Status job_reading(const Json& request) {
   KIV_CHECK(receipt::exact_request(request));
   const registry::Registry& registry = registry::builtins();
@@ -43,13 +43,15 @@ Status job_reading(const Json& request) {
       return success();
     }
   }
-  if (typed.given().target != nullptr) {
-    KIV_CHECK(targets::job::prepare_request(typed));
-    return success();
+  // The reading runs nothing a request asks for: a compile's options and
+  // passes are read and not compiled, a device target's document is read
+  // and the program not placed on it, so that a verifier answers at once.
+  if (const Json* target = typed.given().target) {
+    KIV_CHECK(targets::job::target_of(*target));
+    return catalog::check_form(registry, typed, false);
   }
   KIV_CHECK(typed.fabric());
-  KIV_CHECK(typed.form(registry, typed.reads_whole()));
-  return success();
+  return catalog::check_form(registry, typed, typed.reads_whole());
 }
 
 }  // namespace

@@ -212,6 +212,12 @@ const Json* present(const Json& request, const char* name) {
 
 
 Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+// Whether the reading runs the compile a request asks for, or reads its
+// options and passes only (a verifier's reading, which runs nothing).
+enum class Compiling : std::uint8_t { Run, Read };
+
+FormRead read_form_as(const registry::Registry& registry, const JobRequest& request, bool whole, Compiling compiling);
 Error refused(Error inner, std::string_view code) { return refusal::tag(std::move(inner), code); }
 
 bool holds_whole_gate(const qasm::Program& program) {
@@ -259,12 +265,14 @@ Status repair_into(const Json& choices, std::string& text, std::optional<Json>& 
   return success();
 }
 
-// Step 11: the compile a request asks for, replacing the program.
-Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
+// Step 11: the compile a request asks for, replacing the program; when it
+// is only read (`Compiling::Read`), its options and passes alone.
+Status compile_into(const registry::Registry& registry, const Json& compile, Request& form, Compiling compiling) {
   auto options = compile::Options::read(compile);
   if (!options.ok()) return refused(Error::wrapped("compile: ", options.error()), "J006");
   const Json* names = present(compile, "passes");
   KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  if (compiling == Compiling::Read) return success();
   auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
   if (!outcome.ok()) return refused(Error::wrapped("compile: ", outcome.error()), "J006");
   form.compiled = compile::summary(*outcome);
@@ -504,6 +512,17 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
 }
 
 FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
+  return read_form_as(registry, request, whole, Compiling::Run);
+}
+
+Status check_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
+  KIV_CHECK(read_form_as(registry, request, whole, Compiling::Read));
+  return success();
+}
+
+namespace {
+
+FormRead read_form_as(const registry::Registry& registry, const JobRequest& request, bool whole, Compiling compiling) {
   // 1. A set is not one job.
   if (request.member("programs") != nullptr || request.member("sweep") != nullptr) {
     return refused(
@@ -599,7 +618,7 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   // 10. The verdict's smell check.
   form.verdict_bytes = request.verdict_asked() ? verdict_bytes_of(form.program) : 0;
   // 11. Compile.
-  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form, compiling));
   // 12, 13. Observables and amplitudes.
   KIV_CHECK(answers_into(request, form));
   // 14, 15. Shots: a whole number however written (1e3 is 1000); one too
@@ -666,5 +685,7 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   }
   return std::pair{std::move(form), std::move(noise.uses)};
 }
+
+}  // namespace
 
 }  // namespace kiv_zuverur::engine::catalog

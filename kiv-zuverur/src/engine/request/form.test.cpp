@@ -683,6 +683,25 @@ TEST(ReadForm, AMisspeltMemberAtAnyDepthIsRefusedByItsPath) {
   }
 }
 
+// A verifier's reading refuses what the form refuses, and reads a compile's
+// options and passes without compiling.
+TEST(ReadForm, TheCheckRefusesAsTheFormDoesAndCompilesNothing) {
+  for (const char* rest :
+       {R"({"compile":{"levle":2}})", R"({"compile":{"level":3}})", R"({"compile":{"passes":["nope"]}})",
+        R"({"shots":2000000})", R"({"dry_run":true})", R"({"observables":["W1"]})"}) {
+    const Json request = job(kBell, rest);
+    const JobRequest typed(request);
+    const Status checked = check_form(registry::builtins(), typed, false);
+    ASSERT_FALSE(checked.ok()) << rest;
+    EXPECT_EQ(checked.error().message, refusal_of(request)) << rest;
+  }
+  const Json compiled = job(kBell, R"({"shots":10,"compile":{"level":2,"basis":"standard"}})");
+  const JobRequest typed(compiled);
+  EXPECT_TRUE(check_form(registry::builtins(), typed, false).ok());
+  // Nothing was compiled: the request's own form, read once, is still unread.
+  EXPECT_EQ(typed.form_reads(false), 0u);
+}
+
 // A dry run asks for a plan without a run; a job here never is one, so it is
 // refused rather than run in full. false asks for the run.
 TEST(ReadForm, ADryRunIsRefusedAndFalseRuns) {

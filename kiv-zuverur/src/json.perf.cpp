@@ -31,7 +31,8 @@ void read_object(benchmark::State& state, Read read) {
 }
 
 // The reader of requests and command arguments: every member checked for a
-// second writing of its name. Its time per member stays flat as n grows.
+// second writing of its name. Its time grows with n, not with n² as a
+// search of the object at every member would.
 void BM_ReadAsWrittenObject(benchmark::State& state) {
   read_object(state, [](const std::string& text) { return kiv_zuverur::json::read_as_written(text); });
 }

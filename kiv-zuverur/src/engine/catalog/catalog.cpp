@@ -330,18 +330,6 @@ std::string not_whole(const Json& value) {
   return "is not a whole number";
 }
 
-std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
-                             std::string_view instead) {
-  std::string note(name);
-  note += ' ';
-  note += text::excerpt(json::dump(value));
-  note += ' ';
-  note += why;
-  note += ": ";
-  note += instead;
-  return note;
-}
-
 // ---- the plan record ----
 
 namespace {

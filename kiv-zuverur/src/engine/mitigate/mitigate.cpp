@@ -208,6 +208,17 @@ Result<Options> Options::read(const Json& mitigate, std::uint64_t seed) {
   return options;
 }
 
+std::vector<std::string> passed_over(const Json& mitigate, const Options& options) {
+  std::vector<std::string> notes;
+  if (!mitigate.is_object()) return notes;
+  const Json* fit = given(mitigate, "extrapolation");
+  if (fit != nullptr && !fit->is_string()) {
+    notes.push_back(catalog::passed_over_note("mitigate.extrapolation", *fit, "is not a fit's name",
+                                              std::string(name_of(options.extrapolation)) + " used"));
+  }
+  return notes;
+}
+
 Status admits(const Options& options, const qasm::Program& program,
               const std::optional<catalog::BuiltinNoise>& noise, std::size_t observables, std::uint64_t shots) {
   if (!noise) return bad("mitigation is of noise: give the job's \"noise\"");

@@ -342,6 +342,7 @@ Status mitigation_into(const JobRequest& request, const Json& mitigate, Request&
   const Status admitted =
       mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
   if (!admitted.ok()) return refused(admitted.error(), "J008");
+  for (std::string& note : mitigate::passed_over(mitigate, *options)) form.passed_over.push_back(std::move(note));
   form.mitigate = mitigate;
   return success();
 }

@@ -538,6 +538,16 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
         "options.ladder 0 is not true or false: its default used",
         "options.cutoff \"x\" is not a number: its default used"}},
       {R"({"shots":null,"seed":null,"options":{"fusion":null}})", 1024, 1, {}},
+      // A fit that is no text runs the method's own.
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":3}})",
+       0,
+       1,
+       {"mitigate.extrapolation 3 is not a fit's name: richardson used"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"pea","extrapolation":["linear"]}})",
+       0,
+       1,
+       {"mitigate.extrapolation [\"linear\"] is not a fit's name: exponential used"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":"linear"}})", 0, 1, {}},
   };
   for (const Case& c : cases) {
     const Request form = form_of(job(kBell, c.rest));

@@ -305,9 +305,16 @@ Status answers_into(const JobRequest& request, Request& form) {
     if (list->size() > kMostObservables) {
       return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
     }
-    for (const Json& entry : *list) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const Json& entry = (*list)[i];
       auto o = observable(entry, n);
       if (!o.ok()) return refused(std::move(o).error(), "J003");
+      // A coefficient that is no number counts as 1.
+      const Json* coeff = entry.is_object() ? present(entry, "coeff") : nullptr;
+      if (coeff != nullptr && !coeff->is_number()) {
+        form.passed_over.push_back(
+            passed_over_note(json::element_location("observables", i) + ".coeff", *coeff, "is not a number", "1 used"));
+      }
       form.observables.push_back(std::move(*o));
     }
   }

@@ -105,7 +105,8 @@ TEST(MethodOptions, Pauli) {
       {R"({"max_weight":4e0})", pauli(1e-5, 4, std::nullopt, true)},
       {R"({"max_weight":-1})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"max_weight":3.5})", pauli(1e-5, std::nullopt, std::nullopt, true)},
-      {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 0, true)},
+      // No terms at all holds one, as the run does (and the form notes).
+      {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 1, true)},
       {R"({"max_terms":16})", pauli(1e-5, std::nullopt, 16, true)},
       {R"({"max_terms":"16"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"ladder":false})", pauli(1e-5, std::nullopt, std::nullopt, false)},
@@ -548,6 +549,13 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
        1,
        {"mitigate.extrapolation [\"linear\"] is not a fit's name: exponential used"}},
       {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":"linear"}})", 0, 1, {}},
+      // A coefficient that is no number counts as 1; options that are no
+      // object leave every default.
+      {R"({"observables":["Z0",{"pauli":"Z1","coeff":"2"}]})",
+       0,
+       1,
+       {"observables[1].coeff \"2\" is not a number: 1 used"}},
+      {R"({"options":"mps"})", 1024, 1, {"options \"mps\" is not an object: every default used"}},
   };
   for (const Case& c : cases) {
     const Request form = form_of(job(kBell, c.rest));
@@ -575,6 +583,7 @@ TEST(ReadForm, OptionsHeldToTheirRangeOrReadByNoMethodAreNoted) {
       {R"({"fusion":5,"max_bond":256,"path_restarts":64,"cutoff":0.01,"threshold":1})", {}},
       {R"({"max_bond":1000})", {"options.max_bond 1000 is above 256: 256 used"}},
       {R"({"max_bond":0})", {"options.max_bond 0 is below 1: 1 used"}},
+      {R"({"max_terms":0})", {"options.max_terms 0 is below 1: 1 used"}},
       {R"({"path_restarts":0,"cutoff":0.5})",
        {"options.cutoff 0.5 is above 0.01: 0.01 used", "options.path_restarts 0 is below 1: 1 used"}},
       {R"({"cutoff":-1,"threshold":2.5})",

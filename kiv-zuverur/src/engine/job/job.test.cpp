@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/catalog.hpp"
@@ -205,6 +208,32 @@ TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
     auto ran = plan_and_run_with(doc(request), 1u << 30);
     ASSERT_FALSE(ran.ok()) << request;
     EXPECT_NE(ran.error().code(), "J073") << ran.error().message;
+  }
+}
+
+// A method that plans within its own memory, below what the job may use,
+// says so on either road, and not when the request gives it its memory.
+TEST(PlanAndRunWith, EachRoadSaysWhenAMethodPlansWithinItsOwnMemory) {
+  const std::uint64_t job_bytes = std::uint64_t{32} << 30;
+  const std::string held =
+      "pauli planned within its own 16 GiB (17179869184 bytes) of this job's 34359738368 bytes; options.memory_gb "
+      "gives it more";
+  const struct {
+    const char* members;
+    bool noted;
+  } cases[] = {
+      {R"({"method":"pauli","observables":["Z0"]})", true},
+      {R"({"method":"pauli","observables":["Z0"],"contract":{"providers":"never"}})", true},
+      {R"({"method":"pauli","observables":["Z0"],"options":{"memory_gb":2},"contract":{"providers":"never"}})", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    Json request = doc(c.members);
+    request["qasm"] = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n";
+    auto ran = plan_and_run_with(request, job_bytes);
+    ASSERT_TRUE(ran.ok()) << ran.error().message;
+    const Json notes = ran->second.value("notes", Json::array());
+    EXPECT_EQ(std::find(notes.begin(), notes.end(), Json(held)) != notes.end(), c.noted) << notes.dump();
   }
 }
 

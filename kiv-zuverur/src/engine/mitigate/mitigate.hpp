@@ -59,7 +59,8 @@ Error bad(std::string_view text);
 // A note for each member of the request's "mitigate" value, read as
 // `options`, that runs as something other than it says: an "extrapolation"
 // that is no text runs the method's own fit ("mitigate.extrapolation 3 is not
-// a fit's name: richardson used").
+// a fit's name: richardson used"), and an option the method does not read is
+// passed over ("mitigate.samples: only pec read it, not zne; passed over").
 std::vector<std::string> passed_over(const nlohmann::ordered_json& mitigate, const Options& options);
 
 // Success, or a message (without a code) saying why the mitigation cannot run

@@ -549,6 +549,19 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
        1,
        {"mitigate.extrapolation [\"linear\"] is not a fit's name: exponential used"}},
       {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":"linear"}})", 0, 1, {}},
+      // An option the method does not read is read, held to its range and
+      // passed over.
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"pec","factors":[1,3],"extrapolation":3,"samples":5}})",
+       0,
+       1,
+       {"mitigate.factors: only zne and pea read it, not pec; passed over",
+        "mitigate.extrapolation: only zne and pea read it, not pec; passed over"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","training":5,"keep":1,"learn_shots":100}})",
+       0,
+       1,
+       {"mitigate.training: only cdr read it, not zne; passed over",
+        "mitigate.keep: only cdr read it, not zne; passed over",
+        "mitigate.learn_shots: only pea and pec read it, not zne; passed over"}},
       // A coefficient that is no number counts as 1; options that are no
       // object leave every default.
       {R"({"observables":["Z0",{"pauli":"Z1","coeff":"2"}]})",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -234,6 +235,45 @@ TEST(PlanAndRunWith, EachRoadSaysWhenAMethodPlansWithinItsOwnMemory) {
     ASSERT_TRUE(ran.ok()) << ran.error().message;
     const Json notes = ran->second.value("notes", Json::array());
     EXPECT_EQ(std::find(notes.begin(), notes.end(), Json(held)) != notes.end(), c.noted) << notes.dump();
+  }
+}
+
+// Every member the job request's table admits is read by some reader: given
+// a value of a kind none takes, each is refused or noted, never run as if
+// absent. The names come from the table itself, through the refusal of a
+// member it does not know, so a member added to the table without a reader
+// shows here. "history" is the window's own account, which the window reads.
+TEST(PlanAndRunWith, EveryMemberTheTableAdmitsIsReadBySomeReader) {
+  Json misspelt = doc(R"({"shots":10,"nosie":1})");
+  misspelt["qasm"] = planner::testing::kBellPairCounts;
+  const auto refused = plan_and_run_with(misspelt, std::uint64_t{1} << 30);
+  ASSERT_FALSE(refused.ok());
+  const std::string& message = refused.error().message;
+  const std::string lead = "its members are ";
+  const std::size_t from = message.find(lead);
+  const std::size_t to = message.rfind(" [J003]");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << message;
+  std::vector<std::string> names;
+  std::string list = message.substr(from + lead.size(), to - from - lead.size());
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(", ", at), list.size());
+    names.push_back(list.substr(at, comma - at));
+    at = comma + 2;
+  }
+  ASSERT_GT(names.size(), 20U) << message;
+  for (const std::string& name : names) {
+    if (name == "history") continue;
+    SCOPED_TRACE(name);
+    Json request = doc(R"({"shots":10})");
+    request["qasm"] = planner::testing::kBellPairCounts;
+    request[name] = Json::parse("[[[]]]");
+    const auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+    if (!ran.ok()) continue;
+    const Json notes = ran->second.value("notes", Json::array());
+    const bool said = std::any_of(notes.begin(), notes.end(), [&](const Json& note) {
+      return note.is_string() && note.get_ref<const std::string&>().starts_with(name);
+    });
+    EXPECT_TRUE(said) << notes.dump();
   }
 }
 

@@ -683,6 +683,18 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
   if (method != nullptr && !method->is_string()) {
     form.passed_over.push_back(passed_over_note("method", *method, "is not a method's name", "auto used"));
   }
+  // Only the pulse method, named, reads "pulse": "auto" never chooses it.
+  if (request.member("pulse") != nullptr && form.method != "pulse") {
+    form.passed_over.push_back("pulse: only the pulse method reads it; passed over");
+  }
+  if (const Json* source = request.member("source")) {
+    const Json* format = source->is_object() ? present(*source, "format") : nullptr;
+    if (!source->is_object()) {
+      form.passed_over.push_back(passed_over_note("source", *source, "is not an object", "the qasm front end used"));
+    } else if (format != nullptr && !format->is_string()) {
+      form.passed_over.push_back(passed_over_note("source.format", *format, "is not a string", "qasm used"));
+    }
+  }
   if (request.verdict_not_boolean() && request.member("verdict") != nullptr && intent == nullptr) {
     form.passed_over.push_back(
         passed_over_note("verdict", *request.member("verdict"), "is not true or false", "no verdict asked"));

@@ -569,6 +569,9 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
        1,
        {"observables[1].coeff \"2\" is not a number: 1 used"}},
       {R"({"options":"mps"})", 1024, 1, {"options \"mps\" is not an object: every default used"}},
+      {R"({"pulse":{"dt_ns":1}})", 1024, 1, {"pulse: only the pulse method reads it; passed over"}},
+      {R"({"source":{"format":5}})", 1024, 1, {"source.format 5 is not a string: qasm used"}},
+      {R"({"source":{"format":"qasm"}})", 1024, 1, {}},
   };
   for (const Case& c : cases) {
     const Request form = form_of(job(kBell, c.rest));

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/registry.hpp"
 #include "engine/compile/counts.hpp"
 #include "engine/compile/fixture.test.hpp"
+#include "engine/members.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/receipt.hpp"
-#include "engine/catalog/registry.hpp"
 #include "engine/refusal.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -30,6 +30,22 @@ std::vector<std::string> members_of(const Json& object) {
   std::vector<std::string> members;
   for (const auto& [key, value] : object.items()) members.push_back(key);
   return members;
+}
+
+// Every member a compile request's tables admit, at every depth, is read:
+// given a value of a kind no reader takes, it is refused (a compile answers
+// no notes), never compiled as its default.
+TEST(CompileCallIn, EveryMemberTheTablesAdmitIsReadBySomeReader) {
+  const members::testing::Run compiled = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json answer, call_in(request));
+    return answer.value("notes", Json::array());
+  };
+  const std::string program = std::string(R"({"qasm": ")") + kBellText + "\"";
+  for (const auto& [rest, at] : {std::pair{"}", ""}, std::pair{R"(, "twirl": {"seed": 1}})", "twirl"},
+                                 std::pair{R"(, "dd": {"sequence": "xy4"}})", "dd"}}) {
+    SCOPED_TRACE(at);
+    members::testing::expect_every_member_read(Json::parse(program + rest), at, compiled);
+  }
 }
 
 TEST(CompileCallIn, RefusalsBeforeTheCompile) {

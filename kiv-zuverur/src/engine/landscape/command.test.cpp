@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/landscape/landscape.hpp"
+#include "engine/members.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
@@ -57,6 +58,23 @@ TEST(LandscapeCommand, AnswersTheRequestAndTheStampedResultSealedWithTheKey) {
   result.erase("receipt");
   EXPECT_TRUE(receipt::verify(answered["request"], result, sealed));
   EXPECT_EQ(sealed["key"], hash::hex(key.public_key()));
+}
+
+// Every member a landscape request's table admits is read by each running
+// operation: given a value of a kind no reader takes, it is refused or said
+// in the sealed result's notes, never run as its default with no word.
+TEST(LandscapeCommand, EveryMemberTheTableAdmitsIsReadBySomeReader) {
+  const sig::SigningKey key = testing::key_of(7);
+  for (const char* op : {"run", "sweep", "compare", "replay"}) {
+    SCOPED_TRACE(op);
+    const members::testing::Run answered = [&](const json::Json& request) -> Result<json::Json> {
+      KIV_TRY(json::Json answer, landscape_command::answer(op, request.dump(), key));
+      return answer["result"].value("notes", json::Json::array());
+    };
+    members::testing::expect_every_member_read(
+        testing::doc(R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":3,"seeds":2,"temperatures":[0.5]})"), "",
+        answered);
+  }
 }
 
 // A member the operation does not read is passed over and said in the

@@ -230,13 +230,37 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
 }
 
 // The first input the request gives, in the order memory, circuit, model.
+// A decode reads one input, the first that applies of "memory", "circuit"
+// and "model": one given beside it is passed over, and said, so that a
+// circuit sent with a memory experiment is not taken for the one decoded.
+void note_inputs_passed_over(const Json& request, std::string_view read, Notes& notes) {
+  bool after = false;
+  for (const std::string_view name : {"memory", "circuit", "model"}) {
+    const Json& given = json::member_or_null(request, name);
+    if (name == read) {
+      after = true;
+    } else if (given.is_null()) {
+      continue;
+    } else if (after) {
+      notes.push_back(std::string(name) + ": the decode reads its " + std::string(read) + "; passed over");
+    } else {
+      notes.push_back(passed_over(name, given, "is not a string", "the " + std::string(read) + " used"));
+    }
+  }
+}
+
 Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_bytes, Notes& notes) {
   const Json& memory = json::member_or_null(request, "memory");
-  if (!memory.is_null()) return memory_source(memory, memory_bytes, notes);
+  if (!memory.is_null()) {
+    note_inputs_passed_over(request, "memory", notes);
+    return memory_source(memory, memory_bytes, notes);
+  }
   if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
+    note_inputs_passed_over(request, "circuit", notes);
     return circuit_source(*circuit, "circuit: ", memory_bytes);
   }
   if (const std::optional<std::string_view> model = json::string_member(request, "model")) {
+    note_inputs_passed_over(request, "model", notes);
     return model_source(*model, memory_bytes);
   }
   return refused(kNoDecodeInput);

@@ -327,6 +327,26 @@ TEST(QecDecodeRequest, RefusalsInTheOrderTheyArise) {
   EXPECT_TRUE(model.error().message.starts_with("model: line 2: ")) << model.error().message;
 }
 
+// A decode reads one input: another given beside it is said as passed over,
+// never taken silently for the one decoded.
+TEST(QecDecodeRequest, AnInputBesideTheOneReadIsNoted) {
+  const struct {
+    const char* request;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {R"({"memory": {"rounds": 1}, "circuit": "DETECTOR", "model": 3, "detectors": []})",
+       {"circuit: the decode reads its memory; passed over", "model: the decode reads its memory; passed over"}},
+      {R"({"circuit": 5, "model": "error(0.1) D0 L0", "detectors": []})",
+       {"circuit 5 is not a string: the model used"}},
+      {R"({"model": "error(0.1) D0 L0", "detectors": []})", {}},
+  };
+  for (const auto& c : cases) {
+    const Result<Json> answer = decode(Json::parse(c.request));
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(answer->value("notes", Json::array()), Json(c.notes)) << c.request;
+  }
+}
+
 TEST(QecDecodeRequest, MemoryDefaults) {
   const Json given = decoded(R"({"memory": true, "detectors": []})");
   EXPECT_EQ(decoded(R"({"memory": {}, "detectors": []})"), given);

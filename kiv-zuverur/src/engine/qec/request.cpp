@@ -21,6 +21,23 @@ constexpr Member kMemoryFormMembers[] = {{"distance"}, {"rounds"}, {"p"}};
 constexpr Table kMemoryForm{"a memory experiment", kMemoryFormMembers};
 constexpr Member kCodeFormMembers[] = {{"family"}, {"distance"}, {"size"}, {"n"}};
 constexpr Table kCodeForm{"a code's description", kCodeFormMembers};
+// A code's size is the first given of "distance", "size" and "n": a later
+// one is not looked at, and is said.
+constexpr Member kCodeFormByDistanceMembers[] = {
+    {"family"},
+    {"distance"},
+    {"size", {}, Fate::PassedOver, "the code's size is read from distance"},
+    {"n", {}, Fate::PassedOver, "the code's size is read from distance"}};
+constexpr Table kCodeFormByDistance{"a code's description", kCodeFormByDistanceMembers};
+constexpr Member kCodeFormBySizeMembers[] = {
+    {"family"}, {"distance"}, {"size"}, {"n", {}, Fate::PassedOver, "the code's size is read from size"}};
+constexpr Table kCodeFormBySize{"a code's description", kCodeFormBySizeMembers};
+
+const Table* code_form(const Json& code) {
+  if (!json::member_or_null(code, "distance").is_null()) return &kCodeFormByDistance;
+  if (!json::member_or_null(code, "size").is_null()) return &kCodeFormBySize;
+  return &kCodeForm;
+}
 
 // Only the window decoder reads "window"; beside another it is passed over.
 constexpr std::string_view kWindowUnread = "only the window decoder reads it";
@@ -51,7 +68,7 @@ constexpr Table kCapacitySweep{"a threshold sweep", kCapacitySweepMembers};
 // A decoding on a code reads the code's own members; the inputs of a
 // decoding on a circuit are passed over, as the code decides.
 constexpr std::string_view kOnACode = "a decode on a code reads no circuit input";
-constexpr Member kCodeDecodeMembers[] = {{"code", {&kCodeForm}},
+constexpr Member kCodeDecodeMembers[] = {{"code", {.pick = code_form}},
                                          {"decoder"},
                                          {"error"},
                                          {"syndrome"},
@@ -78,7 +95,7 @@ constexpr Member kCircuitDecodeUnwindowedMembers[] = {{"memory", {&kMemoryForm}}
                                                       {"window", {}, Fate::PassedOver, kWindowUnread}};
 constexpr Table kCircuitDecodeUnwindowed{"a decode", kCircuitDecodeUnwindowedMembers};
 
-constexpr Member kCodeOperationMembers[] = {{"code", {&kCodeForm}}, {"certify"}, {"bound"}, {"certificate"}};
+constexpr Member kCodeOperationMembers[] = {{"code", {.pick = code_form}}, {"certify"}, {"bound"}, {"certificate"}};
 constexpr Table kCodeOperation{"a code request", kCodeOperationMembers};
 
 bool names_window(const Json& request) { return json::string_member(request, "decoder") == "window"; }

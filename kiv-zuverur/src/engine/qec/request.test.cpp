@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/members.test.hpp"
 #include "engine/qec/code.hpp"
 #include "engine/qec/qec.hpp"
 #include "engine/qec/threshold.hpp"
@@ -82,6 +83,13 @@ TEST(QecRequest, AMemberItsFormDoesNotReadIsSaid) {
       {"decode",
        R"({"memory": {}, "code": null, "shots": 2, "window": {}})",
        {"window: only the window decoder reads it; passed over"}},
+      {"decode",
+       R"({"code": {"family": "surface", "distance": 3, "size": 5, "n": 7}, "error": [4]})",
+       {"code.size: the code's size is read from distance; passed over",
+        "code.n: the code's size is read from distance; passed over"}},
+      {"code",
+       R"({"code": {"family": "toric", "size": 3, "n": 7}})",
+       {"code.n: the code's size is read from size; passed over"}},
   };
   for (const auto& c : cases) {
     const Result<std::vector<std::string>> read = read_members(c.op, Json::parse(c.request));
@@ -92,6 +100,47 @@ TEST(QecRequest, AMemberItsFormDoesNotReadIsSaid) {
   const Result<Json> decoded = decode(Json::parse(R"({"code": "surface:3", "memory": {}, "error": [4]})"));
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ((*decoded)["notes"], Json::array({"memory: a decode on a code reads no circuit input; passed over"}));
+}
+
+// Every member each request's tables admit, at every depth, is read: given a
+// value of a kind no reader takes, it is refused or said in the notes, never
+// run as its default with no word.
+TEST(QecRequest, EveryMemberTheTablesAdmitIsReadBySomeReader) {
+  const members::testing::Run swept = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json answer, threshold(request));
+    return answer.value("notes", Json::array());
+  };
+  const members::testing::Run decoded = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json answer, decode(request));
+    return answer.value("notes", Json::array());
+  };
+  const members::testing::Run coded = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json answer, code(request));
+    return answer.value("notes", Json::array());
+  };
+  const struct {
+    const char* request;
+    const char* at;
+    const members::testing::Run* run;
+    std::vector<std::string> exempt = {};
+  } cases[] = {
+      {R"({"distances": [3], "p": [0.01], "shots": 4, "rounds": 1})", "", &swept},
+      {R"({"distances": [3], "p": [0.01], "shots": 4, "rounds": 1, "decoder": "window", "window": {}})", "window",
+       &swept},
+      {R"({"family": "color", "distances": [3], "p": [0.05], "shots": 4})", "", &swept},
+      {R"({"memory": {"distance": 3, "rounds": 1, "p": 0.01}, "shots": 2})", "", &decoded},
+      {R"({"memory": {"distance": 3, "rounds": 1, "p": 0.01}, "shots": 2})", "memory", &decoded},
+      {R"({"memory": {"distance": 3, "rounds": 2, "p": 0.01}, "shots": 2, "decoder": "window", "window": {}})",
+       "window", &decoded},
+      {R"({"code": "surface:3", "error": [4]})", "", &decoded},
+      {R"({"code": {"family": "surface", "distance": 3}, "error": [4]})", "code", &decoded},
+      // A certificate handed in is judged in the answer's own "check".
+      {R"({"code": "surface:3", "certify": false})", "", &coded, {"certificate"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    members::testing::expect_every_member_read(Json::parse(c.request), c.at, *c.run, c.exempt);
+  }
 }
 
 TEST(QecRequest, TheOperationASealedResultAnswered) {

@@ -76,8 +76,16 @@ inline void expect_every_member_read(const Json& base, std::string_view at, cons
     SCOPED_TRACE(path);
     const Result<Json> ran = notes_of(with_at(base, path, Json::parse("[[[]]]")));
     if (!ran.ok()) continue;
+    // A note on the member, or on one that holds it passed over whole.
+    const auto says = [&](const std::string& note) {
+      if (note.starts_with(path)) return true;
+      for (std::size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
+        if (note.starts_with(path.substr(0, dot) + ":")) return true;
+      }
+      return false;
+    };
     const bool said = ran->is_array() && std::any_of(ran->begin(), ran->end(), [&](const Json& note) {
-                        return note.is_string() && note.get_ref<const std::string&>().starts_with(path);
+                        return note.is_string() && says(note.get_ref<const std::string&>());
                       });
     EXPECT_TRUE(said) << ran->dump();
   }

@@ -29,6 +29,20 @@ constexpr members::Member kDebugMembers[] = {
     {"qasm"},   {"inputs"},  {"noise"}, {"method"}, {"outcomes"}, {"probe", {&kProbe}},
     {"length"}, {"outline"}, {"to"},    {"line"}};
 constexpr members::Table kDebugRequest{"a debugger request", kDebugMembers};
+// What "branches" reads of them: the tree is the whole program's, so the
+// members that walk or probe one path are passed over, and said.
+constexpr std::string_view kStepOnly = "only a step reads it";
+constexpr members::Member kBranchesMembers[] = {{"qasm"},
+                                                {"inputs"},
+                                                {"noise"},
+                                                {"method"},
+                                                {"outcomes", {}, members::Fate::PassedOver, kStepOnly},
+                                                {"probe", {}, members::Fate::PassedOver, kStepOnly},
+                                                {"length", {}, members::Fate::PassedOver, kStepOnly},
+                                                {"outline", {}, members::Fate::PassedOver, kStepOnly},
+                                                {"to", {}, members::Fate::PassedOver, kStepOnly},
+                                                {"line", {}, members::Fate::PassedOver, kStepOnly}};
+constexpr members::Table kBranchesRequest{"a debugger request", kBranchesMembers};
 
 // The most entries listed; one of another type, or past the range, is
 // noted with what is listed instead.
@@ -147,9 +161,21 @@ Result<Json> call(std::string_view name, const Json& args, const std::atomic<boo
   KIV_CHECK(receipt::exact_request(args));
   // A misspelt member ("methd", "probe.qubit") would step as its default.
   KIV_CHECK(members::check(args, {&kDebugRequest}, "J003"));
-  if (name == "branches") return branches(args, stop);
-  if (name == "step") return step(args, stop);
-  return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};
+  if (name != "branches" && name != "step") {
+    return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};
+  }
+  KIV_TRY(std::vector<std::string> notes, name == "branches"
+                                              ? members::check(args, {&kBranchesRequest}, "J003")
+                                              : Result<std::vector<std::string>>(std::vector<std::string>{}));
+  // A method that is no name steps as auto: said, since the answer names the method that ran.
+  if (const Json& method = json::member_or_null(args, "method"); !method.is_null() && !method.is_string()) {
+    notes.push_back(catalog::passed_over_note("method", method, "is not a method's name", "auto used"));
+  }
+  KIV_TRY(Json answer, name == "branches" ? branches(args, stop) : step(args, stop));
+  if (notes.empty() || !answer.is_object()) return answer;
+  for (const Json& note : answer.value("notes", Json::array())) notes.push_back(note.get<std::string>());
+  answer["notes"] = std::move(notes);
+  return answer;
 }
 
 Result<std::optional<std::vector<std::uint32_t>>> Probe::read(const Json& probe, std::string_view name) {

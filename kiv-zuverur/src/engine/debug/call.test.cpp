@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/debug/debugger.hpp"
+#include "engine/members.test.hpp"
 
 namespace kiv_zuverur::engine::debug {
 namespace {
@@ -24,6 +25,27 @@ Json step_args(const std::string& body, const char* more = "{}") {
 Json stepped(const std::string& body, const char* more = "{}") {
   auto answer = call("step", step_args(body, more));
   return answer.ok() ? std::move(answer).value() : Json(answer.error().message);
+}
+
+// Every member a debugger request's tables admit, at every depth, is read by
+// each call: given a value of a kind no reader takes, it is refused or said
+// in the answer's notes, never run as its default with no word.
+TEST(DebugCall, EveryMemberTheTablesAdmitIsReadBySomeReader) {
+  for (const char* name : {"step", "branches"}) {
+    SCOPED_TRACE(name);
+    const members::testing::Run called = [&](const Json& args) -> Result<Json> {
+      KIV_TRY(Json answer, call(name, args));
+      return answer.value("notes", Json::array());
+    };
+    const Json args = step_args("qubit[2] q; h q[0];", R"({"probe": {"top": 2}})");
+    members::testing::expect_every_member_read(args, "", called);
+    members::testing::expect_every_member_read(args, "probe", called);
+  }
+  // The page asks both calls with one probe: the tree says it reads none.
+  const Json probed = step_args("qubit[2] q; h q[0];", R"({"probe": {"top": 2}, "method": 2})");
+  EXPECT_EQ(call("branches", probed)->value("notes", Json::array()),
+            Json({"probe: only a step reads it; passed over", "method 2 is not a method's name: auto used"}));
+  EXPECT_EQ(call("step", probed)->value("notes", Json::array()), Json({"method 2 is not a method's name: auto used"}));
 }
 
 // A member neither call reads, at any depth, once stepped as its default.

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/members.test.hpp"
+
 namespace kiv_zuverur::engine::estimate {
 namespace {
 
@@ -54,6 +56,22 @@ TEST(Evaluate, OneFittedModelAndItsSlowdowns) {
   const Point& headline = evaluation->frontier[evaluation->headline];
   EXPECT_EQ(headline.slowdown, 1u);
   EXPECT_EQ(evaluation->document["estimate"], evaluation->document["frontier"][evaluation->headline]);
+}
+
+// Every member an estimate's tables admit, at every depth, is read: given a
+// value of a kind no reader takes, it is refused or said in the answer's
+// "note", never estimated as its default with no word.
+TEST(Evaluate, EveryMemberTheTablesAdmitIsReadBySomeReader) {
+  const members::testing::Run estimated = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json answer, call(request));
+    return answer.value("note", Json::array());
+  };
+  members::testing::expect_every_member_read(request_with(Json::object()), "", estimated);
+  members::testing::expect_every_member_read(
+      request_with(
+          {{"qubit",
+            {{"name", "custom"}, {"gate_ns", 50}, {"meas_ns", 100}, {"clifford_error", 0.001}, {"t_error", 0.001}}}}),
+      "qubit", estimated);
 }
 
 // A member of the qubit's description that runs as its default is said

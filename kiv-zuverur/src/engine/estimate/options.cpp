@@ -77,10 +77,12 @@ struct NamedQubit {
 
 // A text member of a qubit's description that holds no text runs as its
 // default: said, since the answer's options would otherwise contradict it.
-void note_not_text(const Json& qubit, std::string_view key, std::string_view instead, std::vector<std::string>& notes) {
-  const Json* value = given(qubit, key);
+void note_not_text(const Json& object, std::string_view path, std::string_view key, std::string_view instead,
+                   std::vector<std::string>& notes) {
+  const Json* value = given(object, key);
   if (value != nullptr && !value->is_string()) {
-    notes.push_back(members::passed_over_note("qubit." + std::string(key), *value, "is not a string", instead));
+    notes.push_back(
+        members::passed_over_note(std::string(path) + std::string(key), *value, "is not a string", instead));
   }
 }
 
@@ -93,8 +95,8 @@ Result<NamedQubit> described_qubit(const Json& qubit, std::vector<std::string>& 
       return refused("\"instruction_set\" is gate or measurement, not " + text::excerpt(*set));
     }
   }
-  note_not_text(qubit, "instruction_set", "gate used", notes);
-  note_not_text(qubit, "name", "custom used", notes);
+  note_not_text(qubit, "qubit.", "instruction_set", "gate used", notes);
+  note_not_text(qubit, "qubit.", "name", "custom used", notes);
   const std::string name(json::string_member(qubit, "name").value_or("custom"));
   QubitParams params{name, 0.0, 0.0, 0.0, 0.0, instruction_set};
   const struct {
@@ -231,6 +233,8 @@ Result<Settings> read_settings(const Json& request) {
   Result<Export> exported = export_of(request);
   if (!exported) return std::move(exported).error();
   options.exported = *exported;
+  // The routine export's name: one that holds no text names it "program".
+  note_not_text(request, "", "name", "program used", settings.passed_over);
 
   Result<Clock> clock = clock_of(request);
   if (!clock) return std::move(clock).error();

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/registry.hpp"
 #include "engine/formats/base64.hpp"
 #include "engine/formats/held.hpp"
 #include "engine/formats/mod.hpp"
-#include "engine/catalog/registry.hpp"
+#include "engine/members.test.hpp"
 
 namespace kiv_zuverur::engine::formats {
 namespace {
@@ -29,6 +30,17 @@ constexpr const char* kMidCircuitProgram =
 Json converted(const Json& request) {
   auto answer = convert_json_in(registry::builtins(), request);
   return answer.ok() ? answer.value() : Json(answer.error().message);
+}
+
+// Every member a conversion's table admits is read: given a value of a kind
+// no reader takes, it is refused or said in the record's notes, never
+// converted as its default with no word.
+TEST(ConvertRequest, EveryMemberTheTableAdmitsIsReadBySomeReader) {
+  const members::testing::Run run = [](const Json& request) -> Result<Json> {
+    KIV_TRY(Json record, convert_json_in(registry::builtins(), request));
+    return record.value("notes", Json::array());
+  };
+  members::testing::expect_every_member_read({{"to", "qasm"}, {"program", kBellProgram}}, "", run);
 }
 
 TEST(ConvertRequest, RefusesWhatItCannotRead) {

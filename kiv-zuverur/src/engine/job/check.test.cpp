@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/catalog.hpp"
 #include "engine/job/job.hpp"
 #include "engine/landscape/command.hpp"
 #include "engine/landscape/landscape.test.hpp"
@@ -218,6 +219,59 @@ TEST(Check, ASealedRequestTheEngineRefusesIsGivenItsRefusal) {
     EXPECT_TRUE(record.valid()) << json::dump(record.problems);
     EXPECT_FALSE(record.request_refused);
   }
+}
+
+// A method named for a request it cannot take by what the request asks
+// alone is refused on every computer: the verifier gives the refusal the
+// engine gives when it runs it, code and words, and runs nothing. What a
+// method refuses for want of this computer's memory is not judged.
+TEST(Check, ASealedRequestItsMethodCannotTakeIsGivenThePlanningsRefusal) {
+  const auto key = key_of(6);
+  const std::string head = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; ";
+  const std::string bell = head + "h q[0]; cx q[0], q[1]; c = measure q;";
+  const std::string rotated = head + "h q[0]; rz(0.3) q[1]; c = measure q;";
+  const Json job_result =
+      doc(R"({"method":"stabilizer","counts":{"00":3,"11":1},"schema":"kiv.zuverur.job-result/1"})");
+  const struct {
+    Json request;
+    const char* starts;
+    const char* code;
+  } cases[] = {
+      {Json{{"qasm", rotated}, {"method", "stabilizer"}, {"shots", 10}},
+       "stabilizer needs a Clifford circuit: ", "J011"},
+      {Json{{"qasm", bell}, {"method", "exact"}, {"shots", 10}, {"noise", {{"readout", 0.1}}}},
+       "exact does not model noise", "J061"},
+      {Json{{"qasm", bell}, {"method", "density_matrix"}, {"shots", 10}}, "density_matrix is for noisy circuits",
+       "J011"},
+      {Json{{"qasm", bell}, {"method", "pauli"}, {"shots", 10}}, "pauli answers expectation values only", "J011"},
+      {Json{{"qasm", rotated}, {"method", "exact"}, {"shots", 10}}, "exact needs dyadic angles: ", "J011"},
+      {Json{{"qasm", bell}, {"method", "tensor_network"}, {"shots", 10}}, "tensor_network answers amplitudes only",
+       "J011"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(json::dump(c.request));
+    const auto ran = plan_and_run_with(c.request, std::uint64_t{1} << 30);
+    ASSERT_FALSE(ran.ok());
+    const Check record = check(sealed_job(key, c.request, job_result));
+    EXPECT_EQ(record.problems, Codes{"request_refused"});
+    ASSERT_TRUE(record.request_refused);
+    const std::string message = (*record.request_refused)["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with(c.starts)) << message;
+    EXPECT_EQ(message, ran.error().message);
+    EXPECT_EQ((*record.request_refused)["code"], c.code) << message;
+  }
+  // A method this computer's memory would refuse, and "auto", verify: on a
+  // larger computer, or with another method, they run.
+  std::string wide = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[30] q; bit[30] c; ";
+  for (int i = 0; i < 30; ++i) wide += "rz(0.3) q[" + std::to_string(i) + "]; ";
+  wide += "c = measure q;";
+  for (const Json& request : {Json{{"qasm", wide}, {"method", "statevector"}, {"shots", 1}},
+                              Json{{"qasm", rotated}, {"shots", 10}, {"noise", {{"readout", 0.1}}}}}) {
+    const Check record = check(sealed_job(key, request, job_result));
+    EXPECT_TRUE(record.valid()) << json::dump(record.problems);
+  }
+  EXPECT_FALSE(
+      plan_and_run_with(Json{{"qasm", wide}, {"method", "statevector"}, {"shots", 1}}, std::uint64_t{1} << 30).ok());
 }
 
 TEST(Check, CodesOfEveryCheckAreMergedInTheOrderFound) {

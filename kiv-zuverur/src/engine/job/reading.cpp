@@ -3,6 +3,7 @@
 #include "engine/catalog/registry.hpp"
 #include "engine/compile/request.hpp"
 #include "engine/landscape/command.hpp"
+#include "engine/planner/plan.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/pulse/prepare.hpp"
 #include "engine/qec/request.hpp"
@@ -51,7 +52,8 @@ Status job_reading(const Json& request) {
     return catalog::check_form(registry, typed, false);
   }
   KIV_CHECK(typed.fabric());
-  return catalog::check_form(registry, typed, typed.reads_whole());
+  KIV_CHECK(catalog::check_form(registry, typed, typed.reads_whole()));
+  return catalog::plan_by_kind(registry, typed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -138,6 +139,31 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
 }
 
 // Steps 8 and 9 of planning: the intents' memory, then the result bound.
+// One job for every method asked; a program with a whole gate shares its
+// lowered form among them.
+registry::Job job_of(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes,
+                     const Request& form, std::span<const Use> uses) {
+  registry::Job job = registry::Job::create(registry, request.as_sent(), bytes, form, uses);
+  if (std::any_of(form.program.ops.begin(), form.program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
+    job.lowered = registry::Job::lowering_cell();
+  }
+  return job;
+}
+
+// The plan of the method a request names: a refusal with a J code of its
+// own keeps it, any other is the named method's [J011].
+Result<Plan> plan_named(const registry::Registry& registry, const registry::Job& job, const std::string& name) {
+  const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, name);
+  if (entry == nullptr) return registry.unknown_method(name);
+  auto plan = plan_one(*entry->method(), job);
+  if (!plan.ok()) {
+    const std::vector<std::string> codes = refusal::codes_in(plan.error());
+    if (!codes.empty() && codes.back()[0] == 'J') return std::move(plan).error();
+    return refusal::tag(std::move(plan).error(), "J011");
+  }
+  return plan;
+}
+
 Result<Planned> finished(const registry::Registry& registry, const JobRequest& request, const Request& form, Plan plan,
                          std::uint64_t bytes) {
   KIV_TRY(const std::uint64_t need,
@@ -257,12 +283,8 @@ Result<Planned> plan_form(const registry::Registry& registry, const Json& reques
 
 Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes,
                           const Request& form, std::span<const Use> uses) {
-  // 4. One job for every method asked; a program with a whole gate shares
-  // its lowered form among them.
-  registry::Job job = registry::Job::create(registry, request.as_sent(), bytes, form, uses);
-  if (std::any_of(form.program.ops.begin(), form.program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
-    job.lowered = registry::Job::lowering_cell();
-  }
+  // 4. One job for every method asked.
+  registry::Job job = job_of(registry, request, bytes, form, uses);
   // 5. The placement on the fabric.
   if (!request.fabric().ok()) return request.fabric().error();
   const fabric::Ask& ask = request.fabric().value();
@@ -301,19 +323,35 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
     }
     if (!refusals.empty()) chosen->why += "; not " + Error::joined(refusals, "; ").message;
   } else {
-    const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, form.method);
-    if (entry == nullptr) return registry.unknown_method(form.method);
-    auto plan = plan_one(*entry->method(), job);
-    if (!plan.ok()) {
-      const std::vector<std::string> codes = refusal::codes_in(plan.error());
-      if (!codes.empty() && codes.back()[0] == 'J') return std::move(plan).error();
-      return refusal::tag(std::move(plan).error(), "J011");
-    }
-    chosen = std::move(*plan);
+    KIV_TRY(Plan plan, plan_named(registry, job, form.method));
+    chosen = std::move(plan);
   }
   // 7. The fabric completes the plan for its placement.
   KIV_CHECK(fabric::admit(ask, form, *chosen));
   return finished(registry, request, form, std::move(*chosen), bytes);
+}
+
+Status plan_by_kind(const registry::Registry& registry, const JobRequest& request) {
+  if (!request.is_object() || request.given().contract != nullptr || request.given().target != nullptr) {
+    return success();
+  }
+  const auto& method = request.method();
+  // A method on a GPU plans by the GPU this computer has, or lacks.
+  if (!method || *method == "auto" || *method == "statevector_single" || *method == "cutrank_single") return success();
+  const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, *method);
+  if (entry == nullptr || entry->identity.origin != registry::Origin::BuiltIn || entry->method()->reads_program()) {
+    return success();
+  }
+  if (!request.fabric().ok()) return request.fabric().error();
+  const fabric::Ask::Form placed = request.fabric().value().form;
+  if (placed != fabric::Ask::Form::Auto && placed != fabric::Ask::Form::Cpu) return success();
+  const FormRead& read = request.form(registry, request.reads_whole());
+  if (!read.ok()) return read.error();
+  // No memory is too little: what is refused is refused on every computer.
+  const registry::Job job =
+      job_of(registry, request, std::numeric_limits<std::uint64_t>::max(), read->first, read->second);
+  KIV_CHECK(plan_named(registry, job, *method));
+  return success();
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {

@@ -342,8 +342,12 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {
-  // A long chain of far cx gates passes the work limit at bond 256.
-  std::vector<qasm::Op> ops(2000, qasm::Op{K::Cx, {0, 4000}, {}});
+  // Far cx gates from superpositions, each pair across the middle of the
+  // line, pass the work limit at bond 256 (they entangle every cut they
+  // cross), not at bond 2.
+  std::vector<qasm::Op> ops;
+  for (std::uint32_t q = 0; q < 2000; ++q) ops.push_back(qasm::Op{K::H, {q}, {}});
+  for (std::uint32_t q = 0; q < 2000; ++q) ops.push_back(qasm::Op{K::Cx, {q, 4000 - q}, {}});
   Request form = form_of(4001, ops, 0);
   form.program.pairs.clear();
   form.program.bit_count = 0;

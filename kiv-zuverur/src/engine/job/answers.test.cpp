@@ -80,9 +80,10 @@ struct AnswerCase {
   // work and the statement's prices grow where a gate is held whole (the
   // method that runs still reads the program its own way); the exact method
   // states its rounding's bound; a member the form passed over is noted
-  // with what ran instead (its note counted in the result bound); and the
+  // with what ran instead (its note counted in the result bound); the
   // noisy methods price each gate's fixed part beside its pass over the
-  // entries, so a density matrix of two qubits is priced higher.
+  // entries, so a density matrix of two qubits is priced higher; and an mps
+  // route is priced at the bonds its circuit reaches, not at its bond limit.
   const char* changed = nullptr;
 };
 

@@ -82,8 +82,10 @@ struct AnswerCase {
   // states its rounding's bound; a member the form passed over is noted
   // with what ran instead (its note counted in the result bound); the
   // noisy methods price each gate's fixed part beside its pass over the
-  // entries, so a density matrix of two qubits is priced higher; and an mps
-  // route is priced at the bonds its circuit reaches, not at its bond limit.
+  // entries, so a density matrix of two qubits is priced higher; a placement
+  // record lists the pairs its program's two-qubit gates stand on (so the
+  // result bound of a run on a target grows with it); and an mps route is
+  // priced at the bonds its circuit reaches, not at its bond limit.
   const char* changed = nullptr;
 };
 

@@ -64,8 +64,8 @@ struct Shape {
 };
 
 void BM_ChainAgainstItsForecast(benchmark::State& state) {
-  const Shape shapes[] = {{12, 300, 64, true},  {16, 200, 32, false}, {20, 150, 64, true},  {24, 200, 16, true},
-                          {28, 120, 32, false}, {30, 100, 64, true},  {36, 150, 32, true},  {40, 300, 16, false},
+  const Shape shapes[] = {{12, 300, 64, true},  {16, 200, 32, false}, {20, 150, 64, true}, {24, 200, 16, true},
+                          {28, 120, 32, false}, {30, 100, 64, true},  {36, 150, 32, true}, {40, 300, 16, false},
                           {20, 300, 32, true},  {32, 120, 64, false}, {40, 200, 64, true}};
   double least = 1e300, most = 0.0, worst_ratio = 0.0;
   for (auto _ : state) {

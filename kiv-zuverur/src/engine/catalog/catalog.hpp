@@ -367,6 +367,9 @@ std::uint64_t stabilizer_rank_work(const zuverur_stabrank::CliffordT& circuit, s
 // one-qubit gates, with an order of its qubits for the cut-rank table (the
 // wider search of orders when `search`), or why it is not of that form.
 Result<zuverur_cutrank::ProductMeasured> product_measured(const Request& form, bool search);
+// The word operations of the order search `product_measured` makes for the
+// form (the wider one when `search`), or why the form is not of that shape.
+Result<std::uint64_t> cutrank_search_work(const Request& form, bool search);
 // The bytes of the cut-rank table along the record's order.
 std::uint64_t cutrank_bytes(const zuverur_cutrank::ProductMeasured& record, bool single);
 // The factor P with amplitude = P · (the record's walk) for every outcome:

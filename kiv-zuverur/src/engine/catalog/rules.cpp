@@ -330,8 +330,10 @@ Result<Plan> cutrank_rule(const Counts& c) {
     return Error{"the widest cut along the best order found is " + str(widest) + " bits: a table of 2^" +
                  str(widest) + " entries, more than a job's memory"};
   }
-  const std::uint64_t work =
-      saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a));
+  // The run searches its order again, wider, before it walks the table.
+  KIV_TRY(const std::uint64_t searched, cutrank_search_work(c.form, true));
+  const std::uint64_t work = saturating_add(
+      saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a)), searched);
   if (work > kCutrankMost) {
     return Error{count_text(work) + " table entries touched is more than one job may take (" + str(kCutrankMost) +
                  "); ask for fewer shots or amplitudes"};

@@ -84,8 +84,9 @@ struct AnswerCase {
   // noisy methods price each gate's fixed part beside its pass over the
   // entries, so a density matrix of two qubits is priced higher; a placement
   // record lists the pairs its program's two-qubit gates stand on (so the
-  // result bound of a run on a target grows with it); and an mps route is
-  // priced at the bonds its circuit reaches, not at its bond limit.
+  // result bound of a run on a target grows with it); an mps route is priced
+  // at the bonds its circuit reaches, not at its bond limit; and a cutrank
+  // route counts the order search its run makes.
   const char* changed = nullptr;
 };
 

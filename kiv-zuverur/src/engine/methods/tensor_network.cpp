@@ -50,8 +50,14 @@ struct Planned {
   zuverur_tn::Plan plan;
 };
 
-std::uint64_t largest_allowed(std::uint64_t memory_bytes) {
-  return static_cast<std::uint64_t>(std::floor(static_cast<double>(memory_bytes) / kBytesPerLargestEntry));
+// A plan sliced to fit the memory keeps its tensors to what four slices at
+// once hold with their working copies: its slices run side by side, and
+// tensors near the whole memory would leave the machine paging.
+constexpr double kSlicesAtOnce = 4.0;
+
+std::uint64_t slicing_target(std::uint64_t memory_bytes) {
+  return static_cast<std::uint64_t>(
+      std::floor(static_cast<double>(memory_bytes) / (kBytesPerLargestEntry * kSlicesAtOnce)));
 }
 
 bool holds(const zuverur_tn::Plan& plan, std::uint64_t memory_bytes) {
@@ -105,11 +111,11 @@ class Amplitude {
     return found;
   }
 
-  // The plan's path with legs sliced until its largest tensor fits the
-  // job's memory, charged to the job; none when no slicing gets it there or
-  // the job cannot pay for the slicing.
+  // The plan's path with legs sliced until four of its slices at once fit
+  // the job's memory, charged to the job; none when no slicing gets it there
+  // or the job cannot pay for the slicing.
   std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan) {
-    const double target = static_cast<double>(largest_allowed(memory_));
+    const double target = static_cast<double>(slicing_target(memory_));
     if (!(target >= 1.0)) return std::nullopt;
     const auto legs = static_cast<std::uint64_t>(std::ceil(std::log2(std::max(plan.largest / target, 1.0)))) + 1;
     if (!job_.afford(zuverur_tn::slicing_price(zuverur_tn::extent_of(shape_), legs))) return std::nullopt;

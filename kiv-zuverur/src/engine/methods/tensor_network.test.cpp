@@ -322,8 +322,8 @@ TEST(TensorNetwork, APlanTooLargeForTheMemoryIsSlicedToFit) {
   catalog::Plan plan = priced(form);
   Json roomy = Json::object();
   ASSERT_TRUE(tensor_network(form, plan, nullptr, roomy));
-  // Room for tensors of 4096 entries, where the first string's plan holds
-  // one of 16384.
+  // Room for four slices' tensors of 1024 entries at once, where the first
+  // string's plan holds one of 16384.
   plan.memory_bytes = 4096 * 96;
   Json document = Json::object();
   NetworkWork work;

@@ -1,6 +1,7 @@
 #include "zuverur_tn/mps_forecast.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -67,6 +68,65 @@ std::uint64_t schmidt_rank(std::span<const C> g) {
   return std::max<std::uint64_t>(linalg::rank(std::move(realigned), 4, 4), 1);
 }
 
+// A run of gates on at most four qubits, taken together: the cuts between
+// its qubits gain at most the operator Schmidt rank of the run's whole
+// unitary across them, which is often far below the product of its gates'
+// (a Toffoli's fifteen steps cross a cut six times, the Toffoli at most
+// doubles its rank; a gate under several controls is written out in steps
+// that entangle and disentangle again), and at most 4^k on the way, k the
+// fewer of its qubits on one side.
+constexpr std::size_t kRunQubits = 4;
+
+struct Run {
+  std::array<std::uint32_t, kRunQubits> qubits{};  // ascending
+  std::size_t size = 0;
+  // Which of its two-qubit gates, counted from 1, crosses each region (the
+  // cuts between two neighbouring qubits of the run) last.
+  std::array<std::size_t, kRunQubits - 1> last{};
+  // The run's unitary over its qubits, the first the most significant bit;
+  // empty when a gate has no matrix of its size.
+  std::vector<C> unitary;
+};
+
+std::size_t bit_of(const Run& run, std::uint32_t q) {
+  for (std::size_t i = 0; i < run.size; ++i)
+    if (run.qubits[i] == q) return run.size - 1 - i;
+  return 0;
+}
+
+std::vector<C> run_unitary(std::span<const gates::Gate> gates, const Run& run) {
+  const std::size_t dim = std::size_t{1} << run.size;
+  std::vector<C> u(dim * dim);
+  for (std::size_t i = 0; i < dim; ++i) u[i * dim + i] = C{1.0, 0.0};
+  for (const gates::Gate& g : gates) {
+    const std::size_t k = g.qubits.size();
+    if (g.matrix.size() != (k == 1 ? 4u : 16u)) return {};
+    std::vector<std::size_t> bits;
+    for (const std::uint32_t q : g.qubits) bits.push_back(bit_of(run, q));
+    const std::size_t sub = std::size_t{1} << k;
+    std::vector<C> column(dim), out(dim);
+    for (std::size_t col = 0; col < dim; ++col) {
+      for (std::size_t r = 0; r < dim; ++r) column[r] = u[r * dim + col];
+      for (std::size_t r = 0; r < dim; ++r) {
+        std::size_t local = 0;
+        for (std::size_t i = 0; i < k; ++i) local = local << 1 | ((r >> bits[i]) & 1U);
+        C sum{};
+        for (std::size_t from = 0; from < sub; ++from) {
+          std::size_t source = r;
+          for (std::size_t i = 0; i < k; ++i) {
+            const std::size_t b = (from >> (k - 1 - i)) & 1U;
+            source = (source & ~(std::size_t{1} << bits[i])) | (b << bits[i]);
+          }
+          sum = sum + g.matrix[local * sub + from] * column[source];
+        }
+        out[r] = sum;
+      }
+      for (std::size_t r = 0; r < dim; ++r) u[r * dim + col] = out[r];
+    }
+  }
+  return u;
+}
+
 class Walk {
  public:
   Walk(std::uint32_t n, std::uint64_t max_bond, double cutoff, std::uint64_t ceiling)
@@ -77,6 +137,38 @@ class Walk {
         bonds_(n, 1),
         qubits_(n),
         entangled_left_(n, 0) {}
+
+  // The gates that follow, up to `end_run`, form `run`.
+  void begin_run(const Run& run) {
+    run_ = run;
+    // A run with a qubit past the chain ends the pricing at that gate.
+    in_run_ = run.size >= 2 && run.qubits[run.size - 1] < n_;
+    run_gates_ = 0;
+    run_product_.fill(1);
+    run_whole_.fill(kUnbounded);
+    run_dropped_ = loose_;
+    if (!in_run_) return;
+    run_start_.assign(bonds_.begin() + run.qubits[0], bonds_.begin() + run.qubits[run.size - 1]);
+    for (std::size_t i = 0; i < run.size; ++i) run_alone_[i] = qubits_[run.qubits[i]];
+    if (run.unitary.empty()) return;
+    for (std::size_t region = 0; region + 1 < run.size; ++region) {
+      run_whole_[region] = std::max<std::uint64_t>(restricted_rank(region + 1, run.size), 1);
+    }
+  }
+
+  // A qubit of the run alone when it began that the run's whole unitary
+  // leaves in a product state is alone again after it.
+  void end_run() {
+    if (in_run_ && !run_dropped_ && !run_.unitary.empty()) {
+      for (std::size_t i = 0; i < run_.size; ++i) {
+        const std::uint32_t q = run_.qubits[i];
+        if (!run_alone_[i].alone || qubits_[q].alone) continue;
+        Alone out;
+        if (restricted_rank(i, i + 1, &out) <= 1) release(q, out);
+      }
+    }
+    in_run_ = false;
+  }
 
   // False when the chain would refuse the gate, which ends the pricing.
   bool gate(const gates::Gate& g) {
@@ -156,6 +248,51 @@ class Walk {
   // The most Schmidt rank a part with `inside` of the entangled qubits can
   // have.
   std::uint64_t rank_cap(std::uint64_t inside) const { return pow2_capped(std::min(inside, entangled_ - inside)); }
+
+  // The rank of the run's unitary, its qubits alone at the start fixed to
+  // their states, between its qubits [from, to) and the others (with their
+  // free inputs): the most it can multiply the rank across a cut between
+  // those parts by. With `state` and one qubit on its side, the qubit's
+  // output state when the rank is 1.
+  std::uint64_t restricted_rank(std::size_t from, std::size_t to, Alone* state = nullptr) const {
+    const std::size_t size = run_.size, dim = std::size_t{1} << size;
+    const auto inside = [&](std::size_t i) { return i >= from && i < to; };
+    const auto bit = [&](std::size_t i) { return size - 1 - i; };
+    std::size_t rows_bits = 0, cols_bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::size_t b = run_alone_[i].alone ? 1 : 2;
+      (inside(i) ? rows_bits : cols_bits) += b;
+    }
+    const std::size_t rows = std::size_t{1} << rows_bits, cols = std::size_t{1} << cols_bits;
+    std::vector<C> m(rows * cols);
+    for (std::size_t out = 0; out < dim; ++out) {
+      for (std::size_t in = 0; in < dim; ++in) {
+        C factor{1.0, 0.0};
+        std::size_t row = 0, col = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+          const std::size_t o = (out >> bit(i)) & 1U, n = (in >> bit(i)) & 1U;
+          std::size_t& index = inside(i) ? row : col;
+          index = index << 1 | o;
+          if (run_alone_[i].alone) {
+            factor = factor * (n == 0 ? run_alone_[i].a : run_alone_[i].b);
+          } else {
+            index = index << 1 | n;
+          }
+        }
+        m[row * cols + col] = m[row * cols + col] + run_.unitary[out * dim + in] * factor;
+      }
+    }
+    if (state != nullptr && rows == 2) leading_column(m, cols, state->a, state->b);
+    return linalg::rank(std::move(m), rows, cols);
+  }
+
+  void release(std::uint32_t q, const Alone& state) {
+    if (qubits_[q].alone) return;
+    qubits_[q] = state;
+    qubits_[q].alone = true;
+    --entangled_;
+    for (std::uint64_t c = q; c < n_; ++c) --entangled_left_[c];
+  }
 
   void entangle(std::uint32_t q) {
     if (!qubits_[q].alone) return;
@@ -258,6 +395,20 @@ class Walk {
 
   // The chain's road for a gate on lo < hi: qubit hi carried down to site
   // lo + 1 by exchanges, the gate, and back.
+  // The run's bound on the rank across cut s once the current gate, which
+  // crosses it, has run (none outside a run, or once a run may have dropped
+  // weight).
+  std::uint64_t run_bound(std::uint64_t s) const {
+    if (!in_run_ || run_dropped_) return kUnbounded;
+    std::size_t region = 0;
+    while (region + 2 < run_.size && s >= run_.qubits[region + 1]) ++region;
+    // A part of the run's k qubits against the rest gains at most 4^k.
+    const std::size_t fewer = std::min(region + 1, run_.size - region - 1);
+    std::uint64_t times = std::min<std::uint64_t>(run_product_[region], pow2_capped(2 * fewer));
+    if (run_gates_ == run_.last[region]) times = std::min(times, run_whole_[region]);
+    return saturating_times(run_start_[s - run_.qubits[0]], times);
+  }
+
   void pair(std::uint32_t lo, std::uint32_t hi, const std::vector<C>& g) {
     const bool carried_alone = qubits_[hi].alone;
     std::vector<std::uint64_t> before(bonds_.begin() + lo, bonds_.begin() + hi);
@@ -281,24 +432,38 @@ class Walk {
     }
     const std::uint64_t times = multiplier(lo, hi, g);
     const bool carried_after = qubits_[hi].alone;
+    if (in_run_) {
+      ++run_gates_;
+      for (std::size_t region = 0; region + 1 < run_.size; ++region) {
+        if (lo <= run_.qubits[region] && run_.qubits[region + 1] <= hi) {
+          run_product_[region] = saturating_times(run_product_[region], times);
+        }
+      }
+    }
+    bool passed = dropped;
     {
       const std::uint64_t L = left(lo), R = right(lo + 1);
-      std::uint64_t bound = std::min({2 * L, 2 * R, saturating_times(before[0], times)});
+      std::uint64_t bound =
+          std::min({2 * L, 2 * R, saturating_times(before[0], times), dropped ? kUnbounded : run_bound(lo)});
       bound = std::min(bound, rank_cap(entangled_through(lo)));
       if (qubits_[lo].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
+      passed = passed || bound > chi_;
       update(lo, bound);
     }
     for (std::uint64_t s = lo + 1; s < hi; ++s) {
       // Site s takes qubit s back: its cut parts 0 … s from the rest again.
       const std::uint64_t L = left(s), R = right(s + 1);
       std::uint64_t bound = std::min(2 * L, 2 * R);
-      if (!dropped) bound = std::min(bound, saturating_times(before[s - lo], times));
+      if (!dropped) bound = std::min({bound, saturating_times(before[s - lo], times), run_bound(s)});
       bound = std::min(bound, rank_cap(entangled_through(s)));
       if (qubits_[s].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
+      passed = passed || bound > chi_;
       update(s, bound);
     }
+    // A truncation anywhere in the run may reach the cuts it crosses.
+    if (passed) run_dropped_ = true;
   }
 
   // Past the ceiling: every bond at the most it can be, each gate priced
@@ -366,6 +531,14 @@ class Walk {
   std::uint32_t n_;
   std::uint64_t chi_;
   bool loose_;
+  Run run_;
+  bool in_run_ = false;
+  bool run_dropped_ = false;
+  std::size_t run_gates_ = 0;
+  std::array<std::uint64_t, kRunQubits - 1> run_product_{};
+  std::array<std::uint64_t, kRunQubits - 1> run_whole_{};
+  std::array<Alone, kRunQubits> run_alone_{};
+  std::vector<std::uint64_t> run_start_;
   std::uint64_t ceiling_;
   std::vector<std::uint64_t> bonds_;  // bonds_[c]: the bond between sites c and c + 1
   std::vector<Alone> qubits_;
@@ -384,14 +557,60 @@ class Walk {
   std::vector<std::uint64_t> update_prefix_;
 };
 
+// Where the run that starts at `at` ends: the gates after it while all of
+// them together stand on at most four qubits.
+std::size_t run_end(std::span<const gates::Gate> gates, std::size_t at) {
+  std::vector<std::uint32_t> held;
+  std::size_t end = at;
+  for (; end < gates.size(); ++end) {
+    std::vector<std::uint32_t> joined = held;
+    for (const std::uint32_t q : gates[end].qubits)
+      if (std::find(joined.begin(), joined.end(), q) == joined.end()) joined.push_back(q);
+    if (gates[end].qubits.empty() || joined.size() > kRunQubits) break;
+    held = std::move(joined);
+  }
+  return std::max(end, at + 1);
+}
+
+Run run_of(std::span<const gates::Gate> gates) {
+  Run run;
+  for (const gates::Gate& g : gates) {
+    for (const std::uint32_t q : g.qubits) {
+      const auto held = run.qubits.begin() + static_cast<std::ptrdiff_t>(run.size);
+      if (std::find(run.qubits.begin(), held, q) == held && run.size < kRunQubits) run.qubits[run.size++] = q;
+    }
+  }
+  std::sort(run.qubits.begin(), run.qubits.begin() + static_cast<std::ptrdiff_t>(run.size));
+  if (run.size < 2) return run;
+  std::size_t count = 0;
+  for (const gates::Gate& g : gates) {
+    if (g.qubits.size() != 2) continue;
+    ++count;
+    const std::uint32_t lo = std::min(g.qubits[0], g.qubits[1]), hi = std::max(g.qubits[0], g.qubits[1]);
+    for (std::size_t region = 0; region + 1 < run.size; ++region) {
+      if (lo <= run.qubits[region] && run.qubits[region + 1] <= hi) run.last[region] = count;
+    }
+  }
+  run.unitary = run_unitary(gates, run);
+  return run;
+}
+
 }  // namespace
 
 Forecast forecast(std::uint32_t n, std::span<const gates::Gate> gates, std::uint64_t max_bond, double cutoff,
                   const Readings& readings, std::uint64_t ceiling) {
   if (n == 0 || n > kMaxSites) return Forecast{};
   Walk walk(n, max_bond, cutoff, ceiling);
-  for (const gates::Gate& g : gates) {
-    if (!walk.gate(g)) break;
+  std::size_t at = 0;
+  while (at < gates.size()) {
+    const std::size_t end = run_end(gates, at);
+    const Run run = run_of(gates.subspan(at, end - at));
+    walk.begin_run(run);
+    bool going = true;
+    for (std::size_t i = at; i < end && going; ++i) going = walk.gate(gates[i]);
+    walk.end_run();
+    if (!going) break;
+    at = end;
   }
   walk.read(readings);
   return walk.result();

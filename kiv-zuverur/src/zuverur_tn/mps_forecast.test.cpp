@@ -80,6 +80,20 @@ std::vector<Case> cases() {
   std::vector<Gate> ghz{h(0)};
   for (std::uint32_t q = 0; q + 1 < 14; ++q) ghz.push_back(cx(q, q + 1));
   out.push_back({"GHZ chain", 14, ghz, 64, 1e-12, 1.05});
+  // Gates that entangle and then disentangle again, as a gate under two
+  // controls is written out: CX from a superposition onto |0⟩, a T on the
+  // control, and the CX again leave the pair in a product state, so the
+  // bonds fall back to 1 where each CX alone would double them.
+  std::vector<Gate> undone;
+  for (std::uint32_t q = 0; q < 6; ++q) undone.push_back(h(q));
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    for (std::uint32_t q = 0; q < 6; ++q) {
+      undone.push_back(cx(q, q + 6));
+      undone.push_back(gates::one(q, {C{1, 0}, C{}, C{}, C{std::sqrt(0.5), std::sqrt(0.5)}}));
+      undone.push_back(cx(q, q + 6));
+    }
+  }
+  out.push_back({"entangled and disentangled again", 12, undone, 64, 1e-12, 1.2});
   // A cutoff that drops real weight lets truncations reach other cuts.
   out.push_back({"large cutoff", 12, scattered(12, 90, 3, true), 8, 0.01, 4.0});
   return out;

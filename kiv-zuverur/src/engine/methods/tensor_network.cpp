@@ -32,7 +32,8 @@ namespace {
 constexpr double kBytesPerLargestEntry = 96.0;
 
 // When neither sweep of an amplitude's network comes within reach of the
-// work the job has left, a search of at most this many units (about a
+// work the job has left (as contracted in the job's memory, sliced where it
+// must be), a search of at most this many units (about a
 // second of processor time, all restarts together) looks for a path that
 // does before the whole search is given its budget. A path is within reach
 // when its contraction needs at most this many times the work left: one
@@ -109,6 +110,16 @@ class Amplitude {
                                      sweeps, budget / searches, job_.stop_flag());
     job_.charge(found.spent);
     return found;
+  }
+
+  // Whether the plan, as it would be contracted in the job's memory (sliced
+  // to fit it where its largest tensor does not), comes within reach of the
+  // work the job has left.
+  bool reachable(const zuverur_tn::Plan& plan) {
+    if (holds(plan, memory_)) return within_reach(plan, job_.left());
+    if (!within_reach(plan, job_.left())) return false;
+    const std::optional<zuverur_tn::Plan> cut = sliced(plan);
+    return cut && within_reach(*cut, job_.left());
   }
 
   // The plan's path with legs sliced until four of its slices at once fit
@@ -198,11 +209,11 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     // sweep within reach, or a path a short search finds. Otherwise the
     // short search's plan is the one the refusal names.
     std::optional<zuverur_tn::Plan> found;
-    bool hopeful = sweep && within_reach(*sweep, job.left());
+    bool hopeful = sweep && amplitude.reachable(*sweep);
     if (!hopeful) {
       zuverur_tn::Found scout = amplitude.search(sweeps, std::min(budget, kScoutSearch));
       if (scout.cancelled || job.cancelled()) return stop_flag::cancelled();
-      hopeful = scout.plan && within_reach(*scout.plan, job.left());
+      hopeful = scout.plan && amplitude.reachable(*scout.plan);
       found = std::move(scout.plan);
     }
     if (hopeful) {

@@ -378,6 +378,26 @@ TEST(TensorNetwork, ARefusalNamesTheMethodsThatPriceTheJobLower) {
       << refused.error().message;
 }
 
+// A network whose paths the job's memory cannot hold even sliced is as far
+// out of reach as one whose contraction takes too long: it is refused after
+// the short search (10^9 units), not after the whole search its price allows.
+TEST(TensorNetwork, APathTheMemoryCannotHoldIsRefusedAfterAShortSearch) {
+  catalog::Request form = form_of(20, random_program(20, 200, 29));
+  form.amplitudes = {std::string(20, '0')};
+  const catalog::NetworkPrice price = catalog::tensor_network_price(form);
+  ASSERT_GT(price.search, std::uint64_t{4000000000});
+  catalog::Plan plan = priced(form);
+  // Too little memory for any slice of any path.
+  plan.memory_bytes = 256;
+  Json document = Json::object();
+  NetworkWork work;
+  const Status ran = tensor_network(form, plan, nullptr, document, &work);
+  ASSERT_FALSE(ran);
+  EXPECT_NE(ran.error().message.find("the cheapest contraction path found holds a tensor of "), std::string::npos)
+      << ran.error().message;
+  EXPECT_LT(work.spent, price.network + std::uint64_t{2000000000});
+}
+
 // The processor time spent by this process's threads other than the caller.
 double others_seconds() {
   timespec all{};

@@ -184,10 +184,9 @@ void feed_answer(WindowShell* shell, WebKitURISchemeRequest* request, command_ca
   const std::size_t bytes = answer.body.size();
   auto waiting = std::make_shared<std::tuple<WebKitURISchemeRequest*, command_call::Response, InFlight::Held>>(
       request, std::move(answer), std::move(held));
-  shell->feed.offer(bytes, [shell, waiting] {
+  shell->feed.offer(bytes, [shell, waiting](bool counted) {
     auto& [asked, response, place] = *waiting;
-    const bool fed = response.body.size() >= PageFeed::kFedBytes;
-    respond_to_call(asked, std::move(response), std::move(place), fed ? Fed{shell, shell->feed.page()} : Fed{});
+    respond_to_call(asked, std::move(response), std::move(place), counted ? Fed{shell, shell->feed.page()} : Fed{});
     g_object_unref(asked);
   });
 }

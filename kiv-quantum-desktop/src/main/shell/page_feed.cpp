@@ -5,9 +5,9 @@
 
 namespace kiv_zuverur_desktop {
 
-void PageFeed::offer(std::size_t bytes, std::function<void()> hand) {
+void PageFeed::offer(std::size_t bytes, Hand hand) {
   if (bytes < kFedBytes) {
-    hand();
+    hand(false);
     return;
   }
   waiting_.push_back(Waiting{bytes, std::move(hand)});
@@ -24,7 +24,7 @@ void PageFeed::page_gone() {
   ++page_;
   out_ = 0;
   std::deque<Waiting> all = std::exchange(waiting_, {});
-  for (Waiting& answer : all) answer.hand();
+  for (Waiting& answer : all) answer.hand(false);
 }
 
 void PageFeed::hand_on() {
@@ -32,7 +32,7 @@ void PageFeed::hand_on() {
     Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
     out_ += next.bytes;
-    next.hand();
+    next.hand(true);
   }
 }
 

@@ -30,7 +30,11 @@ class PageFeed {
 
   // Hands an answer of `bytes` over through `hand` now when it is small or
   // the feed has room, else once it has, after those offered before it.
-  void offer(std::size_t bytes, std::function<void()> hand);
+  // `hand` is told whether the answer counts among those out, to be told
+  // taken once the page has it (not a small one, nor one handed on as its
+  // page went away).
+  using Hand = std::function<void(bool counted)>;
+  void offer(std::size_t bytes, Hand hand);
 
   // Which page the answers are fed to; a mark made for another is stale.
   using Page = std::uint64_t;
@@ -52,7 +56,7 @@ class PageFeed {
  private:
   struct Waiting {
     std::size_t bytes;
-    std::function<void()> hand;
+    Hand hand;
   };
   void hand_on();
 

@@ -17,19 +17,19 @@ TEST(PageFeed, BigAnswersWaitWhileThoseOutPassTheBoundAndGoOnAsThePageTakesThem)
   PageFeed feed(3 * kBig);
   std::vector<std::string> handed;
   const auto offer = [&](std::size_t bytes, std::string name) {
-    feed.offer(bytes, [&handed, name] { handed.push_back(name); });
+    feed.offer(bytes, [&handed, name](bool counted) { handed.push_back(name + (counted ? "" : " (not counted)")); });
   };
   offer(2 * kBig, "a");
   offer(2 * kBig, "b");
   offer(kBig, "c");
   offer(kBig - 1, "small");
-  EXPECT_EQ(handed, (std::vector<std::string>{"a", "small"}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"a", "small (not counted)"}));
   EXPECT_EQ(feed.out(), 2 * kBig);
   EXPECT_EQ(feed.waiting(), 2u);
 
   const PageFeed::Page shown = feed.page();
   feed.taken(shown, 2 * kBig);
-  EXPECT_EQ(handed, (std::vector<std::string>{"a", "small", "b", "c"}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"a", "small (not counted)", "b", "c"}));
   EXPECT_EQ(feed.out(), 3 * kBig);
 
   offer(4 * kBig, "larger than the bound");
@@ -39,7 +39,7 @@ TEST(PageFeed, BigAnswersWaitWhileThoseOutPassTheBoundAndGoOnAsThePageTakesThem)
 
   offer(kBig, "behind it");
   feed.page_gone();
-  EXPECT_EQ(handed.back(), "behind it") << "a page gone waits for nothing";
+  EXPECT_EQ(handed.back(), "behind it (not counted)") << "a page gone waits for nothing";
   EXPECT_EQ(feed.out(), 0u);
   offer(3 * kBig, "next page");
   feed.taken(shown, 3 * kBig);

@@ -25,6 +25,7 @@
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/heap.hpp"
+#include "main/frame/helper_threads.hpp"
 #include "main/frame/in_flight.hpp"
 #include "main/frame/quick_lane.hpp"
 #include "main/shell/assets.hpp"
@@ -486,6 +487,9 @@ void on_view_close(WebKitWebView*, gpointer data) {
 // answered there, and what was fed to it is not waited for. (A page whose
 // web process died has gone already.)
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // By now the page's web process is connected, and the thread taking in
+  // its messages started (real-time, where the system lets the web engine).
+  if (event == WEBKIT_LOAD_COMMITTED) no_real_time_threads();
   if (event != WEBKIT_LOAD_STARTED) return;
   auto* shell = static_cast<WindowShell*>(data);
   shell->kept.page_left();

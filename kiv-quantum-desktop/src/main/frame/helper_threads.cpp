@@ -1,11 +1,16 @@
 #include "main/frame/helper_threads.hpp"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/types.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "processors.hpp"
 
@@ -21,6 +26,25 @@ void take_kind(const ThreadKind& kind) {
                    why->c_str());
     }
   }
+}
+
+int no_real_time_threads() {
+  int set_back = 0;
+  std::error_code fault;
+  // A thread that ends meanwhile is simply not found again.
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", fault)) {
+    const std::string name = entry.path().filename().string();
+    pid_t thread = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
+    if (error != std::errc{} || end != name.data() + name.size()) continue;
+    const int policy = sched_getscheduler(thread);
+    if (policy < 0) continue;
+    const int kind = policy & ~SCHED_RESET_ON_FORK;
+    if (kind != SCHED_FIFO && kind != SCHED_RR) continue;
+    const sched_param ordinary{};
+    if (sched_setscheduler(thread, SCHED_OTHER, &ordinary) == 0) ++set_back;
+  }
+  return set_back;
 }
 
 }  // namespace kiv_zuverur_desktop

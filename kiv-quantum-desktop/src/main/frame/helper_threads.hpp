@@ -30,4 +30,15 @@ inline constexpr ThreadKind kFreeingThread{"velmora-free", 10};
 // the priority it has.
 void take_kind(const ThreadKind& kind);
 
+// Sets every thread of this process that runs real-time back to the
+// ordinary policy, its nice value kept. The web engine starts the threads
+// that take in its processes' messages real-time where the system lets it
+// (as root, or through a desktop's real-time broker): on a machine of three
+// cores the one taking in the page's messages through a burst of answers
+// kept the window's thread off its processor for up to a second at a time,
+// since no ordinary thread runs on a processor while a real-time one wants
+// it. Called as each page commits, once its web process is connected.
+// Answers how many threads were set back.
+int no_real_time_threads();
+
 }  // namespace kiv_zuverur_desktop

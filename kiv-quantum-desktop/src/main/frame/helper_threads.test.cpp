@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "main/frame/blocking_pool.hpp"
 
@@ -46,6 +49,42 @@ TEST(HelperThreads, APoolsThreadsTakeItsKind) {
   std::promise<Seen> ran;
   plain.submit([&] { ran.set_value(seen_here()); });
   EXPECT_EQ(ran.get_future().get().nice, process);
+}
+
+// A thread of the process made real-time, as the web engine makes its
+// message threads where it may, runs by the ordinary policy again, at the
+// nice value it had; ordinary threads are left as they are.
+TEST(HelperThreads, RealTimeThreadsAreSetBackToTheOrdinaryPolicy) {
+  struct Started {
+    pid_t thread;
+    bool real_time;
+  };
+  std::promise<Started> started;
+  std::promise<void> looked;
+  std::thread real_time([&] {
+    setpriority(PRIO_PROCESS, 0, 3);
+    const sched_param one{.sched_priority = 1};
+    const bool made = pthread_setschedparam(pthread_self(), SCHED_RR, &one) == 0;
+    started.set_value(Started{gettid(), made});
+    looked.get_future().wait();
+  });
+  const Started thread = started.get_future().get();
+  std::optional<int> set_back;
+  int policy = -1;
+  int nice = 0;
+  if (thread.real_time) {
+    set_back = no_real_time_threads();
+    policy = sched_getscheduler(thread.thread);
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.thread));
+  }
+  looked.set_value();
+  real_time.join();
+  if (!thread.real_time) GTEST_SKIP() << "this system lets no thread of the test run real-time";
+  EXPECT_EQ(set_back, 1);
+  EXPECT_EQ(policy, SCHED_OTHER);
+  EXPECT_EQ(nice, 3);
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  EXPECT_EQ(no_real_time_threads(), 0);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ void settle_heap_for_bursts(std::size_t processors) {
 }
 
 void give_back_after(std::uint64_t let_go) {
-  if (let_go < kGiveBackAfter) return;
-  free_elsewhere([] { malloc_trim(0); });
+  free_elsewhere([let_go] {
+    if (let_go >= kGiveBackAfter || mallinfo2().fordblks >= kGiveBackAfter) malloc_trim(0);
+  });
 }
 
 void free_elsewhere(std::function<void()> freeing) { freeing_thread().submit(std::move(freeing)); }

@@ -22,12 +22,15 @@ namespace kiv_zuverur_desktop {
 // before the window's helper threads start.
 void settle_heap_for_bursts(std::size_t processors);
 
-// Answers let go since the heap was last given back, past which a settled
-// burst gives it back.
+// Answers let go since the heap was last given back, or bytes the heap
+// holds free, past which a settled burst gives it back.
 inline constexpr std::uint64_t kGiveBackAfter = std::uint64_t{16} << 20;
 
 // Hands what the heap holds free back to the system, on the freeing thread,
-// when at least `kGiveBackAfter` bytes were let go since the last time.
+// when at least `kGiveBackAfter` bytes of answers were let go since the last
+// time, or the heap holds at least that much free: a dear call's own working
+// memory (the reading of a 20 MB program to lint, some 180 MB) is freed
+// into the arenas whatever its answer's size.
 void give_back_after(std::uint64_t let_go);
 
 // Runs `freeing` on the freeing thread, the one thread that frees big

@@ -31,12 +31,14 @@ void take_kind(const ThreadKind& kind) {
 int no_real_time_threads() {
   int set_back = 0;
   std::error_code fault;
-  // A thread that ends meanwhile is simply not found again.
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", fault)) {
-    const std::string name = entry.path().filename().string();
+  // A thread that ends meanwhile is simply not found again; a listing that
+  // fails midway ends the walk, never the window.
+  for (std::filesystem::directory_iterator entry("/proc/self/task", fault), end; !fault && entry != end;
+       entry.increment(fault)) {
+    const std::string name = entry->path().filename().string();
     pid_t thread = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
-    if (error != std::errc{} || end != name.data() + name.size()) continue;
+    const auto [last, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
+    if (error != std::errc{} || last != name.data() + name.size()) continue;
     const int policy = sched_getscheduler(thread);
     if (policy < 0) continue;
     const int kind = policy & ~SCHED_RESET_ON_FORK;

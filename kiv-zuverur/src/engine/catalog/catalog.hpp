@@ -245,11 +245,8 @@ std::optional<std::uint64_t> whole_number(const Json* value);
 // whole number", "is below 0" or "is past 2^64 − 1".
 std::string not_whole(const Json& value);
 
-// The note for a member read past: "{name} {value} {why}: {instead}", the
-// value as compact JSON (excerpted when long), as "shots 1.5 is not a whole
-// number: 1024 used".
-std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
-                             std::string_view instead);
+// The note for a member read past (`members::passed_over_note`).
+using members::passed_over_note;
 
 // D(n) = 16·2^n + ⌊16·2^n/32⌋ bytes, a double-precision state vector of n
 // qubits (2^n taken as 2^40 above 40 qubits).

@@ -1,0 +1,55 @@
+// The keys typed while the page is built, before there is an editor to take them: a page
+// loaded again (a language chosen) comes back while the person may still be typing, and
+// those keys reach a document with nothing focused. They are held here, from the first
+// statement of the page's script, as the text they would have typed (a character, Enter as a
+// line break, Backspace taking back the last one held), until the frame takes them
+// (`takeEarlyKeys`) and types them where the editor's caret comes back.
+
+// The text typed by a key press, or null for one that types nothing here.
+export function keyText(event) {
+  if (event.ctrlKey || event.metaKey || event.altKey) return null;
+  if (event.key === 'Enter') return '\n';
+  if (event.key === 'Backspace') return '\b';
+  return typeof event.key === 'string' && [...event.key].length === 1 ? event.key : null;
+}
+
+// A key lands on something of its own when its target takes text (a field, a list, an
+// editor already there).
+const takesKeys = (target) =>
+  target !== null &&
+  typeof target === 'object' &&
+  (target.isContentEditable === true || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+
+// The held keys joined: each Backspace takes back the character before it, if any.
+export function heldText(keys) {
+  const typed = [];
+  for (const key of keys) {
+    if (key === '\b') typed.pop();
+    else typed.push(key);
+  }
+  return typed.join('');
+}
+
+// Starts holding the keys that reach `doc` with nothing to take them; answers take (), which
+// stops holding and answers the text held.
+export function holdEarlyKeys(doc) {
+  const keys = [];
+  const onKey = (event) => {
+    if (takesKeys(event.target)) return;
+    const typed = keyText(event);
+    if (typed === null) return;
+    keys.push(typed);
+    event.preventDefault();
+  };
+  doc?.addEventListener?.('keydown', onKey, true);
+  return () => {
+    doc?.removeEventListener?.('keydown', onKey, true);
+    return heldText(keys.splice(0));
+  };
+}
+
+const take = holdEarlyKeys(globalThis.document);
+
+// The text typed before the frame's editor could take it; from now on the editor takes the
+// keys itself.
+export const takeEarlyKeys = () => take();

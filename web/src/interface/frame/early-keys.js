@@ -1,9 +1,13 @@
 // The keys typed while the page is built, before there is an editor to take them: a page
-// loaded again (a language chosen) comes back while the person may still be typing, and
-// those keys reach a document with nothing focused. They are held here, from the first
-// statement of the page's script, as the text they would have typed (a character, Enter as a
-// line break, Backspace taking back the last one held), until the frame takes them
-// (`takeEarlyKeys`) and types them where the editor's caret comes back.
+// loaded again comes back while the person may still be typing, and those keys reach a
+// document with nothing focused. From the first statement of the page's script they are
+// held here as the text they would have typed (a character, Enter as a line break, Backspace
+// taking back the last one held), until the frame takes them (`takeEarlyKeys`) and types them
+// where the editor's caret comes back. A page loaded again for a language said, as it went,
+// that it takes no keys until it is back: this one goes on saying so, in those words, in its
+// root element until the frame replaces them, and holds none of the keys it refuses.
+import { readStored } from '../stores/stored.js';
+import { FOCUS_KEY } from './editor-place-key.js';
 
 // The text typed by a key press, or null for one that types nothing here.
 export function keyText(event) {
@@ -30,15 +34,25 @@ export function heldText(keys) {
   return typed.join('');
 }
 
-// Starts holding the keys that reach `doc` with nothing to take them; answers take (), which
-// stops holding and answers the text held.
-export function holdEarlyKeys(doc) {
+// Starts holding the keys that reach `doc` with nothing to take them, or, given the words of
+// a refusal, shows them in the page's root and holds none; answers take (), which stops and
+// answers the text held.
+export function holdEarlyKeys(doc, refusing = null) {
   const keys = [];
+  if (refusing) {
+    const note = doc?.createElement?.('p');
+    if (note) {
+      note.className = 'vl-status bad';
+      note.setAttribute('role', 'status');
+      note.textContent = refusing;
+      doc.getElementById?.('velmora')?.append(note);
+    }
+  }
   const onKey = (event) => {
     if (takesKeys(event.target)) return;
     const typed = keyText(event);
     if (typed === null) return;
-    keys.push(typed);
+    if (!refusing) keys.push(typed);
     event.preventDefault();
   };
   doc?.addEventListener?.('keydown', onKey, true);
@@ -48,7 +62,8 @@ export function holdEarlyKeys(doc) {
   };
 }
 
-const take = holdEarlyKeys(globalThis.document);
+const handed = readStored(FOCUS_KEY);
+const take = holdEarlyKeys(globalThis.document, typeof handed?.refusing === 'string' ? handed.refusing : null);
 
 // The text typed before the frame's editor could take it; from now on the editor takes the
 // keys itself.

@@ -2,8 +2,9 @@
 // for a language chosen to the page that comes back, which gives the editor the focus there.
 import { readStored, writeStored } from '../stores/stored.js';
 import { takeEarlyKeys } from './early-keys.js';
+import { FOCUS_KEY } from './editor-place-key.js';
 
-export const FOCUS_KEY = 'kiv.velmora.editor-focus';
+export { FOCUS_KEY };
 
 // Where the editor's focus goes across the reload: {anchor, head} of its selection while the
 // editor had the focus when the language was chosen (also when the language list took it

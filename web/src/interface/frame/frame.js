@@ -151,10 +151,9 @@ function frameOperations(f) {
     return true;
   };
   f.refusedInReview = inReview;
-  // Why the editor takes no key now: the page is loading again in another language, or a
-  // proposal is under review.
-  f.reloadingTo = null;
-  f.lockedWord = () => (f.reloadingTo !== null ? text('frame.reloading', { language: f.reloadingTo }) : text('frame.choose_first'));
+  // Why the editor takes no key now: the words of a page loading again in another language,
+  // or null while it is a proposal under review.
+  f.refusing = null;
   f.replaceWithOrigin = (...args) => (inReview() ? Promise.resolve(false) : operations().then((m) => m.replaceWithOrigin(f, ...args)));
   f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
   // A failed review is said, no outcome: so too when its module cannot be loaded.
@@ -343,7 +342,26 @@ function frameHeader(f) {
     element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
     element(f.embedded ? 'span' : 'h1', { class: 'vl-title', text: f.text('frame.velmora') }),
   );
-  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList({ reload: (locale) => reloadKeepingKeys(f, locale) }));
+  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageListKeepingKeys(f));
+}
+
+// The language list. A click on it from the editor takes the focus while keys typed just
+// before may still be on their way to the page: a character that reaches the list it took
+// from the editor is the editor's (typed where its caret is), never the list's type-ahead,
+// which would have eaten it or chosen a language by it. The list's own keys (arrows, Enter,
+// Escape, Tab) stay its own.
+function languageListKeepingKeys(f) {
+  const list = languageList({ reload: (locale) => reloadKeepingKeys(f, locale) });
+  list.addEventListener(
+    'keydown',
+    (event) => {
+      if (f.editorLeftFor !== list || event.ctrlKey || event.metaKey || event.altKey || [...String(event.key)].length !== 1) return;
+      event.preventDefault();
+      f.editor.typeIn(event.key);
+    },
+    true,
+  );
+  return list;
 }
 
 // A language chosen: the page loads again once the keys on their way are in, with the
@@ -416,7 +434,8 @@ function frameEditor(f) {
     diagram: () => f.circuit?.diagram.querySelector('svg') ?? null,
     held: f.heldSlot.of([]),
     changed: () => f.edits.edited(),
-    refused: () => f.say(f.lockedWord(), 'bad'),
+    // The editor is read-only while a proposal is under review, or the page loads again.
+    refused: () => f.say(f.refusing ?? f.text('frame.choose_first'), 'bad'),
   });
   f.keepDraft = keepDraft;
   f.scope.document?.addEventListener('visibilitychange', () => {

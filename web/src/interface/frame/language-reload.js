@@ -1,10 +1,9 @@
 // Loading the page again in a language just chosen, without losing the person's place or a
-// key: the editor has the focus back at once (so keys typed after the choice go on into the
-// program, not into the list), the keys still on their way to the page are let in, then the
-// editor takes no more and says so until the page is back, the draft holds every key taken,
-// and the editor's focus and selection are handed to the page that comes back
-// (editor-place.js), which also takes the keys typed while it was being built
-// (early-keys.js). Loaded when a language is chosen.
+// key without a word: the editor has the focus back at once (so keys typed after the choice
+// go on into the program, not into the list), the keys still on their way to the page are let
+// in and kept in the draft, then the window takes no keys and says so until the page is back
+// (early-keys.js says it on the page being built), and the editor's focus and selection are
+// handed to the page that comes back (editor-place.js). Loaded when a language is chosen.
 import { writeStored } from '../stores/stored.js';
 import { LANGUAGE_NAMES } from '../texts/areas.js';
 import { FOCUS_KEY, editorPlace } from './editor-place.js';
@@ -37,19 +36,23 @@ export function keysRest(doc, { rest = KEYS_REST_MS, most = KEYS_WAIT_MOST_MS, c
 
 // The reload of a language change: f is the frame (its editor and scope; `editorLeftFor`,
 // the element that took the focus from the editor last, for a language list chosen with the
-// pointer; `keepDraft`, `say`, `lockedWord`, `reloadingTo`); locale: the language chosen.
+// pointer; `keepDraft`, `say`, `refusing`); locale: the language chosen. Once the keys on their
+// way are in, the editor takes no more until the page is back, and the window says so at
+// once, here and (the words handed over with the editor's place) on the page that comes back
+// until its editor is there: a key typed then is refused with a word, never taken by a page
+// about to go, where the last of them could be lost without one.
 export async function reloadWhenKeysRest(f, locale, reload = () => f.scope.location.reload()) {
   const doc = f.scope.document;
   const { view } = f.editor;
   const hadIt = editorPlace(view, { activeElement: doc.activeElement, leftFor: f.editorLeftFor }) !== null;
   if (hadIt && !view.hasFocus) view.focus();
   await keysRest(doc);
-  f.reloadingTo = LANGUAGE_NAMES[locale] ?? String(locale ?? '');
+  const note = f.text('frame.reloading', { language: LANGUAGE_NAMES[locale] ?? String(locale ?? '') });
+  f.refusing = note;
   f.editor.setReadOnly(true);
-  f.root.classList.add('vl-reloading');
-  f.say(f.lockedWord(), 'bad');
+  f.say(note, 'bad');
   f.keepDraft();
   const { anchor, head } = view.state.selection.main;
-  writeStored(FOCUS_KEY, hadIt ? { anchor, head } : {});
+  writeStored(FOCUS_KEY, { ...(hadIt ? { anchor, head } : {}), refusing: note });
   reload();
 }

@@ -505,8 +505,17 @@ export async function personAt(display, home, pid) {
     // A click at (x, y) of the page (CSS pixels of the window's view).
     click: (x, y) => xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)), 'click', '1'),
     // A click on the middle of the element `selector` of the page the session shows.
+    // It is brought into view first, as a person scrolls to what they mean to click.
     async clickOn(base, at, selector) {
-      const box = await inPage(base, at, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+      const box = await inPage(
+        base,
+        at,
+        `const el = document.querySelector(${JSON.stringify(selector)});
+         el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+         await new Promise((r) => requestAnimationFrame(() => r()));
+         const r = el.getBoundingClientRect();
+         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      );
       person.click(box.x, box.y);
     },
     // The language chosen from the header's list as a person chooses it: a click on the list

@@ -208,6 +208,71 @@ test('opening shows the lesson last shown, else the first not passed; a record t
   assert.deepEqual(await courseCalls(page), []);
 });
 
+// A record read by JSON.parse alone would take the later of two members of one name, and one
+// too large for its copy to fit beside it in the storage (5 Mi characters for the origin)
+// could be neither copied aside nor written over: each is set aside as it was, said with why
+// in the page's language, and the progress begins afresh and is kept.
+test('progress with a member named twice, or of 4.9 M characters, is set aside byte for byte and said with why in both languages; new progress is kept', async () => {
+  const passed = { 'first-circuit': { passed: true, checks: 1, hints: 0 } };
+  const twice = `${progress(passed).slice(0, -1)},"lessons":{}}`;
+  const large = `{"padding":"${'x'.repeat(4_900_000)}",${progress(passed).slice(1)}`;
+  const words = {
+    en: {
+      said: 'The progress kept in this app did not read, so the course started afresh. It is set aside in this app as it was, not deleted; download it to keep it.',
+      twice: 'It names "lessons" twice in one place, so which of the two values holds cannot be told.',
+      large: `It holds ${large.length.toLocaleString('en-US')} characters, more than the 2,621,440 a record kept here may hold.`,
+    },
+    'zh-CN': {
+      said: '本应用中保存的进度无法读取，因此课程重新开始。它已按原样在本应用中另行保存，没有删除；可以下载保留它。',
+      twice: '它在同一处两次写出 "lessons"，无法判断两个值中哪一个有效。',
+      large: `它有 ${large.length.toLocaleString('en-US')} 个字符，超过了此处保存的一条记录最多可有的 2,621,440 个字符。`,
+    },
+  };
+  for (const locale of ['en', 'zh-CN']) {
+    for (const [what, text] of [
+      ['twice', twice],
+      ['large', large],
+    ]) {
+      const where = `${locale}: ${what}`;
+      const stored = { 'kiv.velmora.locale': locale, 'kiv.velmora.course-open': '1' };
+      const server = await session.server();
+      // The damaged text is written before the page starts, as a stored file leaves it; the
+      // page keeps its own copy to compare with what it sets aside.
+      const { page, errors } = await session.open(server, {
+        frame: true,
+        bridge: courseBridge({ course_lesson: FIRST() }),
+        before: [
+          `if (localStorage.getItem('kiv.velmora.course-set-aside') === null) {
+             for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v);
+             localStorage.setItem('kiv.velmora.course', ${JSON.stringify(text)});
+           }
+           window.damaged = ${JSON.stringify(text)};`,
+        ],
+      });
+      await page.waitForFunction(frameBuilt);
+      await page.evaluate(() => window.velmora.ready);
+      await lessonShown(page, FIRST().title);
+      assert.equal(await page.isVisible('#vl-course-aside'), true, where);
+      assert.deepEqual(await page.$$eval('#vl-course-aside p:not([hidden])', (els) => els.map((e) => e.textContent)), [words[locale].said, words[locale][what]], where);
+      assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.course-set-aside') === window.damaged), true, where);
+      assert.equal(await page.isVisible('#vl-course-aside-download'), true, where);
+      // What the person does next is kept: the lesson shown, then a check of it.
+      assert.equal((await storedProgress(page)).current, 'first-circuit', where);
+      assert.deepEqual((await storedProgress(page)).lessons, { 'first-circuit': { passed: false, checks: 0, hints: 0 } }, where);
+      // Taken up again, the page finds the fresh progress and the text still aside, said.
+      await page.reload();
+      await page.waitForFunction(frameBuilt);
+      await page.evaluate(() => window.velmora.ready);
+      await lessonShown(page, FIRST().title);
+      assert.equal((await storedProgress(page)).current, 'first-circuit', where);
+      assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.course-set-aside') === window.damaged), true, where);
+      assert.deepEqual(await page.$$eval('#vl-course-aside p:not([hidden])', (els) => els.map((e) => e.textContent)), [words[locale].said, words[locale][what]], where);
+      assert.deepEqual(errors, [], where);
+      await page.close();
+    }
+  }
+});
+
 test('lesson Markdown is read into elements: HTML stays text; strong, code and emphasis are marked', async () => {
   const { args, answer } = engineCall('course_lesson_first');
   answer.text = '<b>x</b> and <img src=x onerror="window.ran = 1"> then **a**, `c` and *e*.\n\n- <i>item</i>';

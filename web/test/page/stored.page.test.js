@@ -3,6 +3,7 @@
 // that do not read are not listed and are said, with a download.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { desktopBridge, frameBuilt } from '../harness/index.js';
 import { addProbe, pageSession } from './session.js';
 
 let session;
@@ -212,5 +213,90 @@ test('runs kept that do not read are not listed and are said, with a download; t
     note: 'Some runs kept on this device did not read, so they are not listed. They stay kept as they were, not deleted, until you clear the history; download them to keep them.',
     download: 'Download the runs that did not read',
   });
+  assert.deepEqual(errors, []);
+});
+
+// What a later page keeps beside the members this one knows.
+const LATER = { kept_by: 'a later page', n: 1 };
+const TYPED = { shots: '', seed: '', method: 'auto', observables: '', amplitudes: '', mitigate: 'none', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false };
+
+// Every store of named members in the framed page: its record as this page writes it, when
+// its owner is built, and one write of its owner's (the i-th), as the person's actions make
+// it. (The version history keeps its own test, on the engine's answers.)
+const OWNERS = [
+  {
+    key: 'kiv.velmora.job-settings',
+    record: TYPED,
+    built: () => document.querySelector('#vl-shots') !== null,
+    write: (i) => {
+      const field = document.querySelector('#vl-shots');
+      field.value = String(100 + i);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    },
+  },
+  { key: 'kiv.velmora.flags', record: { set: {}, locked: null }, built: () => window.velmora.features !== null, write: (i) => window.velmora.features.set('critique', i % 2 === 0) },
+  {
+    key: 'kiv.velmora.rules',
+    record: { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null },
+    built: () => window.velmora.rules !== null,
+    write: (i) => window.velmora.rules.setRegion([1, i]),
+  },
+  {
+    key: 'kiv.velmora.found',
+    record: { items: [], flagged: 0, saved: 0 },
+    built: () => window.velmora.found !== null,
+    write: (i) => window.velmora.found.flag({ kind: 'route', title: `find ${i}`, where: 'Improve', why: 'a shorter route', source: `// find ${i}\n`, by: { kind: 'engine' } }),
+  },
+  {
+    key: 'kiv.velmora.course',
+    record: { schema: 'kiv.zuverur.learn-progress/1', kept: 'only in this browser; nothing is sent anywhere', lessons: {}, current: null },
+    built: () => window.velmora.course !== null,
+    write: (i) => window.velmora.course.store.showing(`lesson-${i}`),
+  },
+  { key: 'kiv.velmora.study', record: { keeping: false, sealed: null, digest: null, study: null, condition: null, flags: null, joined: null, choices: [], probes: [], ownership: [] }, built: () => window.velmora.studyLog !== null, write: (i) => window.velmora.studyLog.setKeeping(i % 2 === 1) },
+  { key: 'kiv.velmora.taste', record: { current: 'mine', profiles: {} }, built: () => window.velmora.taste !== null, write: (i) => window.velmora.taste.use(`profile ${i}`) },
+  {
+    key: 'kiv.velmora.assistant',
+    record: { endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'questions', initiative: 'asked' },
+    built: () => document.querySelector('#vl-ai-model') !== null,
+    write: (i) => {
+      const field = document.querySelector('#vl-ai-model');
+      field.value = `model ${i}`;
+      field.dispatchEvent(new Event('change', { bubbles: true }));
+    },
+  },
+  { key: 'kiv.velmora.telemetry', record: { on: false, records: [] }, built: () => window.velmora.assistant !== null, write: (i) => window.velmora.assistant.record.set(i % 2 === 1) },
+];
+
+test('every store in the framed page keeps what a later page kept beside its members through three of its owner’s writes', async () => {
+  const server = await session.server();
+  const kept = Object.fromEntries(OWNERS.map(({ key, record }) => [key, JSON.stringify({ ...record, later: LATER })]));
+  const { page, errors } = await session.open(server, {
+    frame: true,
+    bridge: desktopBridge(),
+    before: [`if (!localStorage.getItem('kiv.velmora.flags')) for (const [k, v] of Object.entries(${JSON.stringify(kept)})) localStorage.setItem(k, v);`],
+  });
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  const stored = (key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key);
+  for (const { key, built, write } of OWNERS) {
+    await page.waitForFunction(built);
+    for (let i = 1; i <= 3; i += 1) {
+      const before = await page.evaluate((k) => localStorage.getItem(k), key);
+      await page.evaluate(write, i);
+      await page.waitForFunction(([k, was]) => localStorage.getItem(k) !== was, [key, before]);
+      assert.deepEqual((await stored(key)).later, LATER, `${key}, write ${i}`);
+    }
+    assert.equal(await page.evaluate((k) => localStorage.getItem(`${k}-set-aside`), key), null, key);
+  }
+  // The page taken up again reads what it wrote, the later page's member with it.
+  await page.reload();
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  for (const { key, built } of OWNERS) {
+    await page.waitForFunction(built);
+    assert.deepEqual((await stored(key)).later, LATER, `${key}, taken up again`);
+    assert.equal(await page.evaluate((k) => localStorage.getItem(`${k}-set-aside`), key), null, key);
+  }
   assert.deepEqual(errors, []);
 });

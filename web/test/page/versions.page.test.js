@@ -26,6 +26,8 @@ const HISTORY = [
   'history_log_two_lines',
   'history_changes_none_new',
   'history_log_damaged',
+  'history_log_copied',
+  'history_log_typed',
   'history_log_stranger',
   'history_log_older_stranger',
 ];
@@ -179,6 +181,52 @@ test('a stored history with a version another key sealed is set aside naming the
   }
 });
 
+// Neither a version's digest nor its seal names its id: a version copied whole under another
+// id holds by itself, and is set aside naming both ids, never taken up as the one in the editor.
+test('a stored history with a version copied under another id is set aside naming it; none of its versions is listed', async () => {
+  const copied = JSON.parse(engineCall('history_log_copied').args.args).history;
+  assert.equal(copied.versions[2].digest, copied.versions[1].digest);
+  assert.deepEqual(engineAnswer('history_log_copied').check.problems, ['v2: a copy of v1 under another id']);
+  const stored = JSON.stringify({ history: copied, current: 'v2' });
+  const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
+  await page.waitForSelector('#vl-vs-damaged .vl-note');
+  assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), [
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
+    'Why: v2: a copy of v1 under another id.',
+  ]);
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
+  assert.equal(await page.evaluate(() => window.velmora.versions.history().versions.length), 1);
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored);
+  assert.deepEqual(errors, []);
+});
+
+test('the history kept keeps what a later page kept beside it: taken up, recorded on, taken up again', async () => {
+  const later = { kept_by: 'a later page', n: 1 };
+  const typed = JSON.parse(engineCall('history_commit_typed').args.args).source;
+  const bell = engineAnswer('history_start_bell');
+  const typedAnswer = engineAnswer('history_commit_typed');
+  const stored = JSON.stringify({ history: bell.history, current: bell.version, later });
+  const { page, errors } = await openFrame([`if (localStorage.getItem('kiv.velmora.versions') === null) localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
+  const kept = () => page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.versions')));
+  // Taken up with the example in the editor: written once.
+  await page.waitForFunction(() => window.velmora.versions.history() !== null);
+  assert.deepEqual(await kept(), { history: bell.history, current: bell.version, later });
+  // The person's edit recorded on it: written again.
+  await page.evaluate((s) => window.velmora.setProgram(s), typed);
+  assert.equal(await page.evaluate(() => window.velmora.versions.record()), typedAnswer.version);
+  assert.deepEqual(await kept(), { history: typedAnswer.history, current: typedAnswer.version, later });
+  // Taken up again with the edit as the draft: written a third time.
+  await page.waitForFunction((s) => localStorage.getItem('kiv.velmora.draft') === s, typed);
+  await page.reload();
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  await page.waitForFunction(() => (window.velmora.versions?.history() ?? null) !== null);
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), typedAnswer.version);
+  assert.deepEqual(await kept(), { history: typedAnswer.history, current: typedAnswer.version, later });
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), null);
+  assert.deepEqual(errors, []);
+});
+
 test('a version the app refuses to keep is said in the pane, and the history goes on in the pane', async () => {
   const refusing = `const setItem = Storage.prototype.setItem;
     Storage.prototype.setItem = function (key, value) {
@@ -314,8 +362,10 @@ test('a Run carries the attestation named by its history digest and comes back c
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), started.version);
   const before = (await bridgeCalls(page)).length;
   await page.click('#vl-run');
-  const checked = (id) => `(document.querySelector('${id}')?.textContent ?? 'checking…') !== 'checking…'`;
-  await page.waitForFunction(`${checked('#vl-verified')} && ${checked('#vl-account')}`);
+  // The wait is a function, not a text: a text may be evaluated by the page's own eval, which
+  // the page's policy forbids.
+  await page.waitForFunction((ids) => ids.every((id) => (document.querySelector(id)?.textContent ?? 'checking…') !== 'checking…'),
+    ['#vl-verified', '#vl-account']);
   const rows = await page.evaluate(() => ['#vl-verified', '#vl-account'].map((id) => document.querySelector(id).textContent));
   assert.deepEqual(rows, ['✓ verifies, checked on this computer', `✓ recomputed from ${started.version} in Versions`]);
   const calls = (await bridgeCalls(page)).slice(before).filter((c) => ['history', 'run_job', 'verify'].includes(c.command));

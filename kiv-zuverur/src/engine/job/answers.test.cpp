@@ -82,7 +82,9 @@ struct AnswerCase {
   // states its rounding's bound; a member the form passed over is noted
   // with what ran instead (its note counted in the result bound); and the
   // noisy methods price each gate's fixed part beside its pass over the
-  // entries, so a density matrix of two qubits is priced higher.
+  // entries, so a density matrix of two qubits is priced higher; a placement
+  // record lists the pairs its program's two-qubit gates stand on (so the
+  // result bound of a run on a target grows with it).
   const char* changed = nullptr;
 };
 

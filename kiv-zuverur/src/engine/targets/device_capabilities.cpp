@@ -334,9 +334,8 @@ Result<Target> device_capabilities(const Json& document) {
   } else if (const auto plain = json::string_member(*capabilities, "name")) {
     name = std::string(*plain);
   }
-  KIV_CHECK(texts_fit(name, source, calibration, qubits));
-  return Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
-                        std::move(gates), std::move(coupling));
+  return assemble(std::move(name), std::move(source), std::move(calibration), std::move(qubits), std::move(gates),
+                  std::move(coupling));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

@@ -285,9 +285,8 @@ Result<Target> device_properties(const Json& document) {
       calibration.timestamp = std::string(*date);
     }
   }
-  KIV_CHECK(texts_fit(name, source, calibration, qubits));
-  return Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
-                        std::move(reading.gates), std::move(coupling));
+  return assemble(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
+                  std::move(reading.gates), std::move(coupling));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

@@ -72,7 +72,10 @@ TEST(DeviceProperties, AConfigurationAloneGivesItsGatesWithoutErrors) {
   EXPECT_EQ(target->gates[0], (GateAt{"cx", {0, 1}, std::nullopt, std::nullopt}));
   EXPECT_EQ(target->gates[1], (GateAt{"cx", {1, 2}, std::nullopt, std::nullopt}));
   const std::string& note = *target->source.note;
-  EXPECT_TRUE(note.ends_with("; the device's configuration alone: its gates and pairs, and no errors")) << note;
+  EXPECT_TRUE(
+      note.ends_with("; the device's configuration alone: its gates and pairs, and no errors; qubits coupled "
+                     "to no other: 3, 4; the device falls into 3 connected parts, the largest of 3 qubits"))
+      << note;
 }
 
 TEST(DeviceProperties, Refusals) {

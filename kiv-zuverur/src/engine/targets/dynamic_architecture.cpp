@@ -55,10 +55,10 @@ Result<Target> dynamic_architecture(const Json& document) {
   std::vector<GateAt> gates;
   std::set<std::pair<std::string, std::vector<std::uint16_t>>> entered;
   std::vector<Pair> coupling;
-  // Gates on three or more places are left out, and named; so are the
-  // places that only such a gate joined to another.
+  // Gates on three or more places are left out, and named; the places they
+  // leave coupled to no other are named with every such place when the
+  // target is assembled.
   std::vector<std::string> wide;
-  std::set<std::uint16_t> in_wide;
   for (const auto& [written, value] : gate_map.items()) {
     const std::string name = lower_ascii(written);
     if (skipped(name)) continue;
@@ -83,7 +83,6 @@ Result<Target> dynamic_architecture(const Json& document) {
         if (places.empty()) continue;
         if (places.size() > 2) {
           if (std::find(wide.begin(), wide.end(), name) == wide.end()) wide.push_back(name);
-          in_wide.insert(places.begin(), places.end());
           continue;
         }
         if (entered.contains({name, places})) continue;
@@ -97,17 +96,10 @@ Result<Target> dynamic_architecture(const Json& document) {
     }
   }
 
-  std::string unconnected;
-  for (const std::uint16_t place : in_wide) {
-    const bool coupled = std::any_of(coupling.begin(), coupling.end(),
-                                     [&](const Pair& p) { return p.first == place || p.second == place; });
-    if (!coupled) unconnected += (unconnected.empty() ? "" : ", ") + qubits[place].label.value_or("");
-  }
   std::string note =
       "the dynamic quantum architecture of a phased-X circuit service: its qubits and computational "
       "resonators by name, and where each gate runs; it states no errors" +
       left_out_remarks(wide, {});
-  if (!unconnected.empty()) note += "; coupled to no other place without them: " + unconnected;
   Source source{"dynamic-architecture", std::move(note)};
   Calibration calibration;
   if (const auto id = json::string_member(document, "calibration_set_id")) {
@@ -116,9 +108,8 @@ Result<Target> dynamic_architecture(const Json& document) {
     calibration.id = content_id(document);
   }
   std::string target_name(json::string_member(document, "name").value_or("imported"));
-  KIV_CHECK(texts_fit(target_name, source, calibration, qubits));
-  return Target::create(std::move(target_name), std::move(source), std::move(calibration), std::move(qubits),
-                        std::move(gates), std::move(coupling));
+  return assemble(std::move(target_name), std::move(source), std::move(calibration), std::move(qubits),
+                  std::move(gates), std::move(coupling));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

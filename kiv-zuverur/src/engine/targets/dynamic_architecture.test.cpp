@@ -74,7 +74,12 @@ TEST(DynamicArchitecture, NamesTheGatesLeftOutAndThePlacesTheyLeaveUncoupled) {
             "gates": {"prx": {"implementations": {"drag": {"loci": [["QB1"], ["QB2"], ["QB3"], ["QB4"]]}}},
                       "ccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB4"]]}}},
                       "cccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB3", "QB4"]]}}}}})J",
-       stated + "; gates of three or more qubits left out: ccz, cccz; coupled to no other place without them: QB4"},
+       stated + "; gates of three or more qubits left out: ccz, cccz; qubits coupled to no other: QB4; the device "
+                "falls into 2 connected parts, the largest of 3 qubits"},
+      // A qubit no gate names at all is coupled to no other just as well.
+      {R"J({"qubits": ["QB1", "QB2", "QB3", "QB4", "QB5"]})J",
+       stated + "; gates of three or more qubits left out: ccz; qubits coupled to no other: QB4, QB5; the device falls "
+                "into 3 connected parts, the largest of 3 qubits"},
       {R"J({"gates": {"ccz": null}})J", stated},
   };
   for (const Case& c : cases) {

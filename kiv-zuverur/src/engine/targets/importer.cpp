@@ -8,11 +8,12 @@
 #include <string>
 
 #include "engine/receipt.hpp"
-#include "engine/targets/layout.hpp"
 #include "engine/targets/device_capabilities.hpp"
 #include "engine/targets/device_properties.hpp"
 #include "engine/targets/dynamic_architecture.hpp"
+#include "engine/targets/family_pairs.hpp"
 #include "engine/targets/instruction_target.hpp"
+#include "engine/targets/layout.hpp"
 #include "engine/targets/provider_describe.hpp"
 #include "hash.hpp"
 #include "json.hpp"
@@ -260,6 +261,14 @@ Status texts_fit(std::string_view name, const Source& source, const Calibration&
     KIV_CHECK(text_fits("label of qubit " + std::to_string(i), qubits[i].label));
   }
   return success();
+}
+
+Result<Target> assemble(std::string name, Source source, Calibration calibration, std::vector<Qubit> qubits,
+                        std::vector<GateAt> gates, std::vector<Pair> coupling) {
+  KIV_CHECK(texts_fit(name, source, calibration, qubits));
+  KIV_TRY(Target target, Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
+                                        std::move(gates), std::move(coupling)));
+  return keep_family_pairs(std::move(target));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

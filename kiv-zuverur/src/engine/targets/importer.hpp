@@ -111,4 +111,11 @@ const Json* pointed(const Json& value, std::initializer_list<std::string_view> p
 Status texts_fit(std::string_view name, const Source& source, const Calibration& calibration,
                  std::span<const Qubit> qubits);
 
+// What every format reader ends with: its texts held to the document's
+// limits (`texts_fit`), the target built and checked (`Target::create`), and
+// its coupling kept to the pairs its gate family can use, with what was left
+// out said in the note (`keep_family_pairs`).
+Result<Target> assemble(std::string name, Source source, Calibration calibration, std::vector<Qubit> qubits,
+                        std::vector<GateAt> gates, std::vector<Pair> coupling);
+
 }  // namespace kiv_zuverur::engine::targets::importer

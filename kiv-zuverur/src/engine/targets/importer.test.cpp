@@ -157,7 +157,11 @@ TEST(Importer, GatesListedOnThreeOrMoreQubitsAreLeftOutAndNamed) {
     const auto target = import(Json::parse(document));
     ASSERT_TRUE(target.ok()) << target.error().message << "\n" << document;
     EXPECT_EQ(Target::gate_names(target->gates), (std::vector<std::string_view>{"cx", "sx"})) << document;
-    EXPECT_TRUE(target->source.note->ends_with("; gates of three or more qubits left out: ccx, c3x"))
+    // Only the wide gates joined qubits 2 and 3 to another.
+    EXPECT_TRUE(
+        target->source.note->ends_with("; gates of three or more qubits left out: ccx, c3x; qubits coupled to "
+                                       "no other: 2, 3; the device falls into 3 connected parts, the largest "
+                                       "of 2 qubits"))
         << *target->source.note;
   }
 }

@@ -179,9 +179,8 @@ Result<Target> instruction_target(const Json& document) {
                 "an instruction-properties target; a measurement's error is taken as a symmetric readout error" +
                     left_out_remarks(wide, {})};
   Calibration calibration{content_id(document), std::nullopt};
-  KIV_CHECK(texts_fit(name, source, calibration, qubits));
-  return Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
-                        std::move(gates), std::move(coupling));
+  return assemble(std::move(name), std::move(source), std::move(calibration), std::move(qubits), std::move(gates),
+                  std::move(coupling));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

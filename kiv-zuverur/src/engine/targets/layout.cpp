@@ -167,6 +167,12 @@ GateOn gate_on(const nat::NativeGate& gate) {
       gate);
 }
 
+bool offers(const Target& target, std::string_view name, Place a, Place b) {
+  const std::array<std::uint16_t, 2> ab = {a, b};
+  const std::array<std::uint16_t, 2> ba = {b, a};
+  return entry_at(target, name, ab) != nullptr || entry_at(target, name, ba) != nullptr;
+}
+
 std::string_view reference_gate(std::uint8_t basis) {
   constexpr std::array<std::string_view, 4> kReference = {"sx", "prx", "gpi2", "prx"};
   return kReference[basis & 3];

@@ -76,6 +76,10 @@ struct Native {
   bool operator==(const Native&) const = default;
 };
 
+// Whether the target lists the gate `name` on the places a and b, in either
+// order.
+bool offers(const Target& target, std::string_view name, Place a, Place b);
+
 // The family's one-qubit reference gate (sx, prx, gpi2, prx) and two-qubit
 // gate (cz, cz, zz, xx).
 std::string_view reference_gate(std::uint8_t basis);

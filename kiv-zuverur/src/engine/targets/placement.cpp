@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "engine/targets/candidates.hpp"
@@ -50,6 +55,46 @@ Json layout_array(std::span<const Place> layout) {
   Json out = Json::array();
   for (Place p : layout) out.push_back(static_cast<std::uint64_t>(p));
   return out;
+}
+
+// A two-qubit gate of a program: its native name and its pair, lower place
+// first.
+struct OnPair {
+  std::string_view gate;
+  Place a = 0;
+  Place b = 0;
+};
+
+std::optional<OnPair> on_pair(const nat::NativeGate& gate) {
+  const GateOn on = gate_on(gate);
+  if (on.count != 2) return std::nullopt;
+  return OnPair{on.name, std::min(on.places[0], on.places[1]), std::max(on.places[0], on.places[1])};
+}
+
+const NativeEntry* entry_of(const Native& native, std::string_view gate) {
+  const auto it =
+      std::find_if(native.entries.begin(), native.entries.end(), [&](const NativeEntry& e) { return e.gate == gate; });
+  return it == native.entries.end() ? nullptr : &*it;
+}
+
+// Every two-qubit gate of the program stands on a pair where the target
+// offers the gate it is costed as. A target document whose pairs offer
+// different two-qubit gates would otherwise have the family's gate written
+// on a pair that has another, or none.
+Status offered_where_written(const NativeProgram& program, const Native& native, const Target& target) {
+  for (const nat::NativeGate& gate : program.gates) {
+    const auto on = on_pair(gate);
+    if (!on) continue;
+    const NativeEntry* entry = entry_of(native, on->gate);
+    const std::string as = entry != nullptr && entry->costed_as ? *entry->costed_as : std::string(on->gate);
+    if (entry != nullptr && entry->costed_as && offers(target, as, on->a, on->b)) continue;
+    std::string costed = as == on->gate ? "" : " (the gate it is costed as)";
+    return Error{"the compiled program writes " + std::string(on->gate) + " on the pair (" + std::to_string(on->a) +
+                 ", " + std::to_string(on->b) + "), where the target offers no " + as + costed +
+                 ": a target places its family's two-qubit gate only on the pairs that offer it; a device "
+                 "description imported again leaves the other pairs out of its coupling"};
+  }
+  return success();
 }
 
 }  // namespace
@@ -113,6 +158,7 @@ Result<Placement> place(const quantum::Circuit& circuit, std::span<const std::ui
   if (!states_errors(target)) {
     auto checked = fewest.verify(circuit.gates, coupling);
     if (!checked.ok()) return Error{checked.error().message()};
+    KIV_CHECK(offered_where_written(fewest, native, target));
     placement.program = std::move(fewest);
     placement.chosen = kNoErrors;
     placement.log_success = placement.fewest_log_success;
@@ -157,6 +203,7 @@ Result<Placement> place(const quantum::Circuit& circuit, std::span<const std::ui
     return Error{"the program placed on the target failed its check against the circuit: " +
                  checked.error().message()};
   }
+  KIV_CHECK(offered_where_written(placement.program, native, target));
   placement.native = std::move(native);
   return placement;
 }
@@ -202,6 +249,26 @@ Json placement_json(const Placement& placement) {
   const auto move_entry = std::find_if(placement.native.entries.begin(), placement.native.entries.end(),
                                        [](const NativeEntry& e) { return e.gate == "move"; });
   if (move_entry != placement.native.entries.end() && move_entry->costed_as) record["moves"] = moves;
+
+  std::map<std::pair<std::pair<Place, Place>, std::string_view>, std::uint64_t> on_pairs;
+  for (const nat::NativeGate& gate : program.gates) {
+    if (const auto on = on_pair(gate)) ++on_pairs[{{on->a, on->b}, on->gate}];
+  }
+  Json pairs = Json::array();
+  for (const auto& [where, count] : on_pairs) {
+    const NativeEntry* entry = entry_of(placement.native, where.second);
+    Json item = Json::object();
+    item["gate"] = std::string(where.second);
+    item["pair"] =
+        Json::array({static_cast<std::uint64_t>(where.first.first), static_cast<std::uint64_t>(where.first.second)});
+    item["count"] = count;
+    item["as"] = entry != nullptr && entry->costed_as ? Json(*entry->costed_as) : Json(nullptr);
+    pairs.push_back(std::move(item));
+  }
+  record["two_qubit_pairs"] = std::move(pairs);
+  record["two_qubit_pairs_are"] =
+      "each pair the program's two-qubit gates stand on, lower qubit first, with how many and the target's gate "
+      "they are costed as, which the target offers on that pair: checked before the placement is answered";
   return record;
 }
 

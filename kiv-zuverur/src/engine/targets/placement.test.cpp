@@ -118,8 +118,8 @@ TEST(PlacementJson, WritesTheRecordInOrderWithItsEdgeValues) {
   for (const auto& [key, value] : record.items()) members.push_back(key);
   EXPECT_EQ(members, (std::vector<std::string>{"basis", "exact", "layout", "final_layout", "swaps", "native_gates",
                                                "two_qubit_gates", "expected_success", "fewest_swaps",
-                                               "layouts_compared", "chosen", "expected_success_is", "checked",
-                                               "notes"}));
+                                               "layouts_compared", "chosen", "expected_success_is", "checked", "notes",
+                                               "two_qubit_pairs", "two_qubit_pairs_are"}));
   EXPECT_EQ(record["basis"], "rzsxxcz");
   EXPECT_EQ(record["notes"], Json::array());
   EXPECT_EQ(record["expected_success"], 1.0);
@@ -146,6 +146,11 @@ TEST(PlacementJson, WritesTheRecordInOrderWithItsEdgeValues) {
     EXPECT_EQ(r["two_qubit_gates"], 3u);
     EXPECT_EQ(r["moves"], 2u);
   }
+  // Each pair once per gate, in pair order, with the target's gate it is
+  // costed as.
+  EXPECT_EQ(placement_json(p)["two_qubit_pairs"], Json::parse(R"([
+    {"gate": "move", "pair": [0, 2], "count": 2, "as": "move"},
+    {"gate": "cz", "pair": [1, 2], "count": 1, "as": "cz"}])"));
 }
 
 }  // namespace

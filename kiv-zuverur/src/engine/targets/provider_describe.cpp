@@ -252,9 +252,8 @@ Result<Target> provider_describe(const Json& document) {
   } else {
     calibration.id = content_id(document);
   }
-  KIV_CHECK(texts_fit(name, source, calibration, qubits));
-  return Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
-                        std::move(gates), std::move(coupling));
+  return assemble(std::move(name), std::move(source), std::move(calibration), std::move(qubits), std::move(gates),
+                  std::move(coupling));
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

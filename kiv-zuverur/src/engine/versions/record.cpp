@@ -63,6 +63,11 @@ Result<const Version*> History::push(const std::vector<std::size_t>& parents, st
     version.parents.push_back(versions[parent].id);
   }
   version.digest = version_digest(parent_digests, source, by, how, note, review, at);
+  // A digest names one version: a second under another id would pass for
+  // a copy of the first, which verification refuses.
+  const auto same = std::find_if(versions.begin(), versions.end(),
+                                 [&](const Version& held) { return held.digest == version.digest; });
+  if (same != versions.end()) return Error{"this version is recorded already, as " + same->id};
   version.seal = receipt::seal(key, seal_request(version.digest), Json::object());
   version.id = "v" + std::to_string(versions.size());
   version.source = std::move(source);

@@ -67,6 +67,10 @@ TEST(VersionsRecord, RefusalsLeaveTheHistoryAsItWas) {
   EXPECT_EQ(failure(history.merge("v7", "v8", "m", by(Kind::person), std::nullopt, 1, key())), "v7: no such version");
   EXPECT_EQ(failure(history.commit("v1", "z", by(Kind::person), std::nullopt, too_late, key())),
             "9007199254740992: a time is in milliseconds, at most 9007199254740991");
+  // The same edit of the same version at the same time is that version
+  // again, never a second one under another id.
+  EXPECT_EQ(failure(history.commit("v0", "x q;\n", by(Kind::assistant), std::nullopt, 1, key())),
+            "this version is recorded already, as v1");
   EXPECT_EQ(history, before);
   EXPECT_TRUE(history.commit("v1", "z", by(Kind::person), std::nullopt, too_late - 1, key()).ok());
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "engine/receipt.hpp"
 #include "engine/stop_flag.hpp"
@@ -112,6 +114,9 @@ Check History::verify(const std::optional<std::string>& signer, const std::atomi
   Check check;
   check.versions = versions.size();
   std::map<std::string, std::size_t> checked;
+  // The first version of each digest: its seal holds for that version alone,
+  // since neither the digest nor the seal names an id.
+  std::map<std::string, std::string_view> sealed_as;
   for (std::size_t i = 0; i < versions.size() && !stop_flag::stopped(stop); ++i) {
     const Version& version = versions[i];
     const std::string& id = version.id;
@@ -158,6 +163,8 @@ Check History::verify(const std::optional<std::string>& signer, const std::atomi
       // sealed; a version of the signer's is always sealed.
       problem("it is not sealed, and it must be sealed by " + *signer);
     }
+    const auto [first, fresh] = sealed_as.try_emplace(version.digest, id);
+    if (!fresh) problem("a copy of " + std::string(first->second) + " under another id");
     const bool is_proposal = version.how == How::proposal;
     if (version.review && parents.size() == 1) {
       const Review& review = *version.review;

@@ -64,17 +64,24 @@ TEST(VersionsVerify, EveryProblemIsListedInOrder) {
     std::function<void(History&)> change;
     Problems want;
   } cases[] = {
-      {"a character of a source", [](History& h) { h.versions[1].source += " "; }, {"v1: its digest does not recompute"}},
+      {"a character of a source",
+       [](History& h) { h.versions[1].source += " "; },
+       {"v1: its digest does not recompute"}},
       {"a digit of a stored digest",
        [](History& h) { h.versions[1].digest[5] = h.versions[1].digest[5] == '0' ? '1' : '0'; },
        {"v1: its digest does not recompute", "v1: its seal does not hold", "v3: its digest does not recompute"}},
       {"a version renamed", [](History& h) { h.versions[3].id = "x"; }, {"version 3 is named x, not v3"}},
-      {"its own parent", [](History& h) { h.versions[1].parents = {"v1"}; }, {"v1: a parent is not an earlier version"}},
+      {"its own parent",
+       [](History& h) { h.versions[1].parents = {"v1"}; },
+       {"v1: a parent is not an earlier version"}},
       {"a seal removed", [](History& h) { h.versions[1].seal.reset(); }, {}},
       {"a seal of the wrong shape", [](History& h) { h.versions[1].seal = 5; }, {"v1: its seal does not hold"}},
       {"a start as version 4", [](History& h) { pushed(h, {}, How::start); }, {"v4: a start with 0 parents"}},
       {"a merge of one", [](History& h) { pushed(h, {3}, How::merge); }, {"v4: a merge with 1 parent"}},
-      {"a merge of one version twice", [](History& h) { pushed(h, {3, 3}, How::merge); },
+      {"a merge of one version twice",
+       [](History& h) {
+         pushed(h, {3, 3}, How::merge);
+       },
        {"v4: a merge with 2 parents"}},
       {"an edit as the first version",
        [](History& h) {
@@ -83,19 +90,44 @@ TEST(VersionsVerify, EveryProblemIsListedInOrder) {
        },
        {"v0: a edit with 0 parents"}},
       {"a blocked change accepted",
-       [&](History& h) { pushed(h, {0}, How::proposal, Review{kProposed, 2, {0}, {0}}, accepted_source); },
+       [&](History& h) {
+         pushed(h, {0}, How::proposal, Review{kProposed, 2, {0}, {0}}, accepted_source);
+       },
        {"v4: its review accepts a change the rules blocked"}},
       {"a blocked change out of range",
-       [&](History& h) { pushed(h, {0}, How::proposal, Review{kProposed, 2, {0}, {2}}, accepted_source); },
+       [&](History& h) {
+         pushed(h, {0}, How::proposal, Review{kProposed, 2, {0}, {2}}, accepted_source);
+       },
        {"v4: its review accepts a change the rules blocked"}},
-      {"a review that does not rebuild the source", [&](History& h) { pushed(h, {0}, How::proposal, holds, "y\n"); },
+      {"a review that does not rebuild the source",
+       [&](History& h) { pushed(h, {0}, How::proposal, holds, "y\n"); },
        {"v4: its review does not give its source"}},
-      {"a proposal without a review", [](History& h) { pushed(h, {0}, How::proposal); },
+      {"a proposal without a review",
+       [](History& h) { pushed(h, {0}, How::proposal); },
        {"v4: only a proposal has a review"}},
-      {"a merge with a review", [&](History& h) { pushed(h, {0, 1}, How::merge, holds, accepted_source); },
+      {"a merge with a review",
+       [&](History& h) {
+         pushed(h, {0, 1}, How::merge, holds, accepted_source);
+       },
        {"v4: only a proposal has a review"}},
-      {"an edit with a review that holds", [&](History& h) { pushed(h, {0}, How::edit, holds, accepted_source); },
+      {"an edit with a review that holds",
+       [&](History& h) { pushed(h, {0}, How::edit, holds, accepted_source); },
        {"v4: only a proposal has a review"}},
+      // Neither a digest nor a seal names an id: a version copied whole under
+      // the next id, or over another, holds by itself but is the first's.
+      {"a version copied under the next id",
+       [](History& h) {
+         Version copy = h.versions[1];
+         copy.id = "v4";
+         h.versions.push_back(copy);
+       },
+       {"v4: a copy of v1 under another id"}},
+      {"a version copied over the next one",
+       [](History& h) {
+         h.versions[2] = h.versions[1];
+         h.versions[2].id = "v2";
+       },
+       {"v2: a copy of v1 under another id", "v3: its digest does not recompute"}},
   };
   for (const auto& c : cases) {
     History history = four_versions();

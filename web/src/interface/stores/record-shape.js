@@ -23,17 +23,23 @@ export const matching = (pattern) => (v, place) => at(typeof v === 'string' && p
 export const orNull = (shape) => (v, place) => (v === null ? null : shape(v, place));
 export const object = (v, place) => at(isObject(v), place);
 
+// A shape of an object of named members carries their names (`known`): what its record holds
+// under other names is a later page's, kept beside them on every write (./set-aside.js).
+const knowing = (shape, names) => Object.assign(shape, { known: new Set(names) });
+
 // Several shapes at once, the first that does not hold answering; a test of the whole value
-// (`where`) after its members, for what ties them together.
-export const all =
-  (...shapes) =>
-  (v, place) => {
-    for (const shape of shapes) {
-      const fault = shape(v, place);
+// (`where`) after its members, for what ties them together. The names they know together.
+export const all = (...shapes) => {
+  const shape = (v, place) => {
+    for (const part of shapes) {
+      const fault = part(v, place);
       if (fault !== null) return fault;
     }
     return null;
   };
+  const named = shapes.filter((part) => part.known);
+  return named.length > 0 ? knowing(shape, named.flatMap((part) => [...part.known])) : shape;
+};
 export const where = (holds) => (v, place) => at(holds(v), place);
 
 // The first fault of the elements of a list, each by the shape `shapeAt (i)` gives.
@@ -71,25 +77,29 @@ export const mapOf =
 
 // An object with `required` members, each of its shape, and `optional` ones, each of its shape
 // when given. Members of other names are let be: what a later page kept beside them.
-export const fields =
-  (required, optional = {}) =>
-  (v, place) => {
-    if (!isObject(v)) return place;
-    for (const [name, shape] of Object.entries(required)) {
-      const given = own(v, name);
-      const fault = given === undefined ? member(place, name) : shape(given, member(place, name));
-      if (fault !== null) return fault;
-    }
-    for (const [name, shape] of Object.entries(optional)) {
-      const given = own(v, name);
-      const fault = given === undefined ? null : shape(given, member(place, name));
-      if (fault !== null) return fault;
-    }
-    return null;
-  };
+export const fields = (required, optional = {}) =>
+  knowing(
+    (v, place) => {
+      if (!isObject(v)) return place;
+      for (const [name, shape] of Object.entries(required)) {
+        const given = own(v, name);
+        const fault = given === undefined ? member(place, name) : shape(given, member(place, name));
+        if (fault !== null) return fault;
+      }
+      for (const [name, shape] of Object.entries(optional)) {
+        const given = own(v, name);
+        const fault = given === undefined ? null : shape(given, member(place, name));
+        if (fault !== null) return fault;
+      }
+      return null;
+    },
+    [...Object.keys(required), ...Object.keys(optional)],
+  );
 
-// A value read by a shape: {ok: true, value} or {ok: false, fault: the place it failed at}.
+// A value read by a shape: {ok: true, value, known: the names of its members the shape reads,
+// for an object of named members} or {ok: false, fault: the place it failed at}.
 export function readShape(shape, value) {
   const fault = shape(value, '');
-  return fault === null ? { ok: true, value } : { ok: false, fault };
+  if (fault !== null) return { ok: false, fault };
+  return shape.known ? { ok: true, value, known: shape.known } : { ok: true, value };
 }

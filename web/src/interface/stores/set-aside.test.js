@@ -2,6 +2,22 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { keptRecord, setAside } from './set-aside.js';
 import { memoryStore } from './memory-store.js';
+import { RECORD_MOST_CHARS, storedDefault } from './stored.js';
+import { engineAnswer, engineCall } from '../../../test/harness/engine-answers.js';
+import { readCorrectnessRecord } from './correctness-record.js';
+import { readFlags } from './feature-flags.js';
+import { readPredictions } from './predictions.js';
+import { readStudyRecord } from './study-store.js';
+import { readTasteStore } from './taste.js';
+import { readInputs } from '../views/generator-inputs.js';
+import { readSettings } from '../panes/assistant/assistant-pane.js';
+import { readProgress } from '../panes/course/course-state.js';
+import { readImportedTargets } from '../panes/device/device-state.js';
+import { readFound } from '../panes/found/found-state.js';
+import { readKeptSettings } from '../panes/program/job-settings.js';
+import { readRules } from '../panes/rules/rules-state.js';
+import { readKeptVersions } from '../panes/versions/versions-state.js';
+import { readKeptWorkbench } from '../panes/workbench/kept-archive.js';
 
 const KEY = 'kiv.velmora.found';
 const ASIDE = 'kiv.velmora.found-set-aside';
@@ -58,4 +74,105 @@ test('a damaged text that cannot be set aside is never written over', () => {
   store.setItem = (key, value) => store.map.set(key, value);
   assert.equal(read.write({ items: [] }), false);
   assert.equal(store.map.get(KEY), '{');
+});
+
+// Every store of the page, by its key and its own reader, with a record it reads and the next
+// value its owner writes (the i-th). Records of named members keep what they hold under other
+// names; a map or a list (the inputs, the imported targets, the predictions) is its owner's
+// in every member, and none is kept beside it.
+const STORES = [
+  ['kiv.velmora.job-settings', readKeptSettings, { shots: '1', seed: '', method: 'auto', observables: '', amplitudes: '', mitigate: 'none', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false }, (v, i) => ({ ...v, shots: String(i) })],
+  ['kiv.velmora.versions', readKeptVersions, { history: engineAnswer('history_start_bell').history, current: 'v0' }, (v) => v],
+  ['kiv.velmora.flags', readFlags, { set: { rules: false }, locked: null }, (v, i) => ({ ...v, set: { ...v.set, critique: i % 2 === 0 } })],
+  ['kiv.velmora.rules', readRules, storedDefault('kiv.velmora.rules'), (v, i) => ({ ...v, gates: 'h '.repeat(i) })],
+  ['kiv.velmora.course', readProgress, storedDefault('kiv.velmora.course'), (v, i) => ({ ...v, lessons: { ...v.lessons, [`l${i}`]: { passed: true, checks: i, hints: 0 } } })],
+  ['kiv.velmora.found', readFound, storedDefault('kiv.velmora.found'), (v, i) => ({ ...v, flagged: i })],
+  ['kiv.velmora.study', readStudyRecord, storedDefault('kiv.velmora.study'), (v, i) => ({ ...v, keeping: i % 2 === 1 })],
+  ['kiv.velmora.taste', readTasteStore, storedDefault('kiv.velmora.taste'), (v, i) => ({ ...v, current: `profile ${i}` })],
+  ['kiv.velmora.telemetry', readCorrectnessRecord, storedDefault('kiv.velmora.telemetry'), (v, i) => ({ ...v, on: i % 2 === 1 })],
+  ['kiv.velmora.assistant', readSettings, storedDefault('kiv.velmora.assistant'), (v, i) => ({ ...v, model: `model ${i}` })],
+  ['kiv.velmora.workbench', readKeptWorkbench, { spec: JSON.parse(engineCall('discover_start_workbench').args.spec), archive: engineAnswer('discover_submit_workbench_kept').archive }, (v) => v],
+  ['kiv.velmora.inputs', readInputs, { n: 4 }, (v, i) => ({ ...v, n: i })],
+  ['kiv.velmora.targets', readImportedTargets, { [engineAnswer('target_line5').document.name]: engineAnswer('target_line5').document }, (v) => v],
+  ['kiv.velmora.predictions', readPredictions, [{ at: 1, right: true, off: 0 }], (v, i) => [{ at: i, right: false, off: 0.5 }, ...v]],
+];
+const OWNERS_IN_EVERY_MEMBER = new Set(['kiv.velmora.inputs', 'kiv.velmora.targets', 'kiv.velmora.predictions']);
+const NAMED = STORES.filter(([key]) => !OWNERS_IN_EVERY_MEMBER.has(key));
+
+// What the page's local storage holds for its origin, keys and values together, in WebKit
+// and in Chromium alike.
+const ORIGIN_ROOM = 5 * 1024 * 1024;
+// What a later page keeps beside the members this one knows.
+const LATER = { kept_by: 'a later page', n: 1 };
+
+test('every store reads its record as it is written, and keeps a later page’s member through every write', () => {
+  for (const [key, read, sample] of STORES) {
+    const kept = keptRecord(key, { store: memoryStore({ [key]: JSON.stringify(sample) }), read });
+    assert.deepEqual([kept.unread, kept.asides()], [false, []], key);
+  }
+  for (const [key, read, sample, next] of NAMED) {
+    const store = memoryStore({ [key]: JSON.stringify({ ...sample, later: LATER }) });
+    const kept = keptRecord(key, { store, read });
+    assert.equal(kept.unread, false, key);
+    // The owner writes the members it knows, as it holds them.
+    let value = sample;
+    for (let i = 1; i <= 3; i += 1) {
+      value = next(value, i);
+      assert.equal(kept.write(value), true, key);
+      const written = JSON.parse(store.map.get(key));
+      assert.deepEqual(written, { ...value, later: LATER }, `${key}, write ${i}`);
+    }
+  }
+});
+
+test('a member the owner drops on purpose stays dropped: only names its reader does not know are kept', () => {
+  const key = 'kiv.velmora.targets';
+  const line5 = engineAnswer('target_line5').document;
+  const store = memoryStore({ [key]: JSON.stringify({ [line5.name]: line5 }) });
+  const kept = keptRecord(key, { store, read: readImportedTargets });
+  assert.equal(kept.write({}), true);
+  assert.equal(store.map.get(key), '{}');
+  // A member the reader knows, written anew, is the owner's value, not the one read.
+  const rules = memoryStore({ 'kiv.velmora.rules': JSON.stringify({ ...storedDefault('kiv.velmora.rules'), gates: 'h', later: 1 }) });
+  const read = keptRecord('kiv.velmora.rules', { store: rules, read: readRules });
+  read.write({ ...storedDefault('kiv.velmora.rules'), later: 2 });
+  assert.deepEqual(JSON.parse(rules.map.get('kiv.velmora.rules')), { ...storedDefault('kiv.velmora.rules'), later: 2 });
+});
+
+// A record's text with one member written again after the rest, as a hand editing it might
+// leave it: JSON.parse would read the later value alone.
+function doubled(sample) {
+  const text = JSON.stringify(sample);
+  if (Array.isArray(sample)) return text.replace(/^\[\{/, '[{"at":0,');
+  const [name, value] = Object.entries(sample)[0];
+  return `${text.slice(0, -1)},${JSON.stringify(name)}:${JSON.stringify(value)}}`;
+}
+
+// A record's text past the most a record may hold, as the course record of 4.9 M characters:
+// a store holds it, but has no room for a copy of it beside it.
+function oversized(sample) {
+  const padding = JSON.stringify('x'.repeat(4_900_000));
+  const text = JSON.stringify(sample);
+  const past = Array.isArray(sample) ? `[${padding},${text.slice(1)}` : `{"padding":${padding},${text.slice(1)}`;
+  assert.ok(past.length > RECORD_MOST_CHARS && past.length * 2 > ORIGIN_ROOM);
+  return past;
+}
+
+test('every store sets a record with a member named twice, or past the most a record may hold, aside byte for byte, and keeps what comes next', () => {
+  for (const [key, read, sample, next] of STORES) {
+    for (const [what, text, fault] of [
+      ['a member named twice', doubled(sample), 'twice'],
+      ['past the most a record may hold', oversized(sample), 'size'],
+    ]) {
+      const store = memoryStore({ [key]: text }, { room: ORIGIN_ROOM });
+      const kept = keptRecord(key, { store, read });
+      const where = `${key}: ${what}`;
+      assert.equal(kept.unread, true, where);
+      assert.ok(kept.fault?.[fault] !== undefined, where);
+      assert.deepEqual(kept.asides(), [{ key: `${key}-set-aside`, text }], where);
+      assert.equal(store.map.get(`${key}-set-aside`) === text, true, where);
+      assert.equal(kept.write(next(storedDefault(key) ?? sample, 1)), true, where);
+      assert.deepEqual(JSON.parse(store.map.get(key)), next(storedDefault(key) ?? sample, 1), where);
+    }
+  }
 });

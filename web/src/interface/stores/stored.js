@@ -72,6 +72,13 @@ const KEYS = {
 
 export const STORED_KEYS = Object.keys(KEYS);
 
+// The most characters a kept record (a key of JSON) may hold: half of what the page's local
+// storage holds for its origin (5 Mi characters, keys and values together, in WebKit and in
+// Chromium alike), so that a record and its copy set aside fit side by side. A text past it
+// is not read (its owner sets it aside and says so), and a record past it is never written:
+// the write is refused, as a full store refuses it.
+export const RECORD_MOST_CHARS = 2_621_440;
+
 // A kept value that did not read or check is kept as it was under a key of its own, never
 // dropped: the key's name, "-set-aside", and from the second on its number ("-set-aside-2").
 export const setAsideKey = (key, n = 1) => `${key}-set-aside${n > 1 ? `-${n}` : ''}`;
@@ -101,6 +108,62 @@ function readText(key, store) {
   }
 }
 
+const isRecord = (entry) => entry.kind === 'object' || entry.kind === 'list';
+
+// The place of a member in the objects and lists open around it: "lessons.a.checks", "items[2]".
+const placeIn = (open) => open.map((inner, i) => (inner.names ? `${i > 0 ? '.' : ''}${inner.last}` : `[${inner.n}]`)).join('');
+
+// Whether the character at `at` follows an odd number of backslashes.
+function escapedAt(text, at) {
+  let before = at;
+  while (text.charCodeAt(before - 1) === 92) before -= 1;
+  return (at - before) % 2 === 1;
+}
+
+// The place of the first member named twice in one object of a JSON text ("lessons.a.checks",
+// "items[2].title"), or null when there is none. JSON.parse keeps the last of two such members
+// without a word, so a record read by it alone could lose what it holds unseen. The text is
+// one JSON.parse took, so only strings and brackets need telling apart here.
+function twiceNamed(text) {
+  const open = [];
+  let naming = false;
+  // The next backslash from where the last name began (-1: none is left).
+  let backslash = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text.charCodeAt(i);
+    if (c === 34) {
+      // A string, from its quote to the first one no backslash escapes; a member's name when
+      // one is due.
+      let end = text.indexOf('"', i + 1);
+      while (escapedAt(text, end)) end = text.indexOf('"', end + 1);
+      if (naming) {
+        if (backslash !== -1 && backslash < i) backslash = text.indexOf('\\', i);
+        const escaped = backslash !== -1 && backslash < end;
+        const inner = open.at(-1);
+        inner.last = escaped ? JSON.parse(text.slice(i, end + 1)) : text.slice(i + 1, end);
+        if (inner.names.has(inner.last)) return placeIn(open);
+        inner.names.add(inner.last);
+        naming = false;
+      }
+      i = end;
+    } else if (c === 123 || c === 91) {
+      naming = c === 123;
+      open.push(naming ? { names: new Set(), last: '' } : { names: null, n: 0 });
+    } else if (c === 125 || c === 93) {
+      open.pop();
+      naming = false;
+    } else if (c === 44) {
+      const inner = open.at(-1);
+      naming = inner.names !== null;
+      if (!naming) inner.n += 1;
+    }
+  }
+  return null;
+}
+
+// A text as its key's kind: {ok: true, value}, or {ok: false} with, for a record, `fault`
+// when the reading can tell why ({size}: past the most a record may hold; {twice}: the place
+// of a member named twice).
 function decode(entry, text) {
   switch (entry.kind) {
     case 'text':
@@ -108,17 +171,24 @@ function decode(entry, text) {
     case 'flag':
       return text === '1' || text === '0' ? { ok: true, value: text === '1' } : { ok: false };
     default: {
+      if (text.length > RECORD_MOST_CHARS) return { ok: false, fault: { size: text.length } };
       let value;
       try {
         value = JSON.parse(text);
       } catch {
         return { ok: false };
       }
+      const twice = twiceNamed(text);
+      if (twice !== null) return { ok: false, fault: { twice } };
       const shaped = entry.kind === 'list' ? Array.isArray(value) : isObject(value);
       return shaped ? { ok: true, value } : { ok: false };
     }
   }
 }
+
+// Why a text kept aside did not read as a record, when its reading tells: {size}, {twice}
+// (see `decode`), or null.
+export const recordFault = (text) => decode({ kind: 'object' }, text).fault ?? null;
 
 function encode(entry, value) {
   switch (entry.kind) {
@@ -156,7 +226,8 @@ export function storedText(key, store = pageStore()) {
 // A fresh copy of a key's default.
 export const storedDefault = (key) => entryOf(key).fallback();
 
-// Stores a value under its key; answers whether the store took it.
+// Stores a value under its key; answers whether the store took it. A record past the most
+// it may hold is refused.
 export function writeStored(key, value, store = pageStore()) {
   const entry = entryOf(key);
   let text;
@@ -165,9 +236,23 @@ export function writeStored(key, value, store = pageStore()) {
   } catch {
     return false;
   }
+  if (isRecord(entry) && text.length > RECORD_MOST_CHARS) return false;
   try {
     if (!store) return false;
     store.setItem(key, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Removes what is stored under a key; answers whether the store did. Only a record too large
+// for its copy set aside to fit beside it gives up its key, to that copy (`./set-aside.js`).
+export function removeStored(key, store = pageStore()) {
+  entryOf(key);
+  try {
+    if (!store) return false;
+    store.removeItem(key);
     return true;
   } catch {
     return false;

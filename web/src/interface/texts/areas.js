@@ -18,6 +18,7 @@ export const AREAS = [
   ['gallery', 49],
   ['generators', 6],
   ['hardware', 41],
+  ['kept', 3],
   ['landscape', 34],
   ['novelty', 32],
   ['predict', 23],
@@ -32,7 +33,7 @@ export const AREAS = [
   ['taste', 56],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 77],
+  ['versions', 78],
   ['visual_edit', 16],
   ['workbench', 109],
 ];

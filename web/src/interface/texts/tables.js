@@ -20,6 +20,7 @@ import enFlags from './en/flags.js';
 import enGallery from './en/gallery.js';
 import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
+import enKept from './en/kept.js';
 import enLandscape from './en/landscape.js';
 import enNovelty from './en/novelty.js';
 import enPredict from './en/predict.js';
@@ -53,6 +54,7 @@ import zhFlags from './zh-CN/flags.js';
 import zhGallery from './zh-CN/gallery.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
+import zhKept from './zh-CN/kept.js';
 import zhLandscape from './zh-CN/landscape.js';
 import zhNovelty from './zh-CN/novelty.js';
 import zhPredict from './zh-CN/predict.js';
@@ -91,6 +93,7 @@ export const AREA_TABLES = {
     gallery: enGallery,
     generators: enGenerators,
     hardware: enHardware,
+    kept: enKept,
     landscape: enLandscape,
     novelty: enNovelty,
     predict: enPredict,
@@ -126,6 +129,7 @@ export const AREA_TABLES = {
     gallery: zhGallery,
     generators: zhGenerators,
     hardware: zhHardware,
+    kept: zhKept,
     landscape: zhLandscape,
     novelty: zhNovelty,
     predict: zhPredict,

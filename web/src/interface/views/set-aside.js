@@ -3,6 +3,32 @@
 // a button for each text set aside that saves it as it was, byte for byte.
 import { element } from './dom.js';
 import { messageOf } from '../../engine/operations.js';
+import { RECORD_MOST_CHARS, recordFault } from '../stores/stored.js';
+import { joinSentences } from '../texts/sentences.js';
+import { addArea } from '../texts/index.js';
+import en from '../texts/en/kept.js';
+import zh from '../texts/zh-CN/kept.js';
+
+addArea('kept', { en, 'zh-CN': zh });
+
+const grouped = (n) => n.toLocaleString('en-US');
+// A text a kept record set aside (`{key}-set-aside`, `-set-aside-2`, …), as the record's
+// reading knows it; the run history's unread runs are of another kind.
+const setAsideSlot = /-set-aside(-[1-9]\d*)?$/;
+
+// Why the newest text kept aside did not read, in words, when its own reading tells: past the
+// most a record may hold, or a member named twice; and that it stays under its record's own
+// key when there was no room to set it aside. Null when there is nothing to tell.
+function keptWhy(asides, text) {
+  const newest = asides.at(-1);
+  if (!newest || !(newest.held === true || setAsideSlot.test(newest.key))) return null;
+  const fault = recordFault(newest.text);
+  const words = [];
+  if (fault?.size !== undefined) words.push(text('kept.too_large', { size: grouped(fault.size), most: grouped(RECORD_MOST_CHARS) }));
+  if (fault?.twice !== undefined) words.push(text('kept.twice', { member: fault.twice }));
+  if (newest.held === true) words.push(text('kept.no_room'));
+  return words.length > 0 ? joinSentences(words) : null;
+}
 
 // id: the note's id; sentence, download: the keys of the note's words and of its buttons;
 // file: the name a text is saved under; save (name, text, type): answers where it went; say
@@ -36,12 +62,14 @@ export function setAsideNote({ id, sentence, download, file, save, say = null, t
   return {
     node,
     // asides: [{key, text}], every text kept aside; reason: why the latest was set aside, when
-    // this page knows it; sentence: the words in place of the owner's own.
+    // its owner knows it (else what the text's own reading tells); sentence: the words in
+    // place of the owner's own.
     show(asides, { reason = null, sentence: own = null } = {}) {
+      const said = reason ?? keptWhy(asides, text);
       node.hidden = asides.length === 0;
       words.textContent = own ?? text(sentence);
-      why.hidden = !reason;
-      why.textContent = reason ?? '';
+      why.hidden = !said;
+      why.textContent = said ?? '';
       actions.replaceChildren(...asides.map((kept, i) => button(kept, i, asides.length)));
     },
   };

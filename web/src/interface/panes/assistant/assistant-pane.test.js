@@ -38,8 +38,9 @@ test('the stance sent: questions while exploring on one’s own, suggest with th
 
 test('stored settings are read whole and laid over the defaults; an unknown stance or initiative, or a member of another kind, does not read', () => {
   const defaults = { endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'questions', initiative: 'asked' };
-  assert.deepEqual(readSettings({ model: 'm' }), { ok: true, value: { ...defaults, model: 'm' } });
-  assert.deepEqual(readSettings({ stance: 'write', initiative: 'hint' }), { ok: true, value: { ...defaults, stance: 'write', initiative: 'hint' } });
+  const read = (stored) => (({ ok, value }) => ({ ok, value }))(readSettings(stored));
+  assert.deepEqual(read({ model: 'm' }), { ok: true, value: { ...defaults, model: 'm' } });
+  assert.deepEqual(read({ stance: 'write', initiative: 'hint' }), { ok: true, value: { ...defaults, stance: 'write', initiative: 'hint' } });
   assert.deepEqual(readSettings({ endpoint: 'http://10.0.0.2:9/v1', model: 'a/b.gguf', stance: 'suggest', initiative: 'asked' }).ok, true);
   const cases = [
     [{ stance: 'shout' }, 'stance'],

@@ -43,7 +43,10 @@ test('finds read whole: every item of its kinds at every depth, the counts whole
   const kept = { kind: 'route', title: 'a route', where: 'Improve', why: 'the same circuit', source: 'qubit q;', by: { kind: 'assistant', name: 'm' }, key: 'route:qubit q;', saved: true, note: 'look' };
   const bare = { kind: 'aberration', title: 'rule 3', key: 'aberration:rule 3', saved: false };
   const honest = [{}, { items: [] }, { items: [kept, bare], flagged: 2, saved: 1 }, { items: [{ ...kept, kind: 'a kind of a later page', by: { kind: 'origin' } }], later: [1] }];
-  for (const stored of honest) assert.deepEqual(readFound(stored), { ok: true, value: stored }, JSON.stringify(stored));
+  for (const stored of honest) {
+    const { ok, value } = readFound(stored);
+    assert.deepEqual({ ok, value }, { ok: true, value: stored }, JSON.stringify(stored));
+  }
   const cases = [
     ['items that are a text', { items: 'no' }, 'items'],
     ['an item that is a number', { items: [kept, 3] }, 'items[1]'],

@@ -4,7 +4,7 @@
 // typed into them is kept in this browser at every change, so that the page loaded again (a
 // language chosen, a reload, a web process that died) gives it back with the draft.
 import { element } from '../../views/dom.js';
-import { decodeStored, setAsideKey, storedText, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
 import { EXAMPLES, exampleById, exampleRequest, exampleShows, exampleTitle } from './examples.js';
 import { AUTO, MITIGATIONS, NOISE_CHANNELS, buildRequest, fieldsOf, pickerValue, replaceAtOnce, targetChosen } from './job-request.js';
 import { messageOf } from '../../../engine/failures.js';
@@ -26,6 +26,11 @@ export const isTypedSettings = (v) =>
   isObject(v.noise) &&
   NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
   typeof v.noise_open === 'boolean';
+
+// The kept settings read whole, with the names of the members read: what they hold under
+// other names is kept beside them.
+const SETTINGS_MEMBERS = new Set([...TYPED_FIELDS, 'method', 'mitigate', 'noise', 'noise_open']);
+export const readKeptSettings = (v) => (isTypedSettings(v) ? { ok: true, value: v, known: SETTINGS_MEMBERS } : { ok: false });
 
 function field(label, control) {
   return element('label', { class: 'vl-field' }, element('span', { text: label }), control);
@@ -166,19 +171,15 @@ function restore(settings, kept) {
   nodes.noise.open = kept.noise_open;
 }
 
-// The settings kept in this browser: {value (null when none), write (value)}. They are read
-// here with the store's own functions; the set-aside record and its note come as modules only
-// when a kept text does not read, or one was set aside before, as seldom happens. Until then a
-// text that does not read is never written over.
+// The settings kept in this browser (../../stores/set-aside.js keptRecord): a text that does
+// not read is set aside as it was, and the settings start afresh. The note under the settings
+// that says so comes as a module only while a text is kept aside, as seldom happens.
 function keptSettings({ store, save, text, node }) {
-  const raw = storedText(SETTINGS_KEY, store);
-  const read = raw === null ? null : decodeStored(SETTINGS_KEY, raw);
-  const holds = read === null || (read.ok && isTypedSettings(read.value));
-  const kept = { value: holds ? (read?.value ?? null) : null, write: (value) => holds && writeStored(SETTINGS_KEY, value, store) };
-  if (holds && storedText(setAsideKey(SETTINGS_KEY), store) === null) return kept;
-  Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => {
-    kept.write = m.settingsSetAside({ key: SETTINGS_KEY, check: isTypedSettings, store, save, text, node }).write;
-  });
+  const kept = keptRecord(SETTINGS_KEY, { store, read: readKeptSettings });
+  const asides = kept.asides();
+  if (asides.length > 0) {
+    Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => m.settingsSetAside({ asides, save, text, node }));
+  }
   return kept;
 }
 

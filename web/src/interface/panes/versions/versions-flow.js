@@ -60,12 +60,26 @@ function setAside(ctx, why = null) {
   ctx.show.setAside(ctx.kept.asides(), why);
 }
 
+// The first version of a history whose digest an earlier one holds: a copy of it under
+// another id, since neither a digest nor its seal names an id; {version, original}, or null.
+function copiedVersion(versions) {
+  const first = new Map();
+  for (const { id, digest } of versions) {
+    if (first.has(digest)) return { version: id, original: first.get(digest) };
+    first.set(digest, id);
+  }
+  return null;
+}
+
 // Why a stored history whose check answered is not taken up, or null when it is: the check's
 // first problem (on this computer the application checks every seal against its own key);
-// in a plain browser, whose engine checks each seal against the key it names, also the first
-// version not sealed by this browser's key.
+// a version that is a copy of another under its id, whatever engine checked it (a browser's
+// is built outside this page); in a plain browser, whose engine checks each seal against the
+// key it names, also the first version not sealed by this browser's key.
 async function notTakenUp(ctx, check) {
   if (!check.ok) return { problem: check.problems[0] ?? null };
+  const copy = copiedVersion(ctx.kept.value.history.versions);
+  if (copy !== null) return copy;
   if (ctx.heldHistories) return null;
   // A browser whose engine names no key of its own finds every seal another's.
   const own = await ctx.signer().catch(() => null);

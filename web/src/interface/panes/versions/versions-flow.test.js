@@ -102,6 +102,16 @@ test('the flow calls the history in its order, keeps what it took and says each 
       'v0',
     ],
     [
+      'a kept history holding a version copied under another id is set aside naming both, though its engine found every seal holding',
+      {
+        kept: { value: { history: JSON.parse(engineCall('history_log_copied').args.args).history, current: 'v2' }, text: '{}' },
+        answers: { log: { ...ANSWERS.log, check: { ok: true, versions: 3, sealed: 3, problems: [], signers: Array(3).fill(engineAnswer('signer').did) } } },
+      },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'set aside', `show setAside ${JSON.stringify({ version: 'v2', original: 'v1' })}`, 'start', ...DRAWN],
+      'v0',
+    ],
+    [
       'a kept history whose check cannot be made is said and set aside',
       { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: refused, start: engineAnswer('history_start_held') } },
       (f) => f.begin(PERSON),

@@ -97,11 +97,13 @@ function drawing(view) {
   };
 }
 
-// Why a stored history was set aside, in words: the engine's problem, or the version a plain
-// browser found sealed by another key (or by none); null when unknown.
+// Why a stored history was set aside, in words: the engine's problem, a version copied under
+// another id, or the version a plain browser found sealed by another key (or by none); null
+// when unknown.
 function reasonWords(why, text) {
   if (why === null || why === undefined) return null;
   if (why.problem !== undefined) return why.problem === null ? null : text('versions.set_aside_why', { problem: why.problem });
+  if (why.original !== undefined) return text('versions.set_aside_copy', why);
   return text('versions.set_aside_foreign', { version: why.version, signer: why.signer ?? text('versions.no_seal') });
 }
 

@@ -90,6 +90,7 @@ export default {
   'versions.download_damaged': 'Download the damaged history',
   'versions.set_aside_why': 'Why: {problem}.',
   'versions.set_aside_foreign': 'Why: {version} is sealed by {signer}, not by this browser’s key.',
+  'versions.set_aside_copy': 'Why: {version} is a copy of {original} under another id; its seal holds for {original} alone.',
   'versions.no_seal': 'no seal',
   'versions.browser_checked':
     'The version history kept in this browser was taken up: every seal holds and was made by this browser’s key, which is kept in the same storage, so this does not show it is your checked work; in the Velmora application, every seal is held to your own key.',

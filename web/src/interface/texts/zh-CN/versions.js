@@ -76,6 +76,7 @@ export default {
   'versions.download_damaged': '下载损坏的历史',
   'versions.set_aside_why': '原因：{problem}。',
   'versions.set_aside_foreign': '原因：{version} 由 {signer} 签封，而不是由此浏览器的密钥签封。',
+  'versions.set_aside_copy': '原因：{version} 是 {original} 换了一个编号的副本；它的签封只对 {original} 有效。',
   'versions.no_seal': '没有封印',
   'versions.browser_checked':
     '已接上此浏览器中保存的版本历史：每个封印都成立，并由此浏览器的密钥签封；该密钥保存在同一存储中，因此这并不能说明它是你经过检查的成果；在 Velmora 应用中，每个封印都按你自己的密钥核对。',

@@ -1,0 +1,10 @@
+export default {
+  _meta: {
+    locale: 'zh-CN',
+    area: 'kept',
+    translation: 'machine-assisted: to be reviewed by a fluent reader before it is advertised',
+  },
+  'kept.too_large': '它有 {size} 个字符，超过了此处保存的一条记录最多可有的 {most} 个字符。',
+  'kept.twice': '它在同一处两次写出 "{member}"，无法判断两个值中哪一个有效。',
+  'kept.no_room': '此处没有空间另存它，因此它留在原处；在腾出空间之前，不会在原处保存新的内容。',
+};

@@ -373,6 +373,7 @@ async function cancelRightAfterAnEdit(base, at, lang) {
   const pid = applicationOf(base);
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(longProgram(24, 100))}); document.querySelector('#vl-method').value = 'statevector'; return true;`);
   await typeAtTheEnd(base, at, 'x q[0];');
+  await awaitInPage(base, at, "window.velmora.program().endsWith('x q[0];')", 'true', 'the edit typed');
   await person.clickOn(base, at, '#vl-run');
   await person.clickOn(base, at, '#vl-cancel');
   const ended = await awaitInPage(

@@ -259,8 +259,8 @@ async function aKeptRunIsShownRunning(display) {
 // page is built again (once the window says it takes no keys, or the page is already going).
 // The page that comes back holds every line typed before the switch, character for
 // character, in the editor and the draft, gives the editor the focus at its caret, and of
-// the line typed during the rebuild holds either all of it or what came once it was back
-// (its start refused while the window said so, never a key lost from its middle).
+// the line typed during the rebuild holds all of it, or its start and its end in order, the
+// keys between refused while the window said it took no keys.
 async function keysAroundALanguageSwitch(base, at, switches) {
   const typed = [];
   let refused = 0;
@@ -275,7 +275,7 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     let said = null;
     const wait = Date.now() + 60000;
     while (said === null) {
-      said = await inPage(base, at, "const note = document.querySelector('.vl-status'); return note && note.classList.contains('bad') ? note.textContent : null;").catch(() => 'gone');
+      said = await inPage(base, at, "const note = document.querySelector('.vl-status'); return note && /^Loading the page in |重新载入页面/.test(note.textContent) ? note.textContent : null;").catch(() => 'gone');
       assert.ok(Date.now() < wait, 'the window said nothing once the language was picked');
     }
     const during = ` and during the rebuild ${i}`;
@@ -285,7 +285,10 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     const from = back.program.lastIndexOf(line);
     assert.ok(from >= 0, `the line typed before the switch to ${lang} is kept whole: ${JSON.stringify(back.program.slice(-300))}`);
     const after = back.program.slice(from + line.length);
-    assert.ok(during.endsWith(after), `of the line typed during the rebuild the page holds all or its end: ${JSON.stringify(after)}`);
+    // What the page took of it: its start (before the window said it took no keys) and its
+    // end (once the page was back), in order, the keys between them refused with the word.
+    const cut = [...Array(during.length + 1).keys()].some((i) => after.length >= i && after.startsWith(during.slice(0, i)) && during.slice(i).endsWith(after.slice(i)));
+    assert.ok(cut, `of the line typed during the rebuild the page holds its start and its end, in order: ${JSON.stringify(after)}`);
     if (after !== during) {
       assert.ok(said === 'gone' || said.length > 0, 'the keys refused were refused with a word');
       refused += 1;

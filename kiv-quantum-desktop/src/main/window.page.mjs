@@ -281,13 +281,18 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     const during = ` and during the rebuild ${i}`;
     person.type(during, 8);
     await backIn(base, at, lang);
-    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus, draft: localStorage.getItem('kiv.velmora.draft') };");
+    // The keys typed once the page is back reach its editor, after every key typed before
+    // them: once they are in, so is whatever of the line before them the page took.
+    const later = ` and after it ${i}`;
+    person.type(later, 8);
+    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(later)})`, 'true', 'the keys typed after the switch reached the editor', 'window.velmora.program().slice(-120)');
+    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus };");
     const from = back.program.lastIndexOf(line);
     assert.ok(from >= 0, `the line typed before the switch to ${lang} is kept whole: ${JSON.stringify(back.program.slice(-300))}`);
-    const after = back.program.slice(from + line.length);
+    const after = back.program.slice(from + line.length, back.program.length - later.length);
     // What the page took of it: its start (before the window said it took no keys) and its
     // end (once the page was back), in order, the keys between them refused with the word.
-    const cut = [...Array(during.length + 1).keys()].some((i) => after.length >= i && after.startsWith(during.slice(0, i)) && during.slice(i).endsWith(after.slice(i)));
+    const cut = [...Array(during.length + 1).keys()].some((k) => after.startsWith(during.slice(0, k)) && during.slice(k).endsWith(after.slice(k)));
     assert.ok(cut, `of the line typed during the rebuild the page holds its start and its end, in order: ${JSON.stringify(after)}`);
     if (after !== during) {
       assert.ok(said === 'gone' || said.length > 0, 'the keys refused were refused with a word');
@@ -296,10 +301,6 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     assert.equal(back.focused, true, 'the editor has the focus again');
     await awaitInPage(base, at, "localStorage.getItem('kiv.velmora.draft') === window.velmora.program()", 'true', 'the draft holds what the editor holds');
     typed.push(line);
-    // The keys typed once the page is back reach its editor.
-    const later = ` and after it ${i}`;
-    person.type(later, 8);
-    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(after + later)})`, 'true', 'the keys typed after the switch reached the editor', 'window.velmora.program().slice(-120)');
   }
   paces = paces.sort((a, b) => a - b);
   return { kept: typed.length, refused, pace: paces[Math.floor(paces.length / 2)] };

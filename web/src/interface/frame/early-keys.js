@@ -55,9 +55,9 @@ export function holdEarlyKeys(doc, refusing = null) {
     if (!refusing) keys.push(typed);
     event.preventDefault();
   };
-  doc?.addEventListener?.('keydown', onKey, true);
+  doc?.addEventListener?.('keydown', onKey, { capture: true });
   return () => {
-    doc?.removeEventListener?.('keydown', onKey, true);
+    doc?.removeEventListener?.('keydown', onKey, { capture: true });
     return heldText(keys.splice(0));
   };
 }

@@ -322,7 +322,11 @@ export function versionsFlow({ engine, heldHistories = false, namesHeld = heldHi
     downloadAll: () => downloadAll(ctx),
     // The attestation of the current version for a run; none without a history.
     async attest() {
-      await record(ctx);
+      // A recording that fails is said (a run's Cancel is not) and fails the attestation.
+      await record(ctx).catch((failure) => {
+        ctx.failed(failure);
+        throw failure;
+      });
       return ctx.queue(async () => (state.history() ? await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() }) : null));
     },
     // The check of a job against the history: the one its run's answer carried (its

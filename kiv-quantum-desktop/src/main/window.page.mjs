@@ -255,8 +255,8 @@ async function aKeptRunIsShownRunning(display) {
 
 // Keys around language switches, `switches` of them, from English to Chinese and back: each
 // time a line of 230 characters typed with X key presses at 8 ms a key, the language picked
-// from the list with the pointer the moment the last key is sent, and a line typed while the
-// page is built again (once the window says it takes no keys, or the page is already going).
+// from the list with the pointer the moment the last key is sent, and a line typed right
+// after it, while the page is built again.
 // The page that comes back holds every line typed before the switch, character for
 // character, in the editor and the draft, gives the editor the focus at its caret, and of
 // the line typed during the rebuild holds all of it, or its start and its end in order, the
@@ -269,15 +269,17 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     const lang = (await inPage(base, at, 'return document.documentElement.lang;')) === 'en' ? 'zh-CN' : 'en';
     const line = `// ${String(i).padStart(2, '0')} to ${lang.padEnd(5)} `.padEnd(230, 'abcdefghij klmnopqrstuvwxyz 0123456789 ;'.repeat(6)).slice(0, 230);
     paces.push(await typeAtTheEnd(base, at, line));
+    // What the status line says from here on is noted where the page after this one can
+    // read it (the words may stand for a moment only).
+    await inPage(
+      base,
+      at,
+      `localStorage.removeItem('test.said');
+       const line = document.querySelector('#vl-status');
+       new MutationObserver(() => localStorage.setItem('test.said', line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+       return true;`,
+    );
     await person.chooseLanguage(base, at, lang);
-    // The window says at once that it takes no keys until the page is back (or the page is
-    // already gone): the line typed now is typed during the rebuild.
-    let said = null;
-    const wait = Date.now() + 60000;
-    while (said === null) {
-      said = await inPage(base, at, "const note = document.querySelector('.vl-status'); return note && /^Loading the page in |重新载入页面/.test(note.textContent) ? note.textContent : null;").catch(() => 'gone');
-      assert.ok(Date.now() < wait, 'the window said nothing once the language was picked');
-    }
     const during = ` and during the rebuild ${i}`;
     person.type(during, 8);
     await backIn(base, at, lang);
@@ -286,7 +288,7 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     const later = ` and after it ${i}`;
     person.type(later, 8);
     await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(later)})`, 'true', 'the keys typed after the switch reached the editor', 'window.velmora.program().slice(-120)');
-    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus };");
+    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus, said: localStorage.getItem('test.said') };");
     const from = back.program.lastIndexOf(line);
     assert.ok(from >= 0, `the line typed before the switch to ${lang} is kept whole: ${JSON.stringify(back.program.slice(-300))}`);
     const after = back.program.slice(from + line.length, back.program.length - later.length);
@@ -295,7 +297,7 @@ async function keysAroundALanguageSwitch(base, at, switches) {
     const cut = [...Array(during.length + 1).keys()].some((k) => after.startsWith(during.slice(0, k)) && during.slice(k).endsWith(after.slice(k)));
     assert.ok(cut, `of the line typed during the rebuild the page holds its start and its end, in order: ${JSON.stringify(after)}`);
     if (after !== during) {
-      assert.ok(said === 'gone' || said.length > 0, 'the keys refused were refused with a word');
+      assert.match(back.said ?? '', /^Loading the page in |重新载入页面/, 'the keys refused were refused with a word');
       refused += 1;
     }
     assert.equal(back.focused, true, 'the editor has the focus again');

@@ -17,12 +17,10 @@ export function keyText(event) {
   return typeof event.key === 'string' && [...event.key].length === 1 ? event.key : null;
 }
 
-// A key lands on something of its own when its target takes text (a field, a list, an
-// editor already there).
-const takesKeys = (target) =>
-  target !== null &&
-  typeof target === 'object' &&
-  (target.isContentEditable === true || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+// A key reaches nothing of its own when its target is the document's body (or the document
+// itself): nothing has the focus. A key to anything focused (a field, a button, an editor
+// already there) is that element's.
+const reachesNothing = (target, doc) => !target || target === doc || target === doc?.body || target === doc?.documentElement || target.tagName === 'BODY';
 
 // The held keys joined: each Backspace takes back the character before it, if any.
 export function heldText(keys) {
@@ -49,7 +47,7 @@ export function holdEarlyKeys(doc, refusing = null) {
     }
   }
   const onKey = (event) => {
-    if (takesKeys(event.target)) return;
+    if (!reachesNothing(event.target, doc)) return;
     const typed = keyText(event);
     if (typed === null) return;
     if (!refusing) keys.push(typed);

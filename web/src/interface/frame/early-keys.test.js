@@ -34,12 +34,13 @@ test('a key types its character, Enter a line break, Backspace takes one back; k
   assert.equal(heldText(['a', 'b', '\b', 'c', '\n', '\b', '\b', '\b', 'd']), 'd');
 });
 
-test('keys typed before there is an editor are held in order and given once; a key to a field is its own', () => {
+test('keys typed before there is an editor are held in order and given once; a key to anything focused is its own', () => {
   const { doc } = documentOf();
   const take = holdEarlyKeys(doc);
   for (const key of ['x', ' ', 'q', 'Enter', 'y']) assert.equal(doc.press(key).defaultPrevented, true, key);
   assert.equal(doc.press('z', { tagName: 'INPUT' }).defaultPrevented, false);
   assert.equal(doc.press('w', { isContentEditable: true }).defaultPrevented, false);
+  assert.equal(doc.press('Enter', { tagName: 'BUTTON' }).defaultPrevented, false, 'a button keeps its Enter');
   assert.equal(take(), 'x q\ny');
   doc.press('v');
   assert.equal(take(), '', 'once taken, the editor takes the keys itself');

@@ -1,26 +1,29 @@
 // What an edit asks of the frame, held until the typing pauses: a key costs the page one
 // timer restarted, so that keys typed in a burst are taken as fast as they come. The work
-// that can wait (the shows line, the inputs bar, the draft, the versions' edit notice, the
-// drawing refresh) runs once the text has rested; the draft is also kept during a burst that
-// does not rest, at most this long after the first key it does not hold yet, so a page whose
-// web process dies mid-burst loses no more than that.
+// that can wait (the shows line, the inputs bar, the versions' edit notice, the drawing
+// refresh) runs once the text has rested; the draft is kept in the page's idle time right
+// after an edit (one write for the keys that came before it), outside the key's own work, so
+// that a page whose web process dies a moment later still finds every key taken.
 export const EDIT_PAUSE_MS = 250;
-export const DRAFT_MOST_MS = 1000;
+// The longest an idle time may be waited for, on a page that is never idle.
+export const DRAFT_MOST_MS = 200;
+
+// The page's idle time, or a moment later where the host has no idle callback.
+const whenIdle = (timers) =>
+  typeof timers.requestIdleCallback === 'function'
+    ? (work) => timers.requestIdleCallback(work, { timeout: DRAFT_MOST_MS })
+    : (work) => timers.setTimeout(work, 0);
 
 // rested (): the work of a pause; keepDraft (): the draft written. Answers {edited () after
 // every change, flush () the pause's work now when an edit waits for it, waiting ()}.
 export function editPause({ rested, keepDraft, timers = globalThis }) {
+  const idle = whenIdle(timers);
   let pause = null;
-  let draft = null;
-  const clear = () => {
-    timers.clearTimeout(pause);
-    timers.clearTimeout(draft);
-    pause = null;
-    draft = null;
-  };
+  let draftDue = false;
   const flush = () => {
     if (pause === null) return false;
-    clear();
+    timers.clearTimeout(pause);
+    pause = null;
     rested();
     return true;
   };
@@ -28,10 +31,12 @@ export function editPause({ rested, keepDraft, timers = globalThis }) {
     edited() {
       timers.clearTimeout(pause);
       pause = timers.setTimeout(flush, EDIT_PAUSE_MS);
-      draft ??= timers.setTimeout(() => {
-        draft = null;
+      if (draftDue) return;
+      draftDue = true;
+      idle(() => {
+        draftDue = false;
         keepDraft();
-      }, DRAFT_MOST_MS);
+      });
     },
     flush,
     waiting: () => pause !== null,

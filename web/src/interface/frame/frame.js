@@ -411,8 +411,9 @@ function compose(f) {
 // 9: the editor. A key costs the frame one timer restarted (edit-pause.js): once the typing
 // rests, the shows line is cleared (after the first drawing), the inputs bar reads the
 // declarations, the draft is kept, the versions pane hears of the edit and the drawing is
-// asked for. The draft is also kept during a long burst, when the page is hidden or left
-// (a language chosen, a reload), so a page loaded again finds the last key typed.
+// asked for. The draft is also kept in the idle time right after each key and when the page
+// is hidden or left (a language chosen, a reload), so a page loaded again for any reason (a
+// web process that died and came back among them) finds the last key typed.
 function frameEditor(f) {
   const keepDraft = () => writeStored(DRAFT_KEY, f.program());
   f.edits = editPause({

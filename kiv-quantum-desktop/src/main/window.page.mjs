@@ -9,7 +9,7 @@
 // built again kept or refused with a word).
 // Usage: node window.page.mjs PATH-OF-kiv-quantum-desktop [SWITCHES]
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -308,6 +308,27 @@ async function keysAroundALanguageSwitch(base, at, switches) {
   return { kept: typed.length, refused, pace: paces[Math.floor(paces.length / 2)] };
 }
 
+// What a key costs the page: lines of 230 characters typed with X key presses at 8 ms a key,
+// the processor time of the page's web process's main thread over each line (read from
+// /proc) per key, and how long after the last key was sent the editor held the whole line.
+// Said, not bounded: the figures depend on the machine.
+async function costPerKey(base, at, lines = 3) {
+  const pages = webProcessesOf(applicationOf(base));
+  const mainMs = () => pages.reduce((sum, p) => sum + Number(readFileSync(`/proc/${p}/task/${p}/schedstat`, 'utf8').split(' ')[0]) / 1e6, 0);
+  const costs = [];
+  const behind = [];
+  for (let i = 0; i < lines; i += 1) {
+    const line = `// cost ${i} `.padEnd(230, 'abcdefghij klmnopqrstuvwxyz 0123456789 ;'.repeat(6)).slice(0, 230);
+    const before = mainMs();
+    await typeAtTheEnd(base, at, line);
+    const sent = Date.now();
+    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(line)})`, 'true', 'the line typed in');
+    behind.push(Date.now() - sent);
+    costs.push((mainMs() - before) / (line.length + 2));
+  }
+  return { costs, behind };
+}
+
 // A run kept across a language switch: a job of 24 qubits started from the page, the language
 // picked from the list while it computes; the page that comes back shows it running, with
 // Cancel, Run disabled, Ctrl+Enter (a real key press) starting no second job; Cancel ends it.
@@ -410,6 +431,12 @@ try {
   }
   console.log('window: in English and in Chinese, a compile made stale by a key typed offers nothing, pressed at once or later, and offers again once compiled again; keys typed during a review are refused with a word; a rewrite taken a moment after a key says why it offers nothing; Cancel right after an edit ends the run at once');
   await command(base, 'POST', `${at}/window/rect`, { width: 1280, height: 800 });
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
+  const cost = await costPerKey(base, at);
+  console.log(
+    `window: a key typed with X key presses cost the page's main thread ${cost.costs.map((c) => c.toFixed(1)).join(', ')} ms (lines of 230 characters); ` +
+      `the editor held each whole line ${cost.behind.join(', ')} ms after its last key was sent`,
+  );
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
   const switched = await keysAroundALanguageSwitch(base, at, SWITCHES);
   console.log(

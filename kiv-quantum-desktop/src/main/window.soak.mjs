@@ -663,7 +663,13 @@ async function switchesWhileTyping(w) {
     await typeLine(after);
     typed.push(after);
     const wanted = afterEdits(program, typed);
-    const { now } = await w.step(`the program after the switch to ${to}`, 'return { now: window.velmora.program() };');
+    // The keys are sent; the page takes them as they come: once the editor holds the line
+    // typed last (or the window tests' bound has passed), what it holds is compared.
+    let now = null;
+    for (const end = Date.now() + WINDOW_WAIT_MS; Date.now() < end; await pause(100)) {
+      ({ now } = await w.step(`the program after the switch to ${to}`, 'return { now: window.velmora.program() };'));
+      if (now.endsWith(after)) break;
+    }
     if (now !== wanted) {
       let at = 0;
       while (at < now.length && now[at] === wanted[at]) at += 1;

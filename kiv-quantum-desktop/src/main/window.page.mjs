@@ -391,6 +391,8 @@ async function aRewriteTakenAfterAKey(base, at, lang) {
   const words = lang === 'en' ? /^For an earlier version of the program:/ : /^针对程序的较早版本：/;
   assert.match(said.status, words, JSON.stringify(said));
   assert.equal(said.review, true, 'no review was opened');
+  // Every key typed is in before the next step puts another program in the editor.
+  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
 }
 
 // Run, then Cancel a moment after a key was typed: the run is shown cancelled as soon as the

@@ -3,7 +3,7 @@
 // that do not read are not listed and are said, with a download.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { desktopBridge, frameBuilt } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, frameBuilt } from '../harness/index.js';
 import { addProbe, pageSession } from './session.js';
 
 let session;
@@ -298,5 +298,50 @@ test('every store in the framed page keeps what a later page kept beside its mem
     assert.deepEqual((await stored(key)).later, LATER, `${key}, taken up again`);
     assert.equal(await page.evaluate((k) => localStorage.getItem(`${k}-set-aside`), key), null, key);
   }
+  assert.deepEqual(errors, []);
+});
+
+test('the job settings keep a later page’s member inside their noise through the person’s edits and a reload, and no request carries it', async () => {
+  const server = await session.server();
+  const KEY = 'kiv.velmora.job-settings';
+  const kept = JSON.stringify({ ...TYPED, noise: { ...TYPED.noise, later: LATER } });
+  const { page, errors } = await session.open(server, {
+    frame: true,
+    bridge: desktopBridge(),
+    // Kept, with a draft the settings come back with, before the page's first load only: a
+    // reload reads what the page wrote.
+    before: [
+      `if (!sessionStorage.getItem('kept')) { sessionStorage.setItem('kept', '1'); localStorage.setItem('kiv.velmora.draft', 'OPENQASM 3.0;\\nqubit q;\\n'); localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(kept)}); }`,
+    ],
+  });
+  const stored = () => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
+  const opened = async () => {
+    await page.waitForFunction(frameBuilt);
+    await page.evaluate(() => window.velmora.ready);
+    await page.waitForSelector('#vl-shots');
+  };
+  await opened();
+  // The person opens the noise and sets a channel: the settings are written anew.
+  await page.click('details.vl-noise summary');
+  await page.fill('#vl-noise-readout', '0.02');
+  await page.waitForFunction((k) => JSON.parse(localStorage.getItem(k)).noise.readout === '0.02', KEY);
+  assert.deepEqual(await stored(), { ...TYPED, noise: { ...TYPED.noise, readout: '0.02', later: LATER }, noise_open: true });
+  await page.reload();
+  await opened();
+  assert.equal(await page.inputValue('#vl-noise-readout'), '0.02');
+  await page.fill('#vl-shots', '300');
+  await page.waitForFunction((k) => JSON.parse(localStorage.getItem(k)).shots === '300', KEY);
+  assert.deepEqual(await stored(), { ...TYPED, shots: '300', noise: { ...TYPED.noise, readout: '0.02', later: LATER }, noise_open: true });
+  // The run the person asks for sends the settings as typed, the noise without the member.
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Enter');
+  await page.waitForFunction((name) => window[name].calls.some((c) => c.command === 'run_job'), BRIDGE_RECORD);
+  const calls = await bridgeCalls(page);
+  const run = JSON.parse(calls.find((c) => c.command === 'run_job').args.request);
+  assert.deepEqual([run.shots, run.noise], [300, { readout: 0.02 }]);
+  assert.deepEqual(
+    calls.filter((c) => JSON.stringify(c.args ?? null).includes(LATER.kept_by)).map((c) => c.command),
+    [],
+  );
   assert.deepEqual(errors, []);
 });

@@ -33,7 +33,7 @@ TEST(DrawCommand, WidthsBelowTwentyDrawAtTwenty) {
 TEST(DrawCommand, NoQubitsAndProgramsThatDoNotRead) {
   EXPECT_EQ(drawing_answer(kiv_zuverur::qasm::Program{}, 80), R"({"text":"(no qubits)\n"})");
   // Through text the reader refuses such a program first.
-  EXPECT_EQ(draw("OPENQASM 3.0;\n", 80), R"({"error":"the program declares no qubits [Q100]"})");
+  EXPECT_EQ(draw("OPENQASM 3.0;\n", 80), R"({"error":"line 1: the program declares no qubits [Q100]"})");
   const Json broken = answer_json(draw(kViewsBroken, 80));
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();

@@ -63,9 +63,13 @@ TEST(JobLint, RefusalAtAPlace) {
 }
 
 TEST(JobLint, RefusalWithoutAPlace) {
-  const json::Json answer = lint_with("OPENQASM 3.0;\nbit[2] c;\n", {});
+  const json::Json answer = lint_with("OPENQASM 3.0;\nqubit q;\n", {{"n", 1}});
   EXPECT_EQ(answer.dump(),
-            R"({"ok":false,"error":"the program declares no qubits [Q100]","line":null,"code":"Q100"})");
+            R"({"ok":false,"error":"the program declares no `input n` [Q114]","line":null,"code":"Q114"})");
+  // A program without qubits is refused where it ends.
+  EXPECT_EQ(lint_with("OPENQASM 3.0;\nbit[2] c;\n", {}).dump(),
+            R"({"ok":false,"error":"line 2: the program declares no qubits [Q100]","line":2,"code":"Q100",)"
+            R"("column":9,"length":1})");
 }
 
 TEST(JobLint, StepsOfAProgramThatMeasuresMidway) {

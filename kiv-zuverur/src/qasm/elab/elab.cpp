@@ -200,6 +200,26 @@ Numbers Elab::alloc_hidden(std::uint32_t count) {
 
 namespace {
 
+// The place of the last character of the text at `at`.
+ast::Loc last_character(std::string_view source, const ast::Loc& at) {
+  ast::Loc out{at.line, at.column, at.start, at.start + 1};
+  const std::size_t end = std::min(at.end, source.size());
+  for (std::size_t i = at.start; i < end; ++i) {
+    if ((static_cast<unsigned char>(source[i]) & 0xC0) == 0x80) continue;
+    if (i > at.start) {
+      if (source[out.start] == '\n') {
+        ++out.line;
+        out.column = 1;
+      } else {
+        ++out.column;
+      }
+    }
+    out.start = i;
+  }
+  out.end = std::max(end, out.start + 1);
+  return out;
+}
+
 // The codes of a fault in what one statement writes (not a limit of the
 // whole program).
 bool unplaced_fault(std::string_view code) {
@@ -218,7 +238,10 @@ R<Flow> Elab::exec(const ast::Stmt& stmt) {
   if (!std::holds_alternative<ast::S::Pragma>(stmt.kind)) head_open = false;
   // A top-level statement may be dropped once walked, and another take its
   // place in memory: what was checked belongs to the statement walked.
-  if (depth == 0) unrun_checked.clear();
+  if (depth == 0) {
+    unrun_checked.clear();
+    last_top = stmt.loc;
+  }
   ++depth;
   const ast::Loc* outer = running;
   running = &stmt.loc;
@@ -325,7 +348,12 @@ R<std::pair<Reading, TangentTable>> finish(Elab& el, const Inputs& inputs) {
   if (el.tangents) tangent_table = std::move(el.tangents->table);
   el.tangents.reset();
 
-  if (el.n_qubits == 0) return Diagnostic("the program declares no qubits", "Q100");
+  if (el.n_qubits == 0) {
+    // Refused where the program ends without having declared one; a text
+    // of no statement at all has no place to name.
+    if (el.last_top) return el.fail("Q100", last_character(el.source, *el.last_top), "the program declares no qubits");
+    return Diagnostic("the program declares no qubits", "Q100");
+  }
   for (const auto& [name, given] : inputs) {
     if (!el.declared_inputs.contains(name)) {
       return Diagnostic("the program declares no `input " + name + "`", "Q114");

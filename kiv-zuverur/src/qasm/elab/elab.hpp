@@ -387,6 +387,9 @@ class Elab {
   // Whether only pragmas have been read so far: the version line stands
   // there or nowhere.
   bool head_open = true;
+  // The last top-level statement walked: a program that declares no qubits
+  // is refused where it ends.
+  std::optional<ast::Loc> last_top;
   std::size_t line = 0;
 
   // ---- Counters and limits.
@@ -598,10 +601,23 @@ class Elab {
   // An expression the language takes only as a constant (a width, a size, a
   // `const`'s value): its names are constants, its calls built-in functions.
   Done check_constant(const ast::Expr& e, std::string_view what);
-  // A new name that a gate or a subroutine of the program already takes
-  // (Q101). A standard gate's name stays free for registers and variables:
-  // a call of it where one is in scope is refused at the call instead.
+  // A new name that a gate, a subroutine, an `extern` or an `opaque` gate
+  // of the program already takes (Q101). A standard gate's name stays free
+  // for registers and variables: a call of it where one is in scope is
+  // refused at the call instead.
   Done not_a_gate_name(const ast::Name& name, std::string_view what) const;
+  // What the program already declared under a name that is called; nothing
+  // for any other name. One name stands for one of them in a whole program.
+  enum class Callable : std::uint8_t { Gate, Subroutine, Extern, Opaque };
+  std::optional<Callable> callable_kind(std::string_view name) const;
+  // An index into a physical qubit (`$0[0]`): one qubit, not a register
+  // (Q110), located at the indexed operand.
+  Diagnostic physical_indexed(const std::string& name, const ast::Loc& at) const;
+  // The first operand of a gate call that names, at some position of the
+  // broadcast, a qubit an earlier operand names there too (Q109, at that
+  // operand); `operands` are the qubits of `written`, in order.
+  Done distinct_operands(const std::vector<std::vector<std::uint32_t>>& operands, const std::vector<ast::Expr>& written,
+                         std::size_t width) const;
   // The name of a gate call that names a register or a variable here (Q103).
   Diagnostic gate_call_name_fault(const ast::Name& name, bool is_value) const;
   // A `case` value written twice in one `switch` (Q101).

@@ -66,7 +66,7 @@ TEST(ElabEntry, RefusalsOfWholePrograms) {
     std::string expected;
   };
   const Case cases[] = {
-      {"for i in [0:3] { } while (false) { }", "the program declares no qubits [Q100]"},
+      {"for i in [0:3] { } while (false) { }", "line 1: the program declares no qubits [Q100]"},
       {"while (false) { x $65536; }", "line 1: $65536: this service reads programs of at most 65536 qubits [Q111]"},
       // Past 32 bits a `$` name is no physical qubit: a name of nothing, which
       // the body is checked for although it never runs.
@@ -76,8 +76,7 @@ TEST(ElabEntry, RefusalsOfWholePrograms) {
       {"for i in [0:20000000] { }",
        "line 1: the loop runs 20000001 times, so the program unrolls past 20000000 statements [Q312]"},
       {"for i in [0:1] { } for j in [0:i] { }", "line 1: unknown name i [Q102]"},
-      {"for sizeof in [0:1] { }",
-       "line 1: `sizeof` is a word of the language; give the integer another name [Q106]"},
+      {"for sizeof in [0:1] { }", "line 1: `sizeof` is a word of the language; give the integer another name [Q106]"},
       {"for π in [0:1] { }", "line 1: `π` is a word of the language; give the integer another name [Q106]"},
       {"for q in [0:1] { } qubit q;", "line 1: `q` is also a register; give the integer another name [Q101]"},
       {"for x in 5 { }", "line 1: a loop runs over a range `[a:b]`, a set `{a, b}` or an array [Q313]"},

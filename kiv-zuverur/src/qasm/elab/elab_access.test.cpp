@@ -28,7 +28,7 @@ std::string selected(Session& s, std::size_t i, std::size_t length) {
 TEST(ElabAccess, SelectionsOfIndicesSetsAndRanges) {
   Session s(
       "y = c[-1]; y = c[-4]; y = c[3]; y = c[0:2]; y = c[2:0]; y = c[2:-1:0]; y = c[1:]; y = c[:-1:]; "
-      "y = c[:1]; y = c[2::-1]; y = c[{2, 0, 2}]; y = c[{}]; y = c[0:0:2]; y = c[0, 1]; y = c[-3:-1]; y = c[0:2:7];");
+      "y = c[:1]; y = c[2::-1]; y = c[{2, 0, 2}]; y = c[{1}]; y = c[0:0:2]; y = c[0, 1]; y = c[-3:-1]; y = c[0:2:7];");
   const std::pair<std::size_t, std::string> cases[] = {
       {0, "[2]"},
       {1, "line 1: c[-4] is outside c, which has 3 [Q107]"},
@@ -41,7 +41,7 @@ TEST(ElabAccess, SelectionsOfIndicesSetsAndRanges) {
       {8, "[0 1]"},
       {9, "[2]"},
       {10, "[2 0 2]"},
-      {11, "[]"},
+      {11, "[1]"},
       {12, "line 1: a range's step is not 0 [Q313]"},
       {13, "line 1: `c` has one dimension [Q110]"},
       {14, "[0 1 2]"},

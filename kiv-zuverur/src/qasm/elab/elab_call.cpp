@@ -3,6 +3,7 @@
 // own under a call frame; the result is the returned value or the returned
 // bits, and `mutable` array arguments are written back.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -161,8 +162,19 @@ R<CallResult> Elab::call_def(const CallRequest& request) {
 
   Scope scope;
   std::vector<WriteBack> writes;
+  std::set<std::uint32_t> passed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     KIV_CHECK(bind_arg(*this, fn, def->args[i], args[i], scope, writes));
+    // A call passes each qubit once: two qubit arguments never share one.
+    const auto* q = std::get_if<Binding::Qubits>(&scope.at(def->args[i].name.text).v);
+    if (!q) continue;
+    for (std::uint32_t k : *q->list) {
+      if (!passed.insert(k).second) {
+        return fail(
+            "Q109", args[i].loc,
+            "qubit " + std::to_string(k) + " given twice to " + fn + ": a subroutine call passes each qubit once");
+      }
+    }
   }
   std::optional<Ty> returns;
   if (def->returns) {

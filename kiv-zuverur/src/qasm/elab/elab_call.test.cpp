@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qasm/elab/elab_fixture.test.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::qasm::elab {
 namespace {
@@ -45,6 +46,16 @@ TEST(ElabCall, RefusalsBeforeTheBodyRuns) {
   EXPECT_EQ(outcome(f.call(4)),
             "the program nests deeper than 256 levels in all through the gates and subroutines it calls (statements, "
             "expressions and calls together); call fewer levels deep, or nest less in each [Q006]");
+}
+
+TEST(ElabCall, EachQubitIsPassedOnce) {
+  const std::string head = "qubit[3] q;\ndef f(qubit a, qubit[2] b) { }\n";
+  EXPECT_TRUE(read(head + "f(q[0], q[1:2]);").ok());
+  const auto twice = read(head + "f(q[2], q[1:2]);");
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(twice.error().to_string(),
+            "line 3: qubit 2 given twice to f: a subroutine call passes each qubit once [Q109]");
+  EXPECT_EQ(twice.error().location()->column, 9u);
 }
 
 TEST(ElabCall, ACallLeavesTheStateAsItFoundIt) {

@@ -208,7 +208,7 @@ class Checker {
                         f + " takes " + std::to_string(n) + " arguments, given " + std::to_string(c.args.size()));
       }
       for (const ast::Expr& a : c.args) KIV_CHECK(argument(a));
-      return Unit{};
+      return distinct_qubit_arguments(f, c.args);
     }
     if (el_.extern_names.contains(f)) {
       for (const ast::Expr& a : c.args) KIV_CHECK(value(a));
@@ -226,6 +226,27 @@ class Checker {
     }
     if (is_gate(f)) return el_.fail("Q110", e.loc, f + " is a gate: apply it to qubits, as `" + f + "(…) q;`");
     return el_.fail("Q102", c.name.loc, "unknown function " + f);
+  }
+
+  // Two qubit arguments of one call written alike: a call passes each
+  // qubit once.
+  Done distinct_qubit_arguments(const std::string& f, const std::vector<ast::Expr>& args) const {
+    std::vector<std::string> seen;
+    for (const ast::Expr& a : args) {
+      const ast::Expr* root = &a;
+      while (const auto* ix = std::get_if<E::Index>(&root->kind)) root = ix->base.get();
+      const auto* id = std::get_if<E::Ident>(&root->kind);
+      const std::optional<Sym> sym = id ? find(id->text) : std::nullopt;
+      if (!id || !(is_physical(id->text) || (sym && sym->is == Sym::Is::Qubits))) continue;
+      const std::string here = plain_operand(a);
+      if (here.empty()) continue;
+      if (std::find(seen.begin(), seen.end(), here) != seen.end()) {
+        return el_.fail("Q109", a.loc,
+                        "`" + here + "` given twice to " + f + ": a subroutine call passes each qubit once");
+      }
+      seen.push_back(here);
+    }
+    return Unit{};
   }
 
   // A subroutine's argument: a value, or qubits or bits it takes by reference.
@@ -351,6 +372,9 @@ class Checker {
                       "`" + text_of(base) + "` is one " + (want == Sym::Is::Qubits ? "qubit" : "bit") +
                           "; it has no elements to index");
     }
+    if (const auto* b = std::get_if<E::Ident>(&base.kind); b && want == Sym::Is::Qubits && is_physical(b->text)) {
+      return el_.physical_indexed(b->text, e.loc);
+    }
     KIV_CHECK(want == Sym::Is::Qubits ? qubits(base) : bits(base));
     for (const ast::Expr& i : ix.items) KIV_CHECK(value(i));
     const auto* id = std::get_if<E::Ident>(&base.kind);
@@ -453,22 +477,15 @@ class Checker {
     if (lex::reserved_word(a.name.text) || scopes_.back().contains(a.name.text)) {
       return el_.fail("Q101", a.name.loc, a.name.text + " is declared twice");
     }
+    KIV_CHECK(el_.not_a_gate_name(a.name, "alias"));
     bind(a.name.text, Sym{is, 0, std::nullopt});
     return Unit{};
   }
 
   Done on(const S::Call& c, const ast::Stmt& s) {
     const std::string& name = c.name.text;
-    if (c.modifiers.empty() && is_def(name)) {
-      const std::size_t n = def_arity(name);
-      const std::size_t given = c.params.size() + c.operands.size();
-      if (given != n) {
-        return el_.fail("Q104", s.loc, name + " takes " + std::to_string(n) + " arguments, given " + std::to_string(given));
-      }
-      for (const ast::Expr& a : c.params) KIV_CHECK(argument(a));
-      for (const ast::Expr& a : c.operands) KIV_CHECK(argument(a));
-      return Unit{};
-    }
+    // A subroutine is called as one, `f(q);`, never applied as a gate.
+    if (is_def(name)) return el_.fail("Q211", c.name.loc, name + " is a subroutine, not a gate");
     std::size_t added = 0;
     bool counted = true;
     for (const ast::ModifierKind& m : c.modifiers) {

@@ -217,8 +217,9 @@ R<Ev> Elab::index_ev(const E::Index& ix, const ast::Expr& e) {
   }
   if (const auto* base = std::get_if<ast::E::Ident>(&ix.base->kind)) {
     // One declared qubit or bit is not a register of one: `q[0]` would name
-    // an element that the declaration never made.
-    const Binding* b = is_physical(base->text) ? nullptr : lookup(base->text);
+    // an element that the declaration never made. Nor is a physical qubit.
+    if (is_physical(base->text)) return physical_indexed(base->text, e.loc);
+    const Binding* b = lookup(base->text);
     const auto* q = b ? std::get_if<Binding::Qubits>(&b->v) : nullptr;
     const auto* bits = b ? std::get_if<Binding::Bits>(&b->v) : nullptr;
     if ((q && q->single) || (bits && bits->single)) {

@@ -42,16 +42,9 @@ Duration carried(const Val& value) {
 }  // namespace
 
 R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
-  if (c.modifiers.empty() && defs.contains(c.name.text)) {
-    // A subroutine written as a gate call: its classical arguments and its
-    // operands form one argument list.
-    std::vector<ast::Expr> args = c.params;
-    args.insert(args.end(), c.operands.begin(), c.operands.end());
-    KIV_TRY(const CallResult dropped,
-            deeper(stmt.loc, [&] { return call_def(CallRequest{c.name.text, &args, stmt.loc, nullptr}); }));
-    (void)dropped;
-    return Flow::Normal;
-  }
+  // A subroutine is called as one, `f(q);`: with operands after its name it
+  // would be applied as a gate, which it is not.
+  if (defs.contains(c.name.text)) return unknown_gate(c.name);
 
   if (const Binding* named = lookup(c.name.text)) {
     return gate_call_name_fault(c.name, std::holds_alternative<Binding::Variable>(named->v));
@@ -64,6 +57,7 @@ R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
     operands.push_back(std::move(qubits));
   }
   KIV_TRY(const std::size_t width, broadcast(*this, operands, stmt.loc));
+  KIV_CHECK(distinct_operands(operands, c.operands, width));
   if (c.duration) {
     // Recorded once for the whole call, before its gates; not applied.
     KIV_TRY(const Val d, duration(*c.duration));

@@ -102,6 +102,7 @@ Done call_in_body(Elab& el, const S::Call& c, const ast::Stmt& stmt, std::vector
     operands.push_back(std::move(qubits));
   }
   KIV_TRY(const std::size_t width, broadcast(el, operands, stmt.loc));
+  KIV_CHECK(el.distinct_operands(operands, c.operands, width));
   for (std::size_t i = 0; i < width; ++i) {
     if (el.tangents) el.tangents->arguments = args.tangents;
     KIV_TRY(std::vector<Prim> prims,
@@ -124,6 +125,7 @@ Done check_operand(const Elab& el, const ast::Expr& operand, std::string_view ga
     return el.fail("Q110", operand.loc,
                    "`" + id->text + "` is one qubit of gate " + std::string(gate) + ": a gate's qubits are not indexed");
   }
+  if (!own && root != &operand && is_physical(id->text)) return el.physical_indexed(id->text, operand.loc);
   if (own || is_physical(id->text)) return Unit{};
   return el.fail("Q102", operand.loc, id->text + " is not a qubit of gate " + std::string(gate));
 }

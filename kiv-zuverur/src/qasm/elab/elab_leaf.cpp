@@ -211,6 +211,14 @@ Done variable_declaration(Elab& el, const ast::S::Declare& d, const ast::Stmt& s
     case ast::Storage::Input: {
       const std::string word(d.ty.word());
       if (!is_integer_type(t)) return el.fail("Q115", stmt.loc, "only `int` and `uint` are read here, not `" + word + "`");
+      // An input's value comes with the run; the language gives its
+      // declaration no initial value, which would otherwise stand unread.
+      if (d.init) {
+        return el.fail("Q004", d.init->loc,
+                       "`" + d.name.text +
+                           "` is an `input`: its value is given when the program is run, so its declaration ends "
+                           "after its name");
+      }
       const auto given = el.inputs.find(d.name.text);
       if (given == el.inputs.end()) {
         return el.fail("Q114", stmt.loc,
@@ -240,6 +248,7 @@ Done let_statement(Elab& el, const S::Alias& a) {
   }
   KIV_TRY(Ev x, el.reference(a.value));
   if (here || lex::reserved_word(a.name.text)) return twice(el, a.name);
+  KIV_CHECK(not_defined(el, a.name, "alias"));
   if (const auto* q = std::get_if<Ev::Qubits>(&x.v)) {
     el.bind(a.name.text, Binding{Binding::Qubits{q->list}});
   } else if (const auto* b = std::get_if<Ev::Bits>(&x.v)) {
@@ -328,7 +337,7 @@ Done gate_definition(Elab& el, const S::Gate& g, const ast::Stmt& stmt) {
   if (g.name.text == "U" || g.name.text == "gphase") {
     return el.fail("Q106", g.name.loc, "`" + g.name.text + "` is a gate the language builds in, not one a program defines");
   }
-  if (el.gates.contains(g.name.text) || el.defs.contains(g.name.text)) return twice(el, g.name);
+  if (el.callable_kind(g.name.text)) return twice(el, g.name);
   KIV_CHECK(not_bound(el, g.name, "gate"));
   KIV_CHECK(el.check_gate_body(g));
   el.gates.emplace(g.name.text, std::make_shared<const GateDef>(GateDef{g.params, g.qubits, ast::Stmt::to_vec(g.body)}));
@@ -337,10 +346,14 @@ Done gate_definition(Elab& el, const S::Gate& g, const ast::Stmt& stmt) {
 
 Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   if (!at_top(el)) return not_at_top(el, "def", stmt.loc);
-  if (el.gates.contains(d.name.text) || el.defs.contains(d.name.text) || builtin(d.name.text)) return twice(el, d.name);
+  if (el.callable_kind(d.name.text) || builtin(d.name.text)) return twice(el, d.name);
   KIV_CHECK(not_bound(el, d.name, "subroutine"));
   std::vector<const ast::Name*> names;
-  for (const ast::Arg& a : d.args) names.push_back(&a.name);
+  for (const ast::Arg& a : d.args) {
+    if (a.name.text == d.name.text) return twice(el, a.name);
+    KIV_CHECK(not_defined(el, a.name, "argument"));
+    names.push_back(&a.name);
+  }
   KIV_CHECK(each_once(el, names));
   // The body is checked here, whether or not it is ever called.
   KIV_CHECK(el.check_def(d));
@@ -364,7 +377,23 @@ R<std::optional<parser::ExternSignature>> extern_signature(const Elab& el, const
   return reader.extern_signature();
 }
 
+// An `opaque` gate is one more name of the program's: a gate, a subroutine
+// or an `extern` of that name is declared twice. (A standard gate's name
+// may be declared `opaque`: its calls run the standard gate.) Read again in
+// a loop, a statement declares nothing new.
+Done opaque_declaration(Elab& el, const S::Opaque& o) {
+  const std::optional<Elab::Callable> taken = el.callable_kind(o.name.text);
+  if (taken && (*taken != Elab::Callable::Opaque || at_top(el))) return twice(el, o.name);
+  KIV_CHECK(not_bound(el, o.name, "gate"));
+  el.opaque_names.insert(o.name.text);
+  return Unit{};
+}
+
 Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
+  // A callout's name is no gate's, subroutine's, register's or variable's.
+  const std::optional<Elab::Callable> taken = el.callable_kind(x.name.text);
+  if ((taken && *taken != Elab::Callable::Extern) || builtin(x.name.text)) return twice(el, x.name);
+  KIV_CHECK(not_bound(el, x.name, "extern"));
   const bool first = el.extern_names.insert(x.name.text).second;
   if (!el.externs_on) {
     // A second declaration of one callout at the top level would leave
@@ -413,8 +442,7 @@ R<Flow> Elab::exec_leaf(const ast::Stmt& stmt) {
         } else if constexpr (std::is_same_v<K, S::Gate>) {
           return normal(gate_definition(*this, k, stmt));
         } else if constexpr (std::is_same_v<K, S::Opaque>) {
-          opaque_names.insert(k.name.text);
-          return Flow::Normal;
+          return normal(opaque_declaration(*this, k));
         } else if constexpr (std::is_same_v<K, S::Def>) {
           return normal(subroutine_definition(*this, k, stmt));
         } else if constexpr (std::is_same_v<K, S::Extern>) {

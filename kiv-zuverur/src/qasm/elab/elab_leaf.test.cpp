@@ -61,6 +61,11 @@ TEST(ElabLeaf, RefusedDeclarations) {
       {"qubit q;\nint x;\n{ int y; int y; }", "line 3: y is declared twice [Q101]"},
       {"qubit q;\n{ bit[2] c; bit c; }", "line 2: c is declared twice [Q101]"},
       {"qubit q;\nbit c = e;", "line 2: unknown name e [Q102]"},
+      {"qubit q;\ninput int[8] n = 3;",
+       "line 2: `n` is an `input`: its value is given when the program is run, so its declaration ends after its "
+       "name [Q004]"},
+      {"extern e(bit);\nqubit[2] e;", "line 2: `e` is also an `extern`; give the register another name [Q101]"},
+      {"qubit q;\nopaque o a;\nint o;", "line 3: `o` is also an `opaque` gate; give the integer another name [Q101]"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.src), c.expected) << c.src;
 }
@@ -160,6 +165,10 @@ TEST(ElabLeaf, InitialValuesNotKnownOnReadingOrMeasured) {
 }
 
 TEST(ElabLeaf, AnInputTakesTheCallersValue) {
+  // Given a value or not, an input's declaration holds none of its own.
+  EXPECT_EQ(refusal("qubit q;\ninput int n = 3;", Inputs{{"n", 5}}),
+            "line 2: `n` is an `input`: its value is given when the program is run, so its declaration ends after its "
+            "name [Q004]");
   Session s("input int n; input uint m;", Inputs{{"n", 5}, {"m", 7}});
   const std::string r = s.run();
   EXPECT_TRUE(s.el.declared_inputs.contains("n"));
@@ -272,7 +281,8 @@ TEST(ElabLeaf, DefinitionRefusals) {
     std::string expected;
   };
   const Case cases[] = {
-      {"{ gate g q { } }", "line 1: declare `gate` at the top level, outside `if` blocks, loops and subroutines [Q105]"},
+      {"{ gate g q { } }",
+       "line 1: declare `gate` at the top level, outside `if` blocks, loops and subroutines [Q105]"},
       {"{ def f() { } }", "line 1: declare `def` at the top level, outside `if` blocks, loops and subroutines [Q105]"},
       {"gate U(a, b, c) q { }", "line 1: `U` is a gate the language builds in, not one a program defines [Q106]"},
       {"gate gphase q { }", "line 1: `gphase` is a gate the language builds in, not one a program defines [Q106]"},
@@ -282,6 +292,11 @@ TEST(ElabLeaf, DefinitionRefusals) {
       {"def f() { }\ndef f() { }", "line 2: f is declared twice [Q101]"},
       {"def h() { }", "line 1: h is declared twice [Q101]"},
       {"def cu1() { }", "line 1: cu1 is declared twice [Q101]"},
+      {"def f() { }\nextern f(bit);", "line 2: f is declared twice [Q101]"},
+      {"extern f(bit);\ngate f q { }", "line 2: f is declared twice [Q101]"},
+      {"opaque g q;\ndef g() { }", "line 2: g is declared twice [Q101]"},
+      {"extern cx(bit);", "line 1: cx is declared twice [Q101]"},
+      {"qubit[2] q;\nextern q(bit);", "line 2: `q` is also a register; give the extern another name [Q101]"},
   };
   for (const Case& c : cases) {
     Session s(c.src);

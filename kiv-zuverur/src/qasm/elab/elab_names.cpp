@@ -2,6 +2,7 @@
 // name passes before it is bound, extern declarations and annotations.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "qasm/elab/elab.hpp"
 
@@ -32,6 +33,8 @@ Done Elab::check_name(const ast::Name& name, std::string_view what) const {
     return fail("Q106", name.loc,
                 "`" + name.text + "` is a word of the language; give the " + std::string(what) + " another name");
   }
+  // A gate's, subroutine's or callout's name holds in every scope.
+  KIV_CHECK(not_a_gate_name(name, what));
   if (frames.empty()) {
     if (global_lookups) global_lookups->insert(name.text);
     const auto it = global_names.find(name.text);
@@ -107,19 +110,75 @@ void Elab::annotations(const ast::Stmt& stmt) {
 
 namespace kiv_zuverur::qasm::elab {
 
+std::optional<Elab::Callable> Elab::callable_kind(std::string_view name) const {
+  if (gates.contains(name)) return Callable::Gate;
+  if (defs.contains(name)) return Callable::Subroutine;
+  if (extern_names.contains(name)) return Callable::Extern;
+  if (opaque_names.contains(name)) return Callable::Opaque;
+  return std::nullopt;
+}
+
+namespace {
+
+std::string_view callable_text(Elab::Callable c) {
+  switch (c) {
+    case Elab::Callable::Gate: return "a gate";
+    case Elab::Callable::Subroutine: return "a subroutine";
+    case Elab::Callable::Extern: return "an `extern`";
+    case Elab::Callable::Opaque: return "an `opaque` gate";
+  }
+  return "a gate";
+}
+
+}  // namespace
+
 Done Elab::not_a_gate_name(const ast::Name& name, std::string_view what) const {
-  std::optional<std::string_view> is;
-  if (gates.contains(name.text)) is = "a gate";
-  if (defs.contains(name.text)) is = "a subroutine";
-  if (!is) return Unit{};
+  const std::optional<Callable> kind = callable_kind(name.text);
+  if (!kind) return Unit{};
+  const std::string_view is = callable_text(*kind);
   return fail("Q101", name.loc,
-              "`" + name.text + "` is also " + std::string(*is) + "; give the " + std::string(what) + " another name");
+              "`" + name.text + "` is also " + std::string(is) + "; give the " + std::string(what) + " another name");
 }
 
 Diagnostic Elab::gate_call_name_fault(const ast::Name& name, bool is_value) const {
   return fail("Q103", name.loc,
               "`" + name.text + "` is " + (is_value ? "a variable" : "a register") +
                   " here, not a gate: give the one or the other another name");
+}
+
+Diagnostic Elab::physical_indexed(const std::string& name, const ast::Loc& at) const {
+  return fail("Q110", at, "`" + name + "` is one physical qubit, not a register; name it without an index");
+}
+
+Done Elab::distinct_operands(const std::vector<std::vector<std::uint32_t>>& operands,
+                             const std::vector<ast::Expr>& written, std::size_t width) const {
+  if (operands.size() < 2) return Unit{};
+  const auto at = [&](std::size_t j, std::size_t i) {
+    return operands[j].size() == 1 ? operands[j][0] : operands[j][i];
+  };
+  // Operands of one qubit each name the same qubits at every position.
+  const bool single = std::all_of(operands.begin(), operands.end(), [](const auto& o) { return o.size() == 1; });
+  const std::size_t positions = single ? 1 : width;
+  const auto twice = [&](std::size_t j, std::uint32_t q) {
+    return fail("Q109", written[j].loc, "qubit " + std::to_string(q) + " named twice in one gate");
+  };
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i < positions; ++i) {
+    seen.clear();
+    for (std::size_t j = 1; j < operands.size(); ++j) {
+      const std::uint32_t q = at(j, i);
+      // A few operands are compared in turn; many through a set.
+      if (operands.size() <= 16) {
+        for (std::size_t k = 0; k < j; ++k) {
+          if (at(k, i) == q) return twice(j, q);
+        }
+      } else {
+        if (j == 1) seen.insert(at(0, i));
+        if (!seen.insert(q).second) return twice(j, q);
+      }
+    }
+  }
+  return Unit{};
 }
 
 Diagnostic Elab::twice_in_switch(i128 value, const ast::Loc& at) const {

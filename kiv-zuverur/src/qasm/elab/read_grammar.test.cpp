@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kNone;
 constexpr std::string_view kV3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\n";
 constexpr std::string_view kV2 = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\n";
+// A program that names physical qubits declares none of its own.
+constexpr std::string_view kPhysical = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nbit[2] c;\n";
 
 struct Refused {
   const char* construct;
@@ -373,7 +375,7 @@ const Refused kRefused[] = {
     {"version 2", kV2, "measure q -> c;\nif (c == 1) { x q[0]; }", "Q005", 6, 13},
     {"version 2", kV2, "measure q -> c;\nif (c == 1) x q[0]; else x q[1];", "Q005", 6, 21},
     {"version 2", kV2, "measure q -> c;\nif (c) x q[0];", "Q005", 6, 5},
-    {"version 2", kV2, "measure q -> c;\nif (c != 1) x q[0];", "Q005", 6, 5},
+    {"version 2", kV2, "measure q -> c;\nif (c != 1) x q[0];", "Q005", 6, 7},
     {"version 2", kV2, "measure q -> c;\nif (c == 1 && c == 2) x q[0];", "Q005", 6, 5},
     {"version 2", kV2, "measure q -> c;\nif (c == 1) barrier q;", "Q005", 6, 13},
     {"version 2", kV2, "measure q -> c;\nif (c == 1) if (c == 2) x q[0];", "Q005", 6, 13},
@@ -463,7 +465,7 @@ const Refused kRefused[] = {
     {"version 2", kV2, "U(0, 0, 0) $1;", "Q005", 5, 12},
     {"version 2", kV2, "rx(2 ** 2) q[0];", "Q005", 5, 6},
     {"version 2", kV2, "barrier q[0:1];", "Q005", 5, 11},
-    {"version 2", kV2, "measure q -> c;\nif (c >= 1) x q[0];", "Q005", 6, 5},
+    {"version 2", kV2, "measure q -> c;\nif (c >= 1) x q[0];", "Q005", 6, 7},
     {"version 2", kV2, "rx(mod(1, 2)) q[0];", "Q005", 5, 4},
     {"version 2", kV2, "rx(sin(1, 2)) q[0];", "Q005", 5, 4},
     {"version 2", kV2, "rx(pi | 1) q[0];", "Q005", 5, 7},
@@ -484,6 +486,114 @@ const Refused kRefused[] = {
     {"set", kV3, "for int i in {} { x q[0]; }", "Q004", 5, 14},
     {"array", kV3, "array[int[8]] a;", "Q004", 5, 13},
     {"extern", kV3, "extern e(int[8]) -> bit;\nextern e(int[8]) -> bit;", "Q101", 6, 8},
+    // Blanks are spaces, tabs and line breaks: any other space is refused
+    // where it stands, also before a calibration's body.
+    {"blank", kV3, "h\u00a0q[0];", "Q001", 5, 2},
+    {"blank", kV3, "h q[0];\u3000", "Q001", 5, 8},
+    {"blank", kV3, "cx q[0],\u2009q[1];", "Q001", 5, 9},
+    {"blank", kV3, "\u202fh q[0];", "Q001", 5, 1},
+    {"blank", kV3, "h q[0];\vh q[1];", "Q001", 5, 8},
+    {"blank", kV3, "h q[0];\fh q[1];", "Q001", 5, 8},
+    {"blank", kV3, "h q[0];\u2028h q[1];", "Q001", 5, 8},
+    {"blank", kV3, "delay[100\u00a0ns] q[0];", "Q001", 5, 10},
+    {"blank", kV3, "defcal x\u00a0$0 { }", "Q001", 5, 9},
+    {"blank", kV3, "cal\u00a0{ }", "Q001", 5, 4},
+    // An index set names at least one position.
+    {"set", kV3, "h q[{}];", "Q004", 5, 5},
+    {"set", kV3, "h q[{ }];", "Q004", 5, 5},
+    {"set", kV3, "measure q[{}] -> c[0];", "Q004", 5, 11},
+    {"set", kV3, "let r = q[{}];", "Q004", 5, 11},
+    {"set", kV3, "c[{}] = measure q[0];", "Q004", 5, 3},
+    {"set", kV3, "int x = 5;\nbool b = x[{}];", "Q004", 6, 12},
+    {"set", kV3, "gate g a { h a; }\nif (false) { g q[{}]; }", "Q004", 6, 18},
+    // A physical qubit is one qubit: it is not indexed, called or not.
+    {"physical", kPhysical, "h $0[0];", "Q110", 4, 3},
+    {"physical", kPhysical, "h $1[{0}];", "Q110", 4, 3},
+    {"physical", kPhysical, "h $0[0:0];", "Q110", 4, 3},
+    {"physical", kPhysical, "cx $0, $1[0];", "Q110", 4, 8},
+    {"physical", kPhysical, "c[0] = measure $0[0];", "Q110", 4, 16},
+    {"physical", kPhysical, "if (false) { h $0[0]; }", "Q110", 4, 16},
+    {"physical", kPhysical, "gate g a { cx a, $0[0]; }", "Q110", 4, 18},
+    {"physical", kPhysical, "def f() { reset $2[0]; }", "Q110", 4, 17},
+    // A subroutine is called as one, never applied as a gate.
+    {"subroutine", kV3, "def f(qubit a) { x a; }\nf q[0];", "Q211", 6, 1},
+    {"subroutine", kV3, "def f(int n, qubit a) { }\nf(1) q[0];", "Q211", 6, 1},
+    {"subroutine", kV3, "def f(qubit a) { }\ninv @ f q[0];", "Q211", 6, 7},
+    {"subroutine", kV3, "def f(qubit a) { }\nif (false) { f q[0]; }", "Q211", 6, 14},
+    {"subroutine", kV3, "def f(qubit a) { }\ndef g(qubit b) { f b; }", "Q211", 6, 18},
+    {"subroutine", kV3, "def f(qubit a) { f a; }", "Q211", 5, 18},
+    {"subroutine", kV3, "def f(qubit a) { }\ngate g a { f a; }", "Q211", 6, 12},
+    // A subroutine call passes each qubit once.
+    {"subroutine call", kV3, "def f(qubit a, qubit b) { cx a, b; }\nf(q[0], q[0]);", "Q109", 6, 9},
+    {"subroutine call", kV3, "def f(qubit[2] a, qubit b) { }\nf(q, q[1]);", "Q109", 6, 6},
+    {"subroutine call", kV3, "def f(qubit a, qubit b) { }\nlet r = q[0];\nf(r, q[0]);", "Q109", 7, 6},
+    {"subroutine call", kV3, "def f(qubit a, qubit b) { }\nif (false) { f(q[1], q[1]); }", "Q109", 6, 22},
+    {"subroutine call", kV3, "def f(qubit a, qubit b) { }\ndef g(qubit a) { f(a, a); }", "Q109", 6, 23},
+    // A gate acts on distinct qubits at each position of its broadcast:
+    // the operand that repeats one is at fault.
+    {"gate operands", kV3, "cx q, q;", "Q109", 5, 7},
+    {"gate operands", kV3, "cx q[0], q[0];", "Q109", 5, 10},
+    {"gate operands", kV3, "cx q[0:1], q[1];", "Q109", 5, 12},
+    {"gate operands", kV3, "ctrl @ x q[1], q[1];", "Q109", 5, 16},
+    {"gate operands", kV3, "gate g a, b { cx a, b; }\ng q[0], q[0];", "Q109", 6, 9},
+    // One name is one thing: a gate, a subroutine, an `extern`, an
+    // `opaque` gate, a register or a variable, whichever comes first.
+    {"redeclared", kV3, "def f(qubit a) { x a; }\nextern f(int[8]);", "Q101", 6, 8},
+    {"redeclared", kV3, "extern f(int[8]);\ndef f(qubit a) { x a; }", "Q101", 6, 5},
+    {"redeclared", kV3, "gate g a { x a; }\nextern g(int[8]);", "Q101", 6, 8},
+    {"redeclared", kV3, "extern g(int[8]);\ngate g a { x a; }", "Q101", 6, 6},
+    {"redeclared", kV3, "opaque g a;\ngate g a { x a; }", "Q101", 6, 6},
+    {"redeclared", kV3, "gate g a { x a; }\nopaque g a;", "Q101", 6, 8},
+    {"redeclared", kV3, "opaque g a;\nopaque g a;", "Q101", 6, 8},
+    {"redeclared", kV3, "def f() { }\nopaque f a;", "Q101", 6, 8},
+    {"redeclared", kV3, "extern h(int[8]);", "Q101", 5, 8},
+    {"redeclared", kV3, "extern q(int[8]);", "Q101", 5, 8},
+    {"redeclared", kV3, "int k = 1;\nextern k(int[8]);", "Q101", 6, 8},
+    {"redeclared", kV3, "extern e(int[8]);\nqubit[1] e;", "Q101", 6, 10},
+    {"redeclared", kV3, "extern e(int[8]);\nint e = 1;", "Q101", 6, 5},
+    {"redeclared", kV3, "opaque o a;\nbit[2] o;", "Q101", 6, 8},
+    {"redeclared", kV3, "if (true) { extern e(int[8]); }\ndef e() { }", "Q101", 6, 5},
+    {"redeclared", kV3, "gate g a { x a; }\nlet g = q;", "Q101", 6, 5},
+    {"redeclared", kV3, "def f() { }\nfor int f in [0:1] { }", "Q101", 6, 9},
+    {"redeclared", kV3, "extern e(int[8]);\n{ int e = 1; }", "Q101", 6, 7},
+    {"redeclared", kV3, "gate g a { x a; }\ndef f(qubit g) { }", "Q101", 6, 13},
+    {"redeclared", kV3, "def f(int f) { }", "Q101", 5, 11},
+    // An array argument is `readonly` or `mutable`, and those two words mark
+    // nothing else; a result is one value.
+    {"array argument", kV3, "def f(array[int[8], 2] a) { }", "Q004", 5, 7},
+    {"array argument", kV3, "def f(qubit b, array[int[8], #dim = 1] a) { }", "Q004", 5, 16},
+    {"array argument", kV3, "def f(readonly int[8] a) { }", "Q004", 5, 16},
+    {"array argument", kV3, "def f(mutable bit[2] a) { }", "Q004", 5, 15},
+    {"array argument", kV3, "def f() -> array[int[8], 2] { }", "Q004", 5, 12},
+    {"array argument", kV3, "extern e(array[int[8], 2]);", "Q004", 5, 10},
+    {"array argument", kV3, "extern e(int[8], readonly int[8]);", "Q004", 5, 27},
+    // An input takes its value when the program is run.
+    {"input", kV3, "input int[8] n = 3;", "Q004", 5, 18},
+    {"input", kV3, "input uint n = 0;", "Q004", 5, 16},
+    {"input", kV3, "input float t = 0.5;", "Q115", 5, 1},
+    // A value in quotes is a bit string, written in double quotes; single
+    // ones hold a file's or a calibration grammar's name.
+    {"string", kV3, "bit[2] b = '10';", "Q004", 5, 12},
+    {"string", kV3, "c = '01';", "Q004", 5, 5},
+    {"string", kV3, "c[0] = measure q[0];\nif (c == '01') x q[0];", "Q004", 6, 10},
+    {"string", kV3, "rx('1') q[0];", "Q004", 5, 4},
+    {"string", kV2, "creg d[2] = '01';", "Q004", 5, 13},
+    // A modifier stands before a gate call, and nothing else.
+    {"modifier", kV3, "inv @ gate g a { x a; }", "Q004", 5, 7},
+    {"modifier", kV3, "ctrl @ gate g a, b { cx a, b; }", "Q004", 5, 8},
+    {"modifier", kV3, "pow(2) @ gate g a { x a; }", "Q004", 5, 10},
+    {"modifier", kV3, "negctrl @ def f(qubit a) { }", "Q004", 5, 11},
+    {"modifier", kV3, "inv @ opaque o a;", "Q004", 5, 7},
+    {"modifier", kV3, "inv @ measure q[0];", "Q004", 5, 7},
+    {"modifier", kV3, "ctrl @ reset q[0], q[1];", "Q004", 5, 8},
+    {"modifier", kV3, "ctrl @ if (true) x q[0];", "Q004", 5, 8},
+    // OpenQASM 2 gate bodies hold gate calls and `barrier`.
+    {"version 2", kV2, "gate g a { if (c == 1) x a; }\ng q[0];", "Q005", 5, 12},
+    {"version 2", kV2, "gate g a { if (c == 1) x a; }", "Q005", 5, 12},
+    // A program without qubits is refused where it ends.
+    {"no qubits", kNone, "OPENQASM 3.0;\nbit[2] c;", "Q100", 2, 9},
+    {"no qubits", kNone, "OPENQASM 3.0;", "Q100", 1, 13},
+    {"no qubits", kNone, "OPENQASM 3.0;\nint n = 1;\nif (n == 1) { gphase(0.5); }\n// nothing more", "Q100", 3, 28},
 };
 // clang-format on
 
@@ -544,7 +654,23 @@ const Read kRead[] = {
     {"version 2", "OPENQASM 2.0;\nqreg q;\ncreg c;\nmeasure q -> c;", 1, 0},
     {"single qubit", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] r;\nbit[1] b;\nx r[0];\nb[0] = measure r[0];", 1, 1},
     {"single qubit", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit r;\nlet s = r;\ndef f(qubit[1] a) { x a[0]; }\nf(r);\nx s;", 1, 2},
-    {"set", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor int i in {1} { x q[i]; }\nh q[{0}];\nh q[{}];", 2, 2},
+    {"set", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor int i in {1} { x q[i]; }\nh q[{0}];", 2, 2},
+    {"set", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[{1, 0}];\nc[{0}] = measure q[{1}];\nlet r = q[{0}];\nx r;", 2, 3},
+    {"blank", "OPENQASM 3.0;\r\ninclude \"stdgates.inc\";\tqubit[2] q; // a\u00a0no-break space in a comment\r\n"
+              "/* and\u3000here */ h q[0];\npragma kept\u00a0as written\ndefcal x $0 { \u00a0 }\ninclude \"a\u00a0b.inc\";", 2, 1},
+    {"physical", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nbit[1] c;\nh $0;\ncx $0, $1;\nc[0] = measure $1;", 2, 2},
+    {"subroutine", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ndef f(qubit a, qubit b) { cx a, b; }\n"
+                   "def g(int n, qubit a) { rx(n) a; }\nf(q[0], q[1]);\ng(1, q[0]);\ndef h2(int a, int b) { }\nh2(1, 1);", 2, 2},
+    {"gate operands", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ncx q[0:1], q[{1, 0}];\nswap q[{0, 1}], q[{1, 0}];", 2, 4},
+    {"redeclared", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\ngate g a { x a; }\nextern e(int[8]);\n"
+                   "opaque o a;\nopaque h a;\nfor int i in [0:1] { extern e2(int[8]); opaque o2 a; }\ng q[0];\nh q[0];\n"
+                   "int k = 1;\n{ int k = 2; }\ndef f(int k) { }", 1, 2},
+    {"array argument", "OPENQASM 3.0;\ndef f(readonly array[int[8], 2] a, mutable array[int[8], #dim = 1] b) { }\n"
+                       "extern e(readonly array[int[8], 2], creg[2]) -> bit;\nqubit q;", 1, 0},
+    {"string", "OPENQASM 3.0;\ninclude 'stdgates.inc';\ndefcalgrammar 'openpulse';\nqubit[2] q;\nbit[2] b = \"10\";\n"
+               "b[1] = measure q[1];", 2, 0},
+    {"modifier", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nctrl @ U(0.1, 0.2, 0.3) q[0], q[1];\n"
+                 "inv @ CX q[0], q[1];\ninv @ gphase(0.5);\npow(2) @ inv @ s q[0];", 2, 4},
     {"array", "OPENQASM 3.0;\ndef f(readonly array[int[8], #dim = 1] a) { }\narray[int[8], 2] b = {1, 2};\nqubit q;", 1, 0},
 
     {"version 2", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncx q[0], q[1];\nu3(0.1, 0.2, 0.3) q[0];\nrzz(1e-3) q[0], q[1];\npragma kept", 2, 3},

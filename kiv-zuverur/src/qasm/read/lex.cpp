@@ -42,6 +42,29 @@ std::string without_underscores(std::string_view s) {
   return out;
 }
 
+// The blanks the language separates tokens with: space, tab, carriage
+// return and line feed. Every other space (a vertical tab, a form feed, a
+// no-break space, the typographic and ideographic spaces) is a character
+// the language does not take between tokens.
+bool language_blank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What a space that is no blank of the language is, for its refusal.
+std::string_view space_kind(char32_t c) {
+  switch (c) {
+    case 0x0B: return "a vertical tab";
+    case 0x0C: return "a form feed";
+    case 0x85: return "a next-line character";
+    case 0xA0: return "a no-break space";
+    case 0x1680: return "an ogham space mark";
+    case 0x2028: return "a line separator";
+    case 0x2029: return "a paragraph separator";
+    case 0x202F: return "a narrow no-break space";
+    case 0x205F: return "a mathematical space";
+    case 0x3000: return "an ideographic space";
+    default: return "a typographic space";
+  }
+}
+
 // The text with Unicode white space removed from both ends.
 std::string_view trimmed(std::string_view s) {
   std::size_t b = 0;
@@ -419,15 +442,12 @@ bool Lexer::quick_token() {
 diag::Result<Unit> Lexer::step() {
   const unsigned char b = static_cast<unsigned char>(src_[pos_]);
   // An ASCII character is its own code; only the others are decoded.
-  if (b == ' ' || (b >= '\t' && b <= '\r')) {
+  if (language_blank(b)) {
     advance();
     return Unit{};
   }
   const char32_t c = b < 0x80 ? char32_t{b} : peek();
-  if (b >= 0x80 && unicode::is_white_space(c)) {
-    advance();
-    return Unit{};
-  }
+  if (unicode::is_white_space(c)) return foreign_space();
   if (c == '/' && peek(1) == '*') return block_comment();
   if (c == '/' && peek(1) == '/') {
     while (!at_end() && src_[pos_] != '\n') advance();
@@ -481,6 +501,15 @@ diag::Result<Unit> Lexer::step() {
   return Diagnostic("unexpected character " + unicode::quoted_char(c), "Q001", span_of(src_, line, column, start, pos_));
 }
 
+diag::Result<Unit> Lexer::foreign_space() {
+  const std::size_t line = line_, column = column_, start = pos_;
+  const char32_t c = peek();
+  advance();
+  return Diagnostic("unexpected character " + unicode::quoted_char(c) + ", " + std::string(space_kind(c)) +
+                        ": the language separates tokens with spaces, tabs and line breaks alone",
+                    "Q001", span_of(src_, line, column, start, pos_));
+}
+
 diag::Result<Unit> Lexer::block_comment() {
   const std::size_t line = line_, column = column_, start = pos_;
   advance();
@@ -530,7 +559,11 @@ diag::Result<Unit> Lexer::verbatim(VerbatimKind kind, std::size_t line, std::siz
       while (!at_end() && src_[pos_] != '\n') advance();
       continue;
     }
-    const bool blank = unicode::is_white_space(peek());
+    // Before its body a calibration statement is written in the language's
+    // own tokens, blanks included; its body is kept as written.
+    const char32_t here = peek();
+    if (!opened && !language_blank(here) && unicode::is_white_space(here)) return foreign_space();
+    const bool blank = language_blank(here);
     if (kind == VerbatimKind::Defcalgrammar && !blank) {
       if (!named) {
         if (b != '"' && b != '\'') return missed("expected the calibration grammar's name in quotes");

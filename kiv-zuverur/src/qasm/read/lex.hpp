@@ -207,6 +207,9 @@ class Lexer {
   void push_symbol(std::string_view fixed_text, std::size_t line, std::size_t column, std::size_t start);
 
   diag::Result<Unit> number();
+  // With the current character on a space the language does not read as a
+  // blank: its refusal, at that character.
+  diag::Result<Unit> foreign_space();
   diag::Result<Unit> string_literal(bool push_token);
   void word();
   void annotation();

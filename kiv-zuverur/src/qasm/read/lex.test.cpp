@@ -58,8 +58,52 @@ TEST(Lex, VersionHead) {
 }
 
 TEST(Lex, EmptyAndBlankTextsGiveNoTokens) {
-  for (std::string_view src : {"", "  \n\t", "// only a comment", "/* a */ /* b */", "\u00a0\u3000\r\n"}) {
+  for (std::string_view src : {"", "  \n\t", "// only a comment", "/* a */ /* b */", " \t\r\n", "// \u00a0\u3000"}) {
     EXPECT_TRUE(tokens(src).empty()) << src;
+  }
+}
+
+// The blanks are spaces, tabs and line breaks; every other space is refused
+// at its place, named, whether it stands alone, between tokens or before a
+// number's unit.
+TEST(Lex, SpacesOtherThanTheLanguagesBlanksAreRefused) {
+  struct Case {
+    std::string_view src;
+    std::size_t column;
+    std::string_view kind;
+  };
+  const Case cases[] = {
+      {"\u00a0", 1, "a no-break space"},
+      {"x\u00a0q;", 2, "a no-break space"},
+      {"x q;\u3000", 5, "an ideographic space"},
+      {"x\u2003q;", 2, "a typographic space"},
+      {"x\u202fq;", 2, "a narrow no-break space"},
+      {"x q;\vx q;", 5, "a vertical tab"},
+      {"x q;\fx q;", 5, "a form feed"},
+      {"x q;\u2028", 5, "a line separator"},
+      {"x q;\u2029", 5, "a paragraph separator"},
+      {"x q;\u0085", 5, "a next-line character"},
+      {"x q;\u205f", 5, "a mathematical space"},
+      {"x q;\u1680", 5, "an ogham space mark"},
+      {"delay[100\u00a0ns] q;", 10, "a no-break space"},
+      {"defcal x\u00a0$0 { }", 9, "a no-break space"},
+  };
+  for (const Case& c : cases) {
+    const auto r = lex(c.src);
+    ASSERT_FALSE(r.ok()) << c.src;
+    EXPECT_EQ(r.error().code(), "Q001") << c.src;
+    ASSERT_TRUE(r.error().location()) << c.src;
+    EXPECT_EQ(r.error().location()->column, c.column) << c.src;
+    EXPECT_EQ(r.error().location()->length, 1u) << c.src;
+    EXPECT_NE(r.error().message().find(c.kind), std::string::npos) << r.error().message();
+  }
+  EXPECT_EQ(lex("x\u00a0q;").error().message(),
+            "unexpected character '\\u{a0}', a no-break space: the language separates tokens with spaces, tabs and "
+            "line breaks alone");
+  // Inside comments, strings and a calibration's body any character stands.
+  for (std::string_view src : {"x q; // \u00a0", "/* \u3000 */ x q;", "include \"a\u00a0b\";", "cal { \u00a0 }",
+                               "pragma a\u00a0b", "x\tq;\r\n"}) {
+    EXPECT_TRUE(lex(src).ok()) << src;
   }
 }
 

@@ -345,6 +345,11 @@ Parsed<Sized> Parser::literal() {
       },
       t->kind.value);
   if (!kind) return err("Q004", "expected a number, a name or `(`, not `" + lex::text(t->kind) + "`");
+  // Single quotes hold a file's or a calibration grammar's name alone: a
+  // value in quotes is a bit string, and a bit string takes double ones.
+  if (std::holds_alternative<E::Str>(*kind) && t->start < src_.size() && src_[t->start] == '\'') {
+    return err("Q004", "a value in single quotes: a bit string is written in double quotes, as \"10\"");
+  }
   KIV_CHECK(fits(1));
   return Sized{Expr{std::move(*kind), token_loc(pos_++)}, 1};
 }
@@ -445,9 +450,13 @@ Parsed<Sized> Parser::postfix(Sized base) {
     Parsed<List> items = nested([&]() -> Parsed<List> {
       List out;
       if (at_symbol("{")) {
+        const std::size_t brace = pos_;
         const Loc open = token_loc(pos_);
         ++pos_;
         KIV_TRY(List inner, nested([&] { return list("}"); }));
+        // A set of positions names at least one: `{}` would select nothing
+        // by accident of a missing element.
+        if (inner.items.empty()) return err_at(brace, "Q004", "an index set names at least one position: `q[{0, 2}]`");
         const std::size_t height = inner.height + 1;
         KIV_CHECK(fits(height));
         out.items.push_back(Expr{E::Set{std::move(inner.items)}, span(open, last_end())});
@@ -730,6 +739,18 @@ Parsed<ast::StmtKind> Parser::dispatch() {
       if (at_word("ctrl") || at_word("negctrl") || at_word("inv") || at_word("pow")) {
         ++pos_;
         return err("Q004", "expected `@`");
+      }
+      // A modifier stands before a gate call: a word of the language other
+      // than the built-in gates begins something a modifier does not apply to.
+      if (const lex::Token* t = current(); t && ident_of(*t)) {
+        const std::string& next_word = *ident_of(*t);
+        if (lex::reserved_word(next_word) && next_word != "U" && next_word != "CX" && next_word != "gphase") {
+          if (next_word == "gate" || next_word == "opaque" || next_word == "def") {
+            return err("Q004", "a modifier stands before a gate call, and `" + next_word +
+                                   "` begins a definition: define the gate, then call it under the modifier");
+          }
+          return err("Q004", "a modifier stands before a gate call, not before `" + next_word + "`");
+        }
       }
       KIV_TRY(ast::Name gate_name, name());
       return call(std::move(mods), std::move(gate_name));
@@ -1240,10 +1261,19 @@ Parsed<ast::StmtKind> Parser::def() {
       } else if (at_word("readonly") || at_word("mutable")) {
         const bool is_mutable = at_word("mutable");
         ++pos_;
+        if (!at_word("array")) {
+          return err("Q004", "`readonly` and `mutable` mark an array argument, as `" +
+                                 std::string(is_mutable ? "mutable" : "readonly") + " array[int[8], 2] a`");
+        }
         KIV_TRY(ast::Type type, ty());
         KIV_TRY(arg.name, name());
         arg.kind = ast::ArgKind::ArrayRef{std::move(type), is_mutable};
       } else {
+        if (at_word("array")) {
+          return err("Q004",
+                     "an array argument is a reference to the caller's array: `readonly array[int[8], 2] a` reads "
+                     "it, `mutable array[int[8], 2] a` may change it");
+        }
         KIV_TRY(ast::Type type, ty());
         KIV_TRY(arg.name, name());
         arg.kind = ast::ArgKind::Classical{std::move(type)};
@@ -1254,6 +1284,7 @@ Parsed<ast::StmtKind> Parser::def() {
     }
   }
   if (eat("->")) {
+    if (at_word("array")) return err("Q004", "a subroutine returns one value, not an array");
     KIV_TRY(ast::Type result, ty());
     node.returns = std::move(result);
   }
@@ -1266,8 +1297,25 @@ Parsed<ast::StmtKind> Parser::extern_decl() {
   KIV_TRY(ast::Name n, name());
   KIV_CHECK(expect("("));
   std::size_t open = 1;
+  bool argument_start = true;
   while (open > 0) {
     if (at_end()) return err("Q003", "expected `)`");
+    // An array argument is a reference to the caller's array, `readonly`
+    // or `mutable`; those two words mark nothing else.
+    if (open == 1 && argument_start && at_word("array")) {
+      return err("Q004",
+                 "an `extern` takes an array as a reference: `readonly array[int[8], 2]` or "
+                 "`mutable array[int[8], 2]`");
+    }
+    if (open == 1 && (at_word("readonly") || at_word("mutable"))) {
+      const lex::Token* next = peek(1);
+      const std::string* w = next ? ident_of(*next) : nullptr;
+      if (!w || *w != "array") {
+        ++pos_;
+        return err("Q004", "`readonly` and `mutable` mark an array argument, as `readonly array[int[8], 2]`");
+      }
+    }
+    argument_start = open == 1 && at_symbol(",");
     if (at_symbol("(")) ++open;
     if (at_symbol(")")) --open;
     ++pos_;

@@ -378,6 +378,24 @@ TEST(ParserStatements, Refusals) {
       {"gate g(a,) b { }", "line 1: expected a name [Q004]"},
       {"gate g(a b) c { }", "line 1: expected `,` [Q004]"},
       {"extern f(int;", "line 1: expected `)` [Q003]"},
+      {"h q[{}];", "line 1: an index set names at least one position: `q[{0, 2}]` [Q004]"},
+      {"def f(array[int[8], 2] a) { }",
+       "line 1: an array argument is a reference to the caller's array: `readonly array[int[8], 2] a` reads it, "
+       "`mutable array[int[8], 2] a` may change it [Q004]"},
+      {"def f(mutable int[8] a) { }",
+       "line 1: `readonly` and `mutable` mark an array argument, as `mutable array[int[8], 2] a` [Q004]"},
+      {"def f() -> array[int[8], 2] { }", "line 1: a subroutine returns one value, not an array [Q004]"},
+      {"extern e(bit, array[int[8], 2]);",
+       "line 1: an `extern` takes an array as a reference: `readonly array[int[8], 2]` or `mutable array[int[8], 2]` "
+       "[Q004]"},
+      {"extern e(mutable bit);",
+       "line 1: `readonly` and `mutable` mark an array argument, as `readonly array[int[8], 2]` [Q004]"},
+      {"inv @ gate g a { x a; }",
+       "line 1: a modifier stands before a gate call, and `gate` begins a definition: define the gate, then call it "
+       "under the modifier [Q004]"},
+      {"ctrl @ measure q;", "line 1: a modifier stands before a gate call, not before `measure` [Q004]"},
+      {"bit[2] b = '10';",
+       "line 1: a value in single quotes: a bit string is written in double quotes, as \"10\" [Q004]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_program(c.src).error, c.error) << c.src;

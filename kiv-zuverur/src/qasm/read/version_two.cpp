@@ -261,6 +261,11 @@ class Checker {
             for (const ast::Expr& o : k.operands) KIV_FIND(operand(o));
             return std::nullopt;
           } else if constexpr (std::is_same_v<K, S::If>) {
+            if (in_gate_) {
+              return refusal(src_, keyword,
+                             "`if` inside a gate's body is not OpenQASM 2: a gate's body holds gate calls and "
+                             "`barrier` alone; write the condition around the call, as `if (c == 1) g q[0];`");
+            }
             return if_statement(k, keyword);
           } else if constexpr (std::is_same_v<K, S::Assign>) {
             return three_only(src_, keyword, "an assignment",
@@ -360,6 +365,15 @@ class Checker {
       return three_only(src_, loc, "`else`", std::string(kStateThree));
     }
     const auto* compare = std::get_if<E::Binary>(&condition.kind);
+    if (compare && compare->op != "==" && !is_one_of(compare->op, {"&&", "||"})) {
+      // The comparison's operator, between its two operands.
+      std::size_t at = compare->left->loc.end;
+      const std::size_t found = src_.find(compare->op, at);
+      if (found != std::string_view::npos && found < compare->right->loc.start) at = found;
+      return three_only(src_, place(src_, compare->left->loc, at, at + compare->op.size()),
+                        "the comparison `" + std::string(compare->op) + "`",
+                        "OpenQASM 2 compares a register with a whole number by `==`, as `if (c == 1)`");
+    }
     bool plain = compare && compare->op == "==" && plain_decimal(src_, *compare->right);
     if (plain) {
       const ast::Expr& left = *compare->left;

@@ -23,13 +23,15 @@ const SET_ASIDE_FILE = 'correctness-record.damaged.json';
 
 // An entry as the engine completes it: its format, the codes it drew and the repairs, the
 // person's decision, the verdict's level and holds, and the receipt's digest; what the engine
-// copies as it was given (the time, the model, the task, the program, the intent, the run)
-// may be anything.
+// copies as it was given (the time, the surface, the model, the task, the program, the
+// intent, the run) may be anything.
+const COPIED = Object.fromEntries(['at', 'surface', 'model', 'task', 'program', 'intent', 'run'].map((name) => [name, anything]));
 const ENTRY = fields(
   { format: oneOf(RECORD_FORMAT), codes: listOf(textShape), repairs: listOf(textShape), decision: oneOf('accepted', 'rejected', 'pending') },
-  { verdict: fields({ level: oneOf('refused', 'parsed', 'executed', 'evidence', 'proof') }, { holds: anything }), receipt: matching(/^[0-9a-fA-F]{64}$/) },
+  { ...COPIED, verdict: fields({ level: oneOf('refused', 'parsed', 'executed', 'evidence', 'proof') }, { holds: anything }), receipt: matching(/^[0-9a-fA-F]{64}$/) },
 );
-const RECORD = fields({}, { on: flag, records: listOf(ENTRY) });
+// An entry is the same entry whatever the person decides of it.
+const RECORD = fields({}, { on: flag, records: listOf(ENTRY, { id: (entry) => ({ ...entry, decision: null }) }) });
 
 // The stored record read whole: on or off, every entry of its kinds; {ok: true, value} or
 // {ok: false, fault}.

@@ -4,8 +4,11 @@ import { predictionsRecord, readPredictions } from './predictions.js';
 import { memoryStore } from './memory-store.js';
 
 test('kept predictions read whole: each its time, whether it was right and how far off, from 0 to 1', () => {
-  const honest = [[], [{ at: 1765000000000, right: true, off: 0 }, { at: 1765000000001, right: false, off: 1, later: 'kept' }]];
+  const honest = [[], [{ at: 1765000000000, right: true, off: 0 }, { at: 1765000000001, right: false, off: 1 }]];
   for (const kept of honest) assert.deepEqual(readPredictions(kept), { ok: true, value: kept }, JSON.stringify(kept));
+  // A member of another name reads, and is kept beside the predictions, not among them.
+  const later = readPredictions([{ ...honest[1][0], later: 'kept' }]);
+  assert.deepEqual([later.ok, later.value], [true, [honest[1][0]]]);
   const one = { at: 1, right: true, off: 0.25 };
   const cases = [
     [{}, ''],

@@ -5,7 +5,8 @@
 // The owner then starts afresh and says so where the person looks, with the text offered for
 // download. Anything can write the page's storage; nothing kept there is trusted unchecked,
 // and nothing is lost unseen. What a record holds beside the members its owner knows (a later
-// page's) is written back with it every time.
+// page's), in any object of named members at any depth, is written back with it every time;
+// the owner never holds it, so nothing it sends carries it.
 import { decodeStored, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
 import { isObject } from '../../engine/answers/reading.js';
 
@@ -43,37 +44,60 @@ export function setAside(key, text, store) {
   }
 }
 
-// The members of a record read whole that its owner does not know (`known`, the names its
-// reader reads; none when the record is a map or a list, whose every member is its owner's).
-function besidesOf(value, known) {
-  if (!known || !isObject(value)) return {};
-  return Object.fromEntries(Object.entries(value).filter(([name]) => !known.has(name)));
-}
-
-// A value to write with the members kept beside it, the value's own first.
-function withBesides(value, besides) {
-  if (!isObject(value)) return value;
-  return { ...value, ...Object.fromEntries(Object.entries(besides).filter(([name]) => !Object.hasOwn(value, name))) };
+// A value to write with what the record held beside its owner's members (`beside`, as its
+// reader answers it: ./record-shape.js), at every depth where the value holds an object of
+// named members, or a list, at the place the record read held one: the value's own members
+// first, then those kept; a name the value holds is its own, and a place, a member or a list
+// element the value no longer holds takes what was kept there with it. Answers [the value to
+// write, what of `beside` it holds: all that is kept beside the record once it is written].
+function withBeside(value, beside) {
+  if (!beside) return [value, null];
+  if (Array.isArray(value)) {
+    if (!beside.each) return [value, null];
+    const { id, of } = beside.each;
+    const held = new Map();
+    const list = value.map((element) => {
+      const key = id(element);
+      const before = held.get(key) ?? [];
+      const [written, inner] = withBeside(element, of.get(key)?.[before.length]);
+      held.set(key, [...before, inner]);
+      return written;
+    });
+    return [list, { each: { id, of: held } }];
+  }
+  if (!isObject(value)) return [value, null];
+  const within = beside.within ?? {};
+  const inside = [];
+  const own = Object.entries(value).map(([name, member]) => {
+    if (!Object.hasOwn(within, name)) return [name, member];
+    const [written, inner] = withBeside(member, within[name]);
+    if (inner) inside.push([name, inner]);
+    return [name, written];
+  });
+  const kept = Object.entries(beside.members ?? {}).filter(([name]) => !Object.hasOwn(value, name));
+  return [Object.fromEntries([...own, ...kept]), { members: Object.fromEntries(kept), within: Object.fromEntries(inside) }];
 }
 
 // The record kept under `key`, read once: `read` (value) is its owner's typed reader, which
-// answers {ok: true, value: the record in its typed form, known: the names of the members it
-// reads, when the record is an object of named members} or {ok: false}; `check` (value), when
-// given, a further test of the typed record. `value` is the record when its text reads as JSON
+// answers {ok: true, value: the record in its typed form (what the owner holds and sends: no
+// member its reader does not know, at any depth), beside: what the record holds beside those,
+// when it holds any (./record-shape.js)} or {ok: false}; `check` (value), when given, a
+// further test of the typed record. `value` is the record when its text reads as JSON
 // (strictly: no member named twice, no more than a record may hold), `read` takes it and
 // `check` holds, else a fresh copy of the default, the text then set aside; `fault` says why
 // it did not read when the reading tells (./stored.js `decodeStored`). `setAside ()` sets the
 // text as read aside later (a check the engine makes); `write (value)` stores a value with
-// the members of other names the record held as read, refused while a text that did not hold
-// could not be set aside, so that it is never overwritten; `asides ()` lists every text set
-// aside for the key ({key, text}), and the one that could not be, still held under the key
-// itself ({key, text, held: true}); `unread` tells whether the text read did not hold.
+// what the record as read held beside its owner's members, at every depth (what a write
+// leaves out is not kept from then on), refused while a text that did not hold could not be
+// set aside, so that it is never overwritten; `asides ()` lists every text set aside for the
+// key ({key, text}), and the one that could not be, still held under the key itself ({key,
+// text, held: true}); `unread` tells whether the text read did not hold.
 export function keptRecord(key, { store, read = (value) => ({ ok: true, value }), check = () => true } = {}) {
   const text = storedText(key, store);
   const decoded = text === null ? null : decodeStored(key, text);
   const typed = decoded?.ok ? read(decoded.value) : null;
   const holds = text === null || (typed?.ok === true && check(typed.value));
-  let besides = holds && text !== null ? besidesOf(decoded.value, typed.known) : {};
+  let beside = holds && text !== null ? (typed.beside ?? null) : null;
   let guarded = false;
   const record = {
     value: text !== null && holds ? typed.value : storedDefault(key),
@@ -81,12 +105,18 @@ export function keptRecord(key, { store, read = (value) => ({ ok: true, value })
     unread: !holds,
     fault: decoded?.fault ?? null,
     setAside() {
-      besides = {};
+      beside = null;
       if (text === null) return true;
       guarded = setAside(key, text, store) === null;
       return !guarded;
     },
-    write: (value) => !guarded && writeStored(key, withBesides(value, besides), store),
+    write(value) {
+      if (guarded) return false;
+      const [written, held] = withBeside(value, beside);
+      if (!writeStored(key, written, store)) return false;
+      beside = held;
+      return true;
+    },
     asides: () => [...setAsideTexts(key, store), ...(guarded ? [{ key, text, held: true }] : [])],
   };
   if (!holds) record.setAside();

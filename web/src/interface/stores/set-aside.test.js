@@ -76,25 +76,88 @@ test('a damaged text that cannot be set aside is never written over', () => {
   assert.equal(store.map.get(KEY), '{');
 });
 
-// Every store of the page, by its key and its own reader, with a record it reads and the next
-// value its owner writes (the i-th). Records of named members keep what they hold under other
-// names; a map or a list (the inputs, the imported targets, the predictions) is its owner's
-// in every member, and none is kept beside it.
+// Every store of the page, by its key and its own reader, with a record it reads, the next
+// value its owner writes (the i-th, made from the value it holds), and the places in the
+// record of its objects of named members inside it (a member's, a map's value's or a list
+// element's), each a path of names and indices. Records of named members keep what they hold
+// under other names; a map or a list (the inputs, the imported targets, the predictions) is
+// its owner's in every name of its own, and none is kept beside it, but its values and
+// elements of named members keep theirs.
+const LINE5 = engineAnswer('target_line5').document;
+const CHOICE = { kind: 'alternatives', k: 3, picked: 1, best: 0, at: 1 };
+const SIDE = { digest: 'a'.repeat(64), source: 'qubit q;', features: { gates: 1 } };
+const TASTE_CHOICE = { chosen: SIDE, other: { ...SIDE, digest: 'b'.repeat(64) }, task: 'equivalent', how: 'whole', at: 1 };
+const ENTRY = { format: 'kiv.zuverur.telemetry/1', at: 1, model: 'm', task: 'ask', program: 'qubit q;', codes: [], repairs: [], decision: 'pending', verdict: { level: 'parsed', holds: null } };
+const FIND = { kind: 'route', title: 'a route', key: 'route:qubit q;', saved: false, source: 'qubit q;', by: { kind: 'engine' } };
 const STORES = [
-  ['kiv.velmora.job-settings', readKeptSettings, { shots: '1', seed: '', method: 'auto', observables: '', amplitudes: '', mitigate: 'none', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false }, (v, i) => ({ ...v, shots: String(i) })],
-  ['kiv.velmora.versions', readKeptVersions, { history: engineAnswer('history_start_bell').history, current: 'v0' }, (v) => v],
-  ['kiv.velmora.flags', readFlags, { set: { rules: false }, locked: null }, (v, i) => ({ ...v, set: { ...v.set, critique: i % 2 === 0 } })],
-  ['kiv.velmora.rules', readRules, storedDefault('kiv.velmora.rules'), (v, i) => ({ ...v, gates: 'h '.repeat(i) })],
-  ['kiv.velmora.course', readProgress, storedDefault('kiv.velmora.course'), (v, i) => ({ ...v, lessons: { ...v.lessons, [`l${i}`]: { passed: true, checks: i, hints: 0 } } })],
-  ['kiv.velmora.found', readFound, storedDefault('kiv.velmora.found'), (v, i) => ({ ...v, flagged: i })],
-  ['kiv.velmora.study', readStudyRecord, storedDefault('kiv.velmora.study'), (v, i) => ({ ...v, keeping: i % 2 === 1 })],
-  ['kiv.velmora.taste', readTasteStore, storedDefault('kiv.velmora.taste'), (v, i) => ({ ...v, current: `profile ${i}` })],
-  ['kiv.velmora.telemetry', readCorrectnessRecord, storedDefault('kiv.velmora.telemetry'), (v, i) => ({ ...v, on: i % 2 === 1 })],
-  ['kiv.velmora.assistant', readSettings, storedDefault('kiv.velmora.assistant'), (v, i) => ({ ...v, model: `model ${i}` })],
-  ['kiv.velmora.workbench', readKeptWorkbench, { spec: JSON.parse(engineCall('discover_start_workbench').args.spec), archive: engineAnswer('discover_submit_workbench_kept').archive }, (v) => v],
-  ['kiv.velmora.inputs', readInputs, { n: 4 }, (v, i) => ({ ...v, n: i })],
-  ['kiv.velmora.targets', readImportedTargets, { [engineAnswer('target_line5').document.name]: engineAnswer('target_line5').document }, (v) => v],
-  ['kiv.velmora.predictions', readPredictions, [{ at: 1, right: true, off: 0 }], (v, i) => [{ at: i, right: false, off: 0.5 }, ...v]],
+  [
+    'kiv.velmora.job-settings',
+    readKeptSettings,
+    { shots: '1', seed: '', method: 'auto', observables: '', amplitudes: '', mitigate: 'none', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false },
+    (v, i) => ({ ...v, shots: String(i), noise: { ...v.noise, readout: String(i / 100) } }),
+    [['noise']],
+  ],
+  [
+    'kiv.velmora.versions',
+    readKeptVersions,
+    { history: engineAnswer('history_start_bell').history, current: 'v0' },
+    (v) => ({ ...v, history: { versions: v.history.versions.map((version) => ({ ...version, by: { ...version.by } })) } }),
+    [['history'], ['history', 'versions', 0], ['history', 'versions', 0, 'by']],
+  ],
+  ['kiv.velmora.flags', readFlags, { set: { rules: false }, locked: null }, (v, i) => ({ ...v, set: { ...v.set, critique: i % 2 === 0 } }), []],
+  ['kiv.velmora.rules', readRules, storedDefault('kiv.velmora.rules'), (v, i) => ({ ...v, gates: 'h '.repeat(i) }), []],
+  [
+    'kiv.velmora.course',
+    readProgress,
+    { ...storedDefault('kiv.velmora.course'), lessons: { intro: { passed: false, checks: 1, hints: 0 } } },
+    (v, i) => ({ ...v, lessons: { ...v.lessons, intro: { ...v.lessons.intro, checks: (v.lessons.intro?.checks ?? 0) + 1 }, [`l${i}`]: { passed: true, checks: i, hints: 0 } } }),
+    [['lessons', 'intro']],
+  ],
+  [
+    'kiv.velmora.found',
+    readFound,
+    { items: [FIND], flagged: 1, saved: 0 },
+    (v, i) => ({ ...v, items: v.items.map((item) => ({ ...item, saved: i % 2 === 1 })), flagged: i }),
+    [['items', 0], ['items', 0, 'by']],
+  ],
+  [
+    'kiv.velmora.study',
+    readStudyRecord,
+    { ...storedDefault('kiv.velmora.study'), keeping: true, choices: [CHOICE], probes: [{ probe: 'p', source: 's', at: 1 }], ownership: [{ items: [1, 7], program: null, at: 1 }] },
+    (v, i) => ({ ...v, keeping: i % 2 === 0, choices: [...v.choices, { ...CHOICE, at: 1 + i }] }),
+    [['choices', 0], ['probes', 0], ['ownership', 0]],
+  ],
+  [
+    'kiv.velmora.taste',
+    readTasteStore,
+    { current: 'mine', profiles: { mine: { taste: 1, name: 'mine', choices: [TASTE_CHOICE] } } },
+    (v, i) => ({ current: `profile ${i}`, profiles: { ...v.profiles, mine: { ...v.profiles.mine, choices: [...(v.profiles.mine?.choices ?? []), { ...TASTE_CHOICE, at: 1 + i }] } } }),
+    [['profiles', 'mine'], ['profiles', 'mine', 'choices', 0], ['profiles', 'mine', 'choices', 0, 'chosen']],
+  ],
+  [
+    'kiv.velmora.telemetry',
+    readCorrectnessRecord,
+    { on: true, records: [ENTRY] },
+    (v, i) => ({ on: i % 2 === 1, records: v.records.map((entry) => ({ ...entry, decision: i % 2 === 1 ? 'accepted' : 'rejected' })) }),
+    [['records', 0], ['records', 0, 'verdict']],
+  ],
+  ['kiv.velmora.assistant', readSettings, storedDefault('kiv.velmora.assistant'), (v, i) => ({ ...v, model: `model ${i}` }), []],
+  [
+    'kiv.velmora.workbench',
+    readKeptWorkbench,
+    { spec: JSON.parse(engineCall('discover_start_workbench').args.spec), archive: engineAnswer('discover_submit_workbench_kept').archive },
+    (v) => ({ spec: { ...v.spec }, archive: { ...v.archive, entries: v.archive.entries.map((entry) => ({ ...entry })), stats: { ...v.archive.stats } } }),
+    [['spec'], ['archive'], ['archive', 'entries', 1], ['archive', 'stats']],
+  ],
+  ['kiv.velmora.inputs', readInputs, { n: 4 }, (v, i) => ({ ...v, n: i }), []],
+  [
+    'kiv.velmora.targets',
+    readImportedTargets,
+    { [LINE5.name]: LINE5 },
+    (v) => Object.fromEntries(Object.entries(v).map(([name, document]) => [name, { ...document, qubits: document.qubits.map((qubit) => ({ ...qubit })) }])),
+    [[LINE5.name], [LINE5.name, 'source'], [LINE5.name, 'calibration'], [LINE5.name, 'qubits', 0], [LINE5.name, 'qubits', 0, 'readout']],
+  ],
+  ['kiv.velmora.predictions', readPredictions, [{ at: 1, right: true, off: 0 }], (v, i) => [...v, { at: 1 + i, right: false, off: 0.5 }], [[0]]],
 ];
 const OWNERS_IN_EVERY_MEMBER = new Set(['kiv.velmora.inputs', 'kiv.velmora.targets', 'kiv.velmora.predictions']);
 const NAMED = STORES.filter(([key]) => !OWNERS_IN_EVERY_MEMBER.has(key));
@@ -121,6 +184,80 @@ test('every store reads its record as it is written, and keeps a later page’s 
       assert.equal(kept.write(value), true, key);
       const written = JSON.parse(store.map.get(key));
       assert.deepEqual(written, { ...value, later: LATER }, `${key}, write ${i}`);
+    }
+  }
+});
+
+// A later page's member at each of `places` in a copy of `value`, each naming its place.
+function withLater(value, places) {
+  const copy = structuredClone(value);
+  for (const place of places) {
+    const inner = place.reduce((at, step) => at[step], copy);
+    inner.later = { ...LATER, at: place.join('.') };
+  }
+  return copy;
+}
+
+test('every store keeps a later page’s members inside its objects, its maps’ values and its lists’ elements through three writes, and holds none of them', () => {
+  for (const [key, read, sample, next, nested] of STORES) {
+    const places = OWNERS_IN_EVERY_MEMBER.has(key) ? nested : [[], ...nested];
+    const store = memoryStore({ [key]: JSON.stringify(withLater(sample, places)) });
+    const kept = keptRecord(key, { store, read });
+    // What the owner holds, and so sends, is the record as it reads it, without them.
+    assert.deepEqual([kept.unread, kept.value], [false, sample], key);
+    let value = kept.value;
+    for (let i = 1; i <= 3; i += 1) {
+      value = next(value, i);
+      assert.equal(kept.write(value), true, key);
+      assert.deepEqual(JSON.parse(store.map.get(key)), withLater(value, places), `${key}, write ${i}`);
+    }
+  }
+});
+
+test('what a later page kept inside a list’s element goes with the element, wherever the owner puts it, and goes when the owner drops it', () => {
+  const later = (n) => ({ ...LATER, n });
+  const find = (n) => ({ ...FIND, title: `find ${n}`, key: `route:${n}` });
+  const choice = (at) => ({ ...CHOICE, at });
+  const cases = [
+    // A find is the one of its key, however the person marked it; a new one goes first.
+    [
+      'kiv.velmora.found',
+      readFound,
+      { items: [{ ...find(1), later: later(1) }, { ...find(2), later: later(2) }], flagged: 2, saved: 0 },
+      [
+        [{ items: [find(3), { ...find(2), saved: true }, find(1)], flagged: 3, saved: 1 }, { items: [find(3), { ...find(2), saved: true, later: later(2) }, { ...find(1), later: later(1) }], flagged: 3, saved: 1 }],
+        [{ items: [find(3), find(1)], flagged: 3, saved: 0 }, { items: [find(3), { ...find(1), later: later(1) }], flagged: 3, saved: 0 }],
+      ],
+    ],
+    // A log's oldest entries are let go as new ones come: what the first held goes with it,
+    // and an entry of the same members as one read takes what that one held.
+    [
+      'kiv.velmora.study',
+      readStudyRecord,
+      { choices: [{ ...choice(1), later: later(1) }, choice(2), { ...choice(2), later: later(2) }] },
+      [
+        [{ choices: [choice(2), choice(2), choice(3)] }, { choices: [choice(2), { ...choice(2), later: later(2) }, choice(3)] }],
+        [{ choices: [choice(3)] }, { choices: [choice(3)] }],
+      ],
+    ],
+    // A lesson dropped takes its members with it, and one made again under its name has none.
+    [
+      'kiv.velmora.course',
+      readProgress,
+      { ...storedDefault('kiv.velmora.course'), lessons: { intro: { passed: true, checks: 1, later: later(1) } } },
+      [
+        [storedDefault('kiv.velmora.course'), storedDefault('kiv.velmora.course')],
+        [{ ...storedDefault('kiv.velmora.course'), lessons: { intro: { passed: false, checks: 0, hints: 0 } } }, { ...storedDefault('kiv.velmora.course'), lessons: { intro: { passed: false, checks: 0, hints: 0 } } }],
+      ],
+    ],
+  ];
+  for (const [key, read, record, writes] of cases) {
+    const store = memoryStore({ [key]: JSON.stringify(record) });
+    const kept = keptRecord(key, { store, read });
+    assert.equal(kept.unread, false, key);
+    for (const [i, [value, written]] of writes.entries()) {
+      assert.equal(kept.write(value), true, key);
+      assert.deepEqual(JSON.parse(store.map.get(key)), written, `${key}, write ${i + 1}`);
     }
   }
 });

@@ -121,6 +121,22 @@ test('a choice is sent with the current profile and "at" in whole seconds; the a
   assert.equal(store.profile().choices.length, 1, 'a failed choice leaves the profile as it was');
 });
 
+test('a later page’s members in a profile and its choices never go to the engine, and stay kept when its answer’s profile replaces the one read', async () => {
+  const later = { kept_by: 'a later page' };
+  const old = choiceOf({ chosen: 'A', other: 'B', part: null, task: 'equivalent', at: 1 });
+  const { storage, engine, calls, kept } = setUp({
+    current: 'p',
+    profiles: { p: { taste: 1, name: 'p', choices: [{ ...old, later, chosen: { ...old.chosen, later } }], later } },
+  });
+  const store = tasteStore({ engine, store: storage, now: () => 2_000 });
+  await store.choose('C', 'D');
+  await store.summary();
+  for (const [name, args] of calls) assert.deepEqual(args.profile.choices[0], old, name);
+  assert.ok(calls.every(([, args]) => !JSON.stringify(args).includes('later')));
+  const made = choiceOf(calls[0][1]);
+  assert.deepEqual(kept().profiles.p, { taste: 1, name: 'p', choices: [{ ...old, chosen: { ...old.chosen, later }, later }, made], later });
+});
+
 test('rank and next carry the profile, the candidates, the inputs and the dial or the task', async () => {
   const { storage, engine, calls } = setUp();
   const store = tasteStore({ engine, store: storage });

@@ -54,7 +54,7 @@ const SETTINGS = fields(
 // fault} for settings that are not of their kinds, or name a stance or initiative not offered.
 export function readSettings(stored) {
   const read = readShape(SETTINGS, stored);
-  return read.ok ? { ...read, value: { ...storedDefault(SETTINGS_KEY), ...stored } } : read;
+  return read.ok ? { ...read, value: { ...storedDefault(SETTINGS_KEY), ...read.value } } : read;
 }
 
 // The name shown for a model identifier: its last path segment without a final ".gguf".

@@ -1,7 +1,7 @@
 // The finds as the Found pane holds them, without the page: the stored record laid over the
 // empty one, one find per kind and program, the newest unsaved ones kept.
 import { isObject } from '../../../engine/answers/reading.js';
-import { fields, flag, listOf, oneOf, readShape, text, whole } from '../../stores/record-shape.js';
+import { byMembers, fields, flag, listOf, oneOf, readShape, text, whole } from '../../stores/record-shape.js';
 
 // Unsaved items beyond this many, the oldest first, are let go; saved ones are all kept.
 export const UNSAVED_KEPT = 40;
@@ -18,7 +18,8 @@ export function foundKey(item) {
 // from, why, its program, the hand that proposed it and the person's note when given.
 const HAND = fields({ kind: oneOf('person', 'assistant', 'agent', 'engine', 'origin') }, { name: text });
 const ITEM = fields({ kind: text, title: text, key: text, saved: flag }, { where: text, why: text, source: text, by: HAND, note: text });
-const FOUND = fields({}, { items: listOf(ITEM), flagged: whole(), saved: whole() });
+// A find is the one of its key, saved, noted or not.
+const FOUND = fields({}, { items: listOf(ITEM, { id: byMembers('key') }), flagged: whole(), saved: whole() });
 
 // The stored finds read whole: every item of its kinds, the counts whole numbers from 0;
 // {ok: true, value} or {ok: false, fault}.

@@ -42,11 +42,14 @@ test('finds read whole: every item of its kinds at every depth, the counts whole
   // A find as the pane keeps it, and one the page kept before with only its kind, title, key and mark.
   const kept = { kind: 'route', title: 'a route', where: 'Improve', why: 'the same circuit', source: 'qubit q;', by: { kind: 'assistant', name: 'm' }, key: 'route:qubit q;', saved: true, note: 'look' };
   const bare = { kind: 'aberration', title: 'rule 3', key: 'aberration:rule 3', saved: false };
-  const honest = [{}, { items: [] }, { items: [kept, bare], flagged: 2, saved: 1 }, { items: [{ ...kept, kind: 'a kind of a later page', by: { kind: 'origin' } }], later: [1] }];
+  const honest = [{}, { items: [] }, { items: [kept, bare], flagged: 2, saved: 1 }, { items: [{ ...kept, kind: 'a kind of a later page', by: { kind: 'origin' } }] }];
   for (const stored of honest) {
     const { ok, value } = readFound(stored);
     assert.deepEqual({ ok, value }, { ok: true, value: stored }, JSON.stringify(stored));
   }
+  // Members of other names read, and are kept beside the finds, not among them.
+  const later = readFound({ ...honest[3], items: [{ ...honest[3].items[0], later: 1, by: { kind: 'origin', later: 2 } }], later: [1] });
+  assert.deepEqual([later.ok, later.value], [true, honest[3]]);
   const cases = [
     ['items that are a text', { items: 'no' }, 'items'],
     ['an item that is a number', { items: [kept, 3] }, 'items[1]'],

@@ -5,32 +5,30 @@
 // language chosen, a reload, a web process that died) gives it back with the draft.
 import { element } from '../../views/dom.js';
 import { keptRecord } from '../../stores/set-aside.js';
+import { fields, flag, oneOf, readShape, text as textShape } from '../../stores/record-shape.js';
 import { EXAMPLES, exampleById, exampleRequest, exampleShows, exampleTitle } from './examples.js';
 import { AUTO, MITIGATIONS, NOISE_CHANNELS, buildRequest, fieldsOf, pickerValue, replaceAtOnce, targetChosen } from './job-request.js';
 import { messageOf } from '../../../engine/failures.js';
 import { newestOnly } from './program-state.js';
 import { paneTextsReady, text as pageText } from '../../texts/index.js';
-import { isObject } from '../../../engine/answers/reading.js';
 
 export const PLAN_DELAY_MS = 250;
 export const SETTINGS_KEY = 'kiv.velmora.job-settings';
 
 const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
 
-// Whether kept settings read whole: each field a text as typed, the mitigation one the list
-// offers, the noise a text per channel, the fold's state a flag.
-export const isTypedSettings = (v) =>
-  isObject(v) &&
-  [...TYPED_FIELDS, 'method'].every((name) => typeof v[name] === 'string') &&
-  MITIGATIONS.includes(v.mitigate) &&
-  isObject(v.noise) &&
-  NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
-  typeof v.noise_open === 'boolean';
-
-// The kept settings read whole, with the names of the members read: what they hold under
-// other names is kept beside them.
-const SETTINGS_MEMBERS = new Set([...TYPED_FIELDS, 'method', 'mitigate', 'noise', 'noise_open']);
-export const readKeptSettings = (v) => (isTypedSettings(v) ? { ok: true, value: v, known: SETTINGS_MEMBERS } : { ok: false });
+// Kept settings read whole: each field a text as typed, the mitigation one the list offers,
+// the noise a text per channel, the fold's state a flag. What they hold under other names, at
+// the top and in the noise, is kept beside them on every write (../../stores/set-aside.js),
+// never in the fields or a request.
+const SETTINGS = fields({
+  ...Object.fromEntries([...TYPED_FIELDS, 'method'].map((name) => [name, textShape])),
+  mitigate: oneOf(...MITIGATIONS),
+  noise: fields(Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, textShape]))),
+  noise_open: flag,
+});
+export const readKeptSettings = (v) => readShape(SETTINGS, v);
+export const isTypedSettings = (v) => readKeptSettings(v).ok;
 
 function field(label, control) {
   return element('label', { class: 'vl-field' }, element('span', { text: label }), control);

@@ -1,7 +1,7 @@
 // What the Versions pane holds, without the page: the history as the engine last answered it,
 // the version in the editor, the one chosen in the list, whether a review is open; and the
 // queue every operation on the history waits its turn on.
-import { all, anything, fields, listOf, matching, oneOf, orNull, readShape, text, where, whole } from '../../stores/record-shape.js';
+import { all, anything, byMembers, fields, listOf, matching, oneOf, orNull, readShape, text, where, whole } from '../../stores/record-shape.js';
 
 // Answers the state and its transitions.
 export function versionsState() {
@@ -62,7 +62,7 @@ const VERSION = fields(
   { parents: listOf(text), note: orNull(text), review: orNull(REVIEW), seal: anything },
 );
 const KEPT = all(
-  fields({ history: fields({ versions: listOf(VERSION) }), current: text }),
+  fields({ history: fields({ versions: listOf(VERSION, { id: byMembers('id') }) }), current: text }),
   where((kept) => kept.history.versions.some((v) => v.id === kept.current)),
 );
 

@@ -6,7 +6,7 @@
 // archive whose costs, programs, ids or counters were edited is never shown, searched from
 // or named best, whichever engine the page has.
 import { isObject } from '../../../engine/answers/reading.js';
-import { all, fields, listOf, mapOf, matching, number, object, oneOf, orNull, readShape, text, tuple, where, whole } from '../../stores/record-shape.js';
+import { all, byMembers, fields, listOf, mapOf, matching, number, object, oneOf, orNull, readShape, text, tuple, where, whole } from '../../stores/record-shape.js';
 import { MEASURES, WEIGHED } from './workbench.js';
 import { didOfKey } from '../../../engine/did-key.js';
 
@@ -32,7 +32,7 @@ const STATS = fields(
   { joules: orNull(number) },
 );
 const ARCHIVE = all(
-  fields({ spec: DIGEST, entries: listOf(ENTRY), cells: mapOf(whole(), matching(/^\d+,\d+$/)), stats: STATS }, { seen: listOf(text), seal: object }),
+  fields({ spec: DIGEST, entries: listOf(ENTRY, { id: byMembers('id') }), cells: mapOf(whole(), matching(/^\d+,\d+$/)), stats: STATS }, { seen: listOf(text), seal: object }),
   where((archive) => Object.values(archive.cells).every((i) => i < archive.entries.length)),
 );
 

@@ -489,7 +489,12 @@ export async function personAt(display, home, pid) {
     if (Date.now() > end) throw waitedInVain('the application to show its window', WINDOW_WAIT_MS, 'no window of its size');
     await new Promise((r) => setTimeout(r, 250));
   }
-  xdotool('windowfocus', '--sync', window);
+  // Without a window manager the keyboard can fall back to following the pointer (a menu
+  // that closed, say), and a tooltip window that opens under it would take the keys typed
+  // then: before each key press the window has the keyboard again, as a window manager
+  // keeps it.
+  const focus = () => xdotool('windowfocus', '--sync', window);
+  focus();
   // xdotool waits half its delay after a key's press and half after its release.
   const typeDelay = (msPerKey) => String(Math.max(1, 2 * msPerKey - 1));
   const person = {
@@ -497,11 +502,15 @@ export async function personAt(display, home, pid) {
     xdotool,
     // Types `text` at about `msPerKey` ms a key; answers the ms a key it took.
     type(text, msPerKey = 8) {
+      focus();
       const began = Date.now();
       xdotool('type', '--delay', typeDelay(msPerKey), text);
       return (Date.now() - began) / Math.max(1, [...text].length);
     },
-    keys: (...names) => xdotool('key', ...names),
+    keys: (...names) => {
+      focus();
+      return xdotool('key', ...names);
+    },
     // A click at (x, y) of the page (CSS pixels of the window's view).
     click: (x, y) => xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)), 'click', '1'),
     // A click on the middle of the element `selector` of the page the session shows.

@@ -434,7 +434,12 @@ function frameEditor(f) {
     running: () => f.road?.running() ?? false,
     diagram: () => f.circuit?.diagram.querySelector('svg') ?? null,
     held: f.heldSlot.of([]),
-    changed: () => f.edits.edited(),
+    // A key typed waits (its draft in the idle time after it); a program put in whole (an
+    // example, a file, a version, a replacement) is one change, kept in the draft at once.
+    changed: (update) => {
+      f.edits.edited();
+      if (!update.transactions.some((tr) => tr.isUserEvent('input') || tr.isUserEvent('delete') || tr.isUserEvent('undo') || tr.isUserEvent('redo'))) keepDraft();
+    },
     // The editor is read-only while a proposal is under review, or the page loads again.
     refused: () => f.say(f.refusing ?? f.text('frame.choose_first'), 'bad'),
   });

@@ -404,6 +404,8 @@ async function cancelRightAfterAnEdit(base, at, lang) {
   await typeAtTheEnd(base, at, 'x q[0];');
   await awaitInPage(base, at, "window.velmora.program().endsWith('x q[0];')", 'true', 'the edit typed');
   await person.clickOn(base, at, '#vl-run');
+  // Cancel pressed as soon as it shows, while the versions pane still records the edit.
+  await awaitInPage(base, at, "!document.querySelector('#vl-cancel').hidden", 'true', 'Cancel shown');
   await person.clickOn(base, at, '#vl-cancel');
   const ended = await awaitInPage(
     base,

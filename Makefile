@@ -1,6 +1,9 @@
 # The two everyday commands: `make test` and `make run`; `make bench` for the
-# benchmarks. Each one sets up what is missing first. `make format` lays out the
-# C++ lines a branch changed.
+# benchmarks (`make bench ONLY=engine/qec` for one folder's, or
+# `make bench ONLY=BM_QecLargeMemoryDecode` for those a name or a regular
+# expression over names matches; it says how long the whole ran). Each one sets
+# up what is missing first. `make format` lays out the C++ lines a branch
+# changed.
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -46,15 +49,17 @@ run: setup $(RELEASE_DIR)/build.ninja
 	exec $(RELEASE_DIR)/kiv-quantum-desktop/kiv-quantum-desktop
 
 # The page build's benchmark (the size of every script and of what the entry script loads
-# first) needs no C++ build; `make bench` prints it first.
+# first) needs no C++ build; `make bench` prints it first when ONLY is empty.
 page-bench: setup
 	cd web && npm run --silent bench
 
-bench: page-bench setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target benchmarks
-	@set -e; found=0; for b in $$(find $(RELEASE_DIR) -maxdepth 3 -type f -name 'bench_*' -perm -u+x | sort); do \
-	  found=1; echo "== $$b"; $$b; done; \
-	if [ $$found -eq 0 ]; then echo "make bench: no benchmarks are built"; fi
+# ONLY: a folder (`engine/qec`, `zuverur_match`, `kiv-quantum-qpu/src/job`: its
+# benchmarks and those of the folders under it) or a benchmark's name (each folder
+# that has one it matches runs those alone); empty, every benchmark. See scripts/bench.
+ONLY ?=
+
+bench: setup $(RELEASE_DIR)/build.ninja
+	bash scripts/bench $(RELEASE_DIR) $(JOBS) "$(ONLY)"
 
 # Formats, by .clang-format, only the C++ lines (.cpp, .hpp) that differ from the
 # merge base of this branch and FORMAT_BASE (main), never the whole tree: with

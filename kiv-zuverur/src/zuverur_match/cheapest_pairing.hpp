@@ -23,5 +23,16 @@ namespace kiv_zuverur::zuverur_match {
 // matching.
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detectors, std::span<const Edge> pairs,
                                                                const std::atomic<bool>* stop);
+// The same cost of cover, over `pairs` and the pairs `far` offers too,
+// matched first on the pairs numbered in `near` (ascending), those likeliest
+// to be joined, and then on more only where that matching's duals leave an
+// offered pair uncovered: a shot whose detectors each join one of their
+// nearest few matches on those few rather than on every pair offered, and
+// `far` is asked only for the pairs those duals leave uncovered (numbered
+// after `pairs`, in the order it gives them). Where covers tie, the one
+// chosen may differ.
+std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detectors, std::span<const Edge> pairs,
+                                                               std::span<const std::uint32_t> near, EdgesElsewhere* far,
+                                                               const std::atomic<bool>* stop);
 
 }  // namespace kiv_zuverur::zuverur_match

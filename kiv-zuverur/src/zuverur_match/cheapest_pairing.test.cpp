@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <random>
@@ -99,8 +100,79 @@ TEST(CheapestPairing, HandMadeCovers) {
   }
 }
 
+// The pairs held beside those listed, each given where the duals leave it
+// uncovered; the numbers it gives them are those of `all`.
+class HeldPairs final : public EdgesElsewhere {
+ public:
+  HeldPairs(std::vector<Edge> held, std::vector<std::size_t> numbers)
+      : held_(std::move(held)), numbers_(std::move(numbers)) {}
+  void uncovered(const RunDuals& duals, std::vector<Edge>& more) override {
+    for (std::size_t h = 0; h < held_.size(); ++h) {
+      if (given_[h] || duals.covers(held_[h].u, held_[h].v, held_[h].weight)) continue;
+      EXPECT_GE(duals.doubled(held_[h].u), 0);
+      given_[h] = true;
+      more.push_back(held_[h]);
+      order_.push_back(numbers_[h]);
+    }
+  }
+  // The number in `all` of the pair given as `at`-th.
+  std::size_t number(std::size_t at) const { return order_[at]; }
+
+ private:
+  std::vector<Edge> held_;
+  std::vector<std::size_t> numbers_;
+  std::vector<bool> given_ = std::vector<bool>(held_.size(), false);
+  std::vector<std::size_t> order_;
+};
+
+// How a cover's pairs reach the pairing: all read at once; a few read
+// first, the others where the duals leave them uncovered; none read first;
+// or a few listed and the others held elsewhere, given where uncovered.
+enum class Offered { AtOnce, FewFirst, NoneFirst, FewListed };
+
+// Per pair, whether the pairing joins it, offered as `how` says (the few
+// drawn from `random`).
+std::optional<std::vector<bool>> joined_as(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
+                                           Offered how, std::mt19937_64& random) {
+  if (how == Offered::AtOnce) return joined_pairs(exits, pairs, nullptr);
+  const std::vector<Edge> all = savings(exits, pairs);
+  std::vector<std::uint32_t> first;
+  for (std::uint32_t p = 0; p < all.size(); ++p) {
+    if (how != Offered::NoneFirst && random() % 3 == 0) first.push_back(p);
+  }
+  std::vector<Edge> listed = all;
+  std::vector<std::size_t> listed_number(all.size());
+  for (std::size_t p = 0; p < all.size(); ++p) listed_number[p] = p;
+  std::optional<HeldPairs> held;
+  if (how == Offered::FewListed) {
+    listed.clear();
+    listed_number.clear();
+    std::vector<Edge> rest;
+    std::vector<std::size_t> rest_number;
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      const bool is_first = std::find(first.begin(), first.end(), p) != first.end();
+      (is_first ? listed : rest).push_back(all[p]);
+      (is_first ? listed_number : rest_number).push_back(p);
+    }
+    first.clear();
+    for (std::uint32_t p = 0; p < listed.size(); ++p) first.push_back(p);
+    held.emplace(std::move(rest), std::move(rest_number));
+  }
+  const auto numbers = cheapest_pairing(exits.size(), listed, first, held ? &*held : nullptr, nullptr);
+  if (!numbers) return std::nullopt;
+  std::vector<bool> joined(all.size(), false);
+  for (std::size_t at = 0; at < numbers->size(); ++at) {
+    EXPECT_TRUE(at == 0 || (*numbers)[at - 1] < (*numbers)[at]) << "joined pairs out of order";
+    const std::uint32_t n = (*numbers)[at];
+    joined[n < listed.size() ? listed_number[n] : held->number(n - listed.size())] = true;
+  }
+  return joined;
+}
+
 // Random covers with lengths from a narrow range, so that equal covers are
-// common, against the search over all covers.
+// common, against the search over all covers, however the pairs are
+// offered: the duals a run on some of them ends with say rightly which of
+// the others are needed, blossoms and all.
 TEST(CheapestPairing, CostsAsLittleAsTheSearchOverAllCovers) {
   std::mt19937_64 random(11);
   for (int round = 0; round < 3000; ++round) {
@@ -115,10 +187,13 @@ TEST(CheapestPairing, CostsAsLittleAsTheSearchOverAllCovers) {
         if (random() % 3 != 0 && length < exits[i] + exits[j]) pairs.push_back({i, j, length});
       }
     }
-    const auto joined = joined_pairs(exits, pairs, nullptr);
-    ASSERT_TRUE(joined.has_value());
     std::vector<bool> open(k, true);
-    ASSERT_EQ(cost_of(exits, pairs, *joined), least_by_search(exits, pairs, open, 0)) << "round " << round;
+    const std::int64_t least = least_by_search(exits, pairs, open, 0);
+    for (const Offered how : {Offered::AtOnce, Offered::FewFirst, Offered::NoneFirst, Offered::FewListed}) {
+      const auto joined = joined_as(exits, pairs, how, random);
+      ASSERT_TRUE(joined.has_value());
+      ASSERT_EQ(cost_of(exits, pairs, *joined), least) << "round " << round << ", offered " << static_cast<int>(how);
+    }
   }
 }
 

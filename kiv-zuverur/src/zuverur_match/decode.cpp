@@ -18,6 +18,9 @@ namespace {
 // (only paths through a probability-0 edge reach it) are all priced alike so
 // that its sums stay inside 64 bits.
 constexpr std::int64_t kLongestPriced = std::int64_t{1} << 60;
+// Rows keep near marks alone only where every pair saves what the pairing
+// can price.
+static_assert(2 * kLongestNearExit <= kLongestPriced);
 
 // What a listed matching edge stands for: fired detectors i and j joined by
 // a path, or fired detector i sent to the boundary (an edge to its boundary
@@ -114,8 +117,13 @@ void room_for_exactly(std::vector<T>& list, std::size_t size) {
 }
 
 // A thread keeps the lists of a shot of at most this many offers for the
-// next shot, and gives back larger ones.
-constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
+// next shot, and gives back larger ones once the shot is over. A shot that
+// could offer fewer pairs than the room kept gives that room back first,
+// so that no shot holds more than it is priced at.
+constexpr std::size_t kKeptOffers = std::size_t{1} << 18;
+// The room of this many offers is kept whatever the shot: small shots of
+// varying sizes keep theirs.
+constexpr std::size_t kSmallOffers = 4096;
 
 // A shot's offered pairs, detector by detector, as the pairing or the
 // matcher takes them: for the pairing, the pair's saving over its two ways
@@ -191,9 +199,36 @@ struct Scratch {
   std::vector<std::uint8_t> covered;
   // A zero per fired detector: what a pair listed by its length adds.
   std::vector<std::int64_t> no_exits;
+  // Per fired detector, the length of its shortest pair or way out; and the
+  // pairs the pairing reads first.
+  std::vector<std::int64_t> nearest;
+  std::vector<std::uint32_t> near_pairs;
+  // The pairs of kept rows' marks beyond their near ones that a matching's
+  // duals left uncovered, with their masks.
+  std::vector<Edge> far_pairs;
+  std::vector<std::uint64_t> far_masks;
+  std::vector<std::int64_t> twice_r;
+  // The rows this shot made where they are not kept.
+  PathCache::ShotRows shot_rows;
 
-  void clear() {
-    release_if_large();
+  // Empties the lists for a shot of k fired detectors on a graph of
+  // `detectors`, giving back first the room it could not use.
+  void clear_for(std::size_t k, std::size_t detectors) {
+    if (offered.room() > std::max(k * (k - 1) / 2, kSmallOffers)) {
+      offered = PairList();
+      near_pairs = std::vector<std::uint32_t>();
+    }
+    if (edges.capacity() > std::max(k * (k + 1) / 2, kSmallOffers)) {
+      edges = std::vector<Edge>();
+      offers = std::vector<Offer>();
+    }
+    if (place.size() > detectors) {
+      place = std::vector<std::uint32_t>();
+      fired_bits = std::vector<std::uint64_t>();
+    }
+    for (MarkedList& m : marked) {
+      if (m.room > detectors) m = MarkedList();
+    }
     offered.size = 0;
     copies_first.clear();
     from.clear();
@@ -201,9 +236,13 @@ struct Scratch {
     preds.clear();
     chosen.clear();
     walked.clear();
+    near_pairs.clear();
+    far_pairs.clear();
+    far_masks.clear();
+    shot_rows.rows.clear();
   }
   // A shot of very many fired detectors gives its room back, so that a
-  // thread does not keep it for the small shots that follow.
+  // thread does not keep it once its shots are decoded.
   void release_if_large() {
     if (edges.capacity() > kKeptOffers || offered.room() > kKeptOffers) *this = Scratch();
   }
@@ -234,17 +273,17 @@ class FiredBits {
 };
 
 // Appends to `out` every fired detector numbered above the source of `row`
-// (a kept row) that the row marks worth pairing with it, ascending, and
-// fetches the length of each one's path, to be read once the next row is
-// gathered. `count_ones` counts a word's set bits.
+// (a kept row) that the row keeps near, ascending, and fetches the length
+// of each one's path, to be read once the next row is gathered.
+// `count_ones` counts a word's set bits.
 template <class Count>
 __attribute__((always_inline)) inline void gather_marks(const KeptRow& row, const Scratch& scratch, Count count_ones,
                                                         MarkedList& out) {
-  const std::uint64_t* const worth = row.worth_pairing.data();
-  const std::size_t first = row.first_word;
+  const std::uint64_t* const worth = row.near_pairing.data();
+  const std::size_t first = row.near_first_word;
   const std::uint64_t* const fired = scratch.fired_bits.data() + first;
-  const std::size_t words = row.worth_pairing.size();
-  Marked* const at = out.room_for(row.worth_count);
+  const std::size_t words = row.near_pairing.size();
+  Marked* const at = out.room_for(row.near_count);
   std::size_t count = 0;
   // A row marks only detectors above its source, and keeps the words from
   // its first mark to its last: the place of a marked path is the count of
@@ -268,6 +307,7 @@ __attribute__((always_inline)) inline void gather_marks(const KeptRow& row, cons
 // i's pair with j weighs `base` + `far[j]` + `sign` · its length: for the
 // pairing, exit(i) + exit(j) − length, what joining them saves; for the
 // matcher, the length itself.
+// Each pair's length also lowers what its two ends have nearest.
 struct Listing {
   Edge* pairs;
   const std::uint64_t** masks;
@@ -275,14 +315,39 @@ struct Listing {
   std::int64_t base;
   const std::int64_t* far;
   std::int64_t sign;
+  std::int64_t* nearest;
 
   __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, std::int64_t length,
                                           const std::uint64_t& mask) {
     pairs[count] = Edge{u, v, base + far[v] + sign * length};
     masks[count] = &mask;
     ++count;
+    nearest[u] = std::min(nearest[u], length);
+    nearest[v] = std::min(nearest[v], length);
   }
 };
+
+// How much longer than what either end has nearest a pair may be and still
+// be read first: a cover's pairs are nearly always among the few nearest of
+// one of their ends, and the matching checks the rest (see
+// `cheapest_pairing`).
+constexpr std::int64_t kNearFactor = 3;
+
+// The numbers of the pairs (listed as savings over the ways out of their
+// ends) the pairing reads first: those no longer than kNearFactor times
+// the longer of their two ends' nearest.
+std::span<const std::uint32_t> likely_pairs(std::span<const Edge> pairs, std::span<const std::int64_t> exits,
+                                            std::span<const std::int64_t> nearest, std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    const Edge& pair = pairs[p];
+    const std::int64_t length = exits[pair.u] + exits[pair.v] - pair.weight;
+    if (length <= kNearFactor * std::max(nearest[pair.u], nearest[pair.v])) {
+      out.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  return out;
+}
 
 // Counting a row's marks is most of its walk: where the processor has a
 // counting instruction, the rows are gathered with it.
@@ -309,6 +374,69 @@ GatherMarks marks_gatherer() {
 #endif
 }
 
+// The pairs a shot's kept rows mark beyond their near ones, for the pairing
+// to ask for where its duals may leave one uncovered. A pair of fired
+// detectors i and j, with ways out e(i) and e(j) and duals y(i) and y(j),
+// is covered when y(i) + y(j) is at least what joining them saves,
+// e(i) + e(j) − length; so with r = e − y for each, it is covered when its
+// path is at least r(i) + r(j) long. A far mark's path is no shorter than
+// its row's near reach, so no far pair of row i is left uncovered while
+// r(i) and the largest r of the shot (or 0, when every r is below it) come
+// to no more than that reach; the other rows' far marks of fired detectors
+// are searched for one by one where their two r may come to more.
+class FarPairs final : public EdgesElsewhere {
+ public:
+  FarPairs(const MatchingGraph& graph, std::span<const std::uint32_t> fired, std::span<const KeptRow* const> from,
+           std::span<const std::int64_t> exits, Scratch& scratch)
+      : graph_(graph), fired_(fired), from_(from), exits_(exits), scratch_(scratch) {}
+
+  void uncovered(const RunDuals& duals, std::vector<Edge>& more) override {
+    const std::size_t k = fired_.size();
+    // Twice each r, to stay in whole numbers with the doubled duals.
+    std::vector<std::int64_t>& twice_r = scratch_.twice_r;
+    twice_r.resize(k);
+    std::int64_t most = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      twice_r[i] = 2 * exits_[i] - duals.doubled(i);
+      most = std::max(most, twice_r[i]);
+    }
+    const std::vector<std::uint64_t>& fired_bits = scratch_.fired_bits;
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      const KeptRow* const row = from_[i];
+      if (row == nullptr || row->all_near() || twice_r[i] + most <= 2 * row->near_reach) continue;
+      const std::size_t first = row->first_word;
+      for (std::size_t word = 0; word < row->worth_pairing.size(); ++word) {
+        for (std::uint64_t bits = row->worth_pairing[word] & fired_bits[first + word]; bits != 0; bits &= bits - 1) {
+          const std::size_t x = (first + word) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          const std::uint32_t j = scratch_.place[x];
+          if (row->near(x) || twice_r[i] + twice_r[j] <= 2 * row->near_reach || listed(i, j)) continue;
+          const std::int64_t both = add_lengths(exits_[i], exits_[j]);
+          const std::optional<PathEnd> path = graph_.pair_end(fired_[i], Target{fired_[j], both});
+          if (!path || path->distance >= both) internal_fault("a marked pair without a path shorter than its ways out");
+          const Edge pair{i, j, both - path->distance};
+          if (duals.covers(pair.u, pair.v, pair.weight)) continue;
+          more.push_back(pair);
+          scratch_.far_pairs.push_back(pair);
+          scratch_.far_masks.push_back(path->observables);
+        }
+      }
+    }
+  }
+
+ private:
+  // Whether the far pair (i, j) was given already.
+  bool listed(std::size_t i, std::size_t j) const {
+    return std::any_of(scratch_.far_pairs.begin(), scratch_.far_pairs.end(),
+                       [&](const Edge& e) { return e.u == i && e.v == j; });
+  }
+
+  const MatchingGraph& graph_;
+  std::span<const std::uint32_t> fired_;
+  std::span<const KeptRow* const> from_;
+  std::span<const std::int64_t> exits_;
+  Scratch& scratch_;
+};
+
 // The correction of one shot in `scratch`'s lists, its edges walked only
 // when `with_edges`.
 MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
@@ -317,7 +445,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
-  scratch.clear();
+  scratch.clear_for(k, graph.boundary);
   // Each fired detector's way out, its length or -1 for none.
   std::vector<std::int64_t>& exit_length = scratch.exit_length;
   exit_length.resize(k);
@@ -358,12 +486,12 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const std::size_t rows = k - 1;
   const auto look_up = [&](std::size_t r) {
     if (r >= rows) return;
-    from[r] = graph.kept_paths.find(graph, fired[r]);
+    from[r] = graph.kept_paths.row_for(graph, fired[r], scratch.shot_rows);
     if (from[r] != nullptr) __builtin_prefetch(from[r]);
   };
   const auto fetch_marks = [&](std::size_t r) {
-    if (r >= rows || from[r] == nullptr || from[r]->worth_pairing.empty()) return;
-    const std::span<const std::uint64_t> marks = from[r]->worth_pairing;
+    if (r >= rows || from[r] == nullptr || from[r]->near_pairing.empty()) return;
+    const std::span<const std::uint64_t> marks = from[r]->near_pairing;
     __builtin_prefetch(marks.data());
     if (marks.size() > 8) __builtin_prefetch(marks.data() + 8);
   };
@@ -379,10 +507,18 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   };
   // Row i's pairs, listed with what joining them saves or with their
   // lengths.
+  std::vector<std::int64_t>& nearest = scratch.nearest;
+  nearest.resize(k);
+  for (std::size_t i = 0; i < k; ++i) nearest[i] = exit_length[i] >= 0 ? exit_length[i] : kMostWeight;
   const auto listing_of = [&](std::size_t i, std::size_t more) {
     offered.room_for_more(more, k * (k - 1) / 2);
-    return Listing{offered.pairs.data(), offered.masks.data(), offered.size, list_savings ? exit_length[i] : 0,
-                   list_savings ? exit_length.data() : none.data(), list_savings ? -1 : 1};
+    return Listing{.pairs = offered.pairs.data(),
+                   .masks = offered.masks.data(),
+                   .count = offered.size,
+                   .base = list_savings ? exit_length[i] : 0,
+                   .far = list_savings ? exit_length.data() : none.data(),
+                   .sign = list_savings ? -1 : 1,
+                   .nearest = nearest.data()};
   };
   // A kept row's marks are gathered, their lengths fetched, and the row is
   // listed once the next row's marks are gathered in turn.
@@ -395,11 +531,11 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     Listing listing = listing_of(pending, marked.size());
     if (row.short_lengths != nullptr) {
       for (const Marked& m : marked) {
-        listing.add(vertex(pending), m.place, row.short_lengths[m.rank], row.worth_observables[m.rank]);
+        listing.add(vertex(pending), m.place, row.short_lengths[m.rank], row.observables(m.rank));
       }
     } else {
       for (const Marked& m : marked) {
-        listing.add(vertex(pending), m.place, row.long_lengths[m.rank], row.worth_observables[m.rank]);
+        listing.add(vertex(pending), m.place, row.long_lengths[m.rank], row.observables(m.rank));
       }
     }
     offered.size = listing.count;
@@ -468,13 +604,15 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     // Every detector can leave, so the cover is the ways out less the
     // savings of the pairs joined: a matching on the detectors alone, with
     // no boundary copies.
-    const auto joined = cheapest_pairing(k, pairs, stop);
+    FarPairs far(graph, fired, from, exit_length, scratch);
+    const auto joined =
+        cheapest_pairing(k, pairs, likely_pairs(pairs, exit_length, nearest, scratch.near_pairs), &far, stop);
     if (!joined) return MatchError::stopped();
     scratch.covered.assign(k, 0);
     for (const std::uint32_t p : *joined) {
-      const Edge& pair = pairs[p];
+      const Edge& pair = p < pairs.size() ? pairs[p] : scratch.far_pairs[p - pairs.size()];
       scratch.covered[pair.u] = scratch.covered[pair.v] = 1;
-      decoded.observables ^= *offered.masks[p];
+      decoded.observables ^= p < pairs.size() ? *offered.masks[p] : scratch.far_masks[p - pairs.size()];
       if (with_edges) walk_pair(vertex(pair.u), vertex(pair.v));
     }
     for (std::size_t i = 0; i < k; ++i) {
@@ -588,27 +726,56 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
   // One or two fired detectors are covered without the matcher, in lists of
   // a few words: what they hold per node is the graph's own.
   if (fired <= 2) return 0;
-  // The shot, or the largest one on this graph whose lists a thread keeps
-  // for the next shot: k·(k+1)/2 offers at most.
-  const std::uint64_t detectors = graph.boundary;
-  std::uint64_t k = fired;
-  while (k < detectors && (k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
-  const std::uint64_t offers = k * (k + 1) / 2;
-  const std::uint64_t matcher = matching_bytes(2 * k, offers, k);
+  // A thread keeps no more room for its lists than the shot it decodes
+  // could fill, or than a small shot's (see kKeptOffers): k·(k-1)/2 pairs
+  // at most.
+  const std::uint64_t k = fired;
+  const std::uint64_t pairs = std::max<std::uint64_t>(k * (k - 1) / 2, kSmallOffers);
+  // When every detector a shot decodes has a way out the pairing can price,
+  // every shot takes the pairing, on the detectors alone; otherwise a shot
+  // may take the matcher, on the detectors and their boundary copies,
+  // which reads each way out as an edge beside the pairs.
+  bool pairing = true;
+  for (std::size_t x = 0; x < graph.boundary && pairing; ++x) {
+    if (!with_edges && graph.unobserved.size() == graph.boundary && graph.unobserved[x] != 0) continue;
+    const std::optional<PathEnd>& exit = graph.boundary_paths[x];
+    pairing = exit.has_value() && exit->distance <= kLongestPriced / 2;
+  }
+  const std::uint64_t edges = pairing ? pairs : pairs + k;
+  // Where rows keep their near marks alone, a shot makes those not kept for
+  // itself, each held for the shot.
+  bool near_alone = true;
+  for (std::size_t x = 0; x < graph.boundary && near_alone; ++x) {
+    const std::optional<PathEnd>& exit = graph.boundary_paths[x];
+    near_alone = exit.has_value() && exit->distance <= kLongestNearExit;
+  }
+  const std::uint64_t shot_rows =
+      near_alone && graph.kept_paths.limit_bytes > 0 ? k * PathCache::shot_row_bytes(graph.boundary + 1) : 0;
+  const std::uint64_t matcher = pairing ? matching_bytes(k, pairs, 0) : matching_bytes(2 * k, edges, k);
   if (matcher == UINT64_MAX) return UINT64_MAX;
   const std::uint64_t nodes = graph.boundary + 1;
   std::uint64_t ends = 1;
   for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
-  // The offered edges and what each stands for, the chosen marks, and a
-  // searched row's mask for every pair.
-  const std::uint64_t offered =
-      offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
-  // Per fired detector: its kept row, way out, predecessors and targets, its
-  // boundary copy's first pair; per detector, its fired bit and place.
-  const std::uint64_t per_fired = k * (sizeof(const KeptRow*) + sizeof(std::int64_t) +
-                                       sizeof(std::span<const std::uint32_t>) + 2 * sizeof(Target) +
-                                       sizeof(std::pair<std::size_t, std::size_t>));
-  const std::uint64_t per_detector = nodes * sizeof(std::uint32_t) + nodes / 8 + sizeof(std::uint64_t);
+  // Each pair, listed (with where its mask lies, and a searched row's mask)
+  // or found far where the duals left it uncovered (with its mask, and in
+  // the matcher's list). The pairing: the pairs it reads first, and the
+  // copies of those it reads, their numbers and those of the pairs found
+  // uncovered (at most every pair, read on the last run), and twice each
+  // detector's reach. The matcher: its edges and what each stands for, and
+  // the chosen marks.
+  const std::uint64_t listed = sizeof(const std::uint64_t*) + sizeof(std::uint64_t);
+  const std::uint64_t found_far = sizeof(std::uint64_t) + sizeof(Edge);
+  const std::uint64_t offered = pairs * (sizeof(Edge) + std::max(listed, found_far));
+  const std::uint64_t matching = pairing ? pairs * (sizeof(Edge) + 3 * sizeof(std::uint32_t)) + k * sizeof(std::int64_t)
+                                         : edges * (sizeof(Edge) + sizeof(Offer)) + edges / 8;
+  // Per fired detector: its kept row, way out, nearest pair, predecessors
+  // and targets, its boundary copy's first pair; per detector, its fired bit
+  // and place, and the marks of two rows.
+  const std::uint64_t per_fired =
+      k * (sizeof(const KeptRow*) + 2 * sizeof(std::int64_t) + sizeof(std::span<const std::uint32_t>) +
+           2 * sizeof(Target) + sizeof(std::pair<std::size_t, std::size_t>));
+  const std::uint64_t per_detector =
+      nodes * (sizeof(std::uint32_t) + 2 * sizeof(Marked)) + nodes / 8 + sizeof(std::uint64_t);
   // One search at a time: its table and settled marks, and its heap, which
   // takes at most one entry per edge end (in a list that may have doubled).
   const std::uint64_t search = nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + 1) +
@@ -616,7 +783,7 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
   // Walking the chosen paths: each row's predecessors, and at most k paths
   // of at most every node, walked and then their odd edges.
   const std::uint64_t walking = with_edges ? k * nodes * (sizeof(std::uint32_t) + 2 * sizeof(GraphEdge)) : 0;
-  return matcher + offered + per_fired + per_detector + search + walking;
+  return matcher + offered + matching + per_fired + per_detector + search + walking + shot_rows;
 }
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,

@@ -92,6 +92,22 @@ std::int64_t checked_weight(const MatchingGraph& g, const Decoded& d, std::span<
   return total;
 }
 
+// The detectors that `faults` mechanisms drawn by `draw` (of uniform
+// 64-bit values) fire together, ascending.
+template <class Draw>
+std::vector<std::uint32_t> fired_by(std::span<const zuverur_frame::Mechanism> mechanisms, std::uint64_t faults,
+                                    Draw draw) {
+  std::vector<std::uint32_t> fired;
+  for (std::uint64_t f = 0; f < faults; ++f) {
+    std::vector<std::uint32_t> flips = mechanisms[draw() % mechanisms.size()].detectors;
+    std::sort(flips.begin(), flips.end());
+    std::vector<std::uint32_t> merged;
+    std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(), std::back_inserter(merged));
+    fired = std::move(merged);
+  }
+  return fired;
+}
+
 TEST(DecodeEdges, NothingFiredNeedsNoCorrection) {
   const auto d = decoded(decoding_graph(2, {{0, 1, 5, 1}}), {});
   ASSERT_TRUE(d.ok());
@@ -277,16 +293,8 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryCostLeast) {
   const std::size_t table = PathCache::table_bytes(graph->boundary + 1);
   splitmix::SplitMix64 draw(2026);
   for (int shot = 0; shot < 500; ++shot) {
-    std::vector<std::uint32_t> fired;
     const std::uint64_t faults = 1 + draw.next() % 12;
-    for (std::uint64_t f = 0; f < faults; ++f) {
-      std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
-      std::sort(flips.begin(), flips.end());
-      std::vector<std::uint32_t> merged;
-      std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(),
-                                    std::back_inserter(merged));
-      fired = std::move(merged);
-    }
+    const std::vector<std::uint32_t> fired = fired_by(mechanisms, faults, [&] { return draw.next(); });
     if (fired.empty()) continue;
     graph->kept_paths = PathCache(0);
     const auto d = decode_edges(*graph, fired);
@@ -299,6 +307,62 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryCostLeast) {
       ASSERT_TRUE(flips.ok()) << flips.error().debug();
       EXPECT_EQ(*flips, d->observables) << "shot " << shot;
     }
+  }
+}
+
+// Where every detector leaves, kept rows keep the lengths of their nearest
+// marks alone: shots whose covers join pairs far beyond them (a few
+// detectors fired along a long ladder that leads out at its ends), and a
+// memory's shots, cost the least the reference matching finds; rows kept
+// and rows a shot makes for itself (the searches' room too small to keep
+// them) give the very same correction, so that which rows a job keeps,
+// which threads share out, changes no answer.
+TEST(DecodeEdges, ShotsOnRowsThatKeepTheirNearestMarksCostLeast) {
+  std::mt19937_64 random(8);
+  const std::uint32_t rail = 400;
+  std::vector<WeightedEdge> edges;
+  for (std::uint32_t a = 0; a < 2 * rail; ++a) {
+    const auto w = [&] { return static_cast<std::int64_t>(20 + random() % 9); };
+    if (a % rail + 1 < rail) edges.emplace_back(a, a + 1, w(), random() % 2);
+    if (a < rail) edges.emplace_back(a, a + rail, w(), random() % 2);
+    if (a % rail == 0 || a % rail + 1 == rail) edges.emplace_back(a, 2 * rail, 40 * w(), random() % 2);
+  }
+  auto memory = testing_models::surface_memory(11, 11, 0.02);
+  ASSERT_TRUE(memory);
+  struct Case {
+    const char* name;
+    MatchingGraph graph;
+    std::uint32_t fired_at_most;
+  } cases[] = {{"ladder", decoding_graph(2 * rail, edges), 6}, {"memory", memory->graph, 0}};
+  const auto& mechanisms = memory->model.mechanisms;
+  for (Case& c : cases) {
+    MatchingGraph& g = c.graph;
+    std::size_t far_marks = 0;
+    for (int shot = 0; shot < 40; ++shot) {
+      std::vector<std::uint32_t> fired;
+      if (c.fired_at_most != 0) {
+        const std::uint32_t count = 1 + static_cast<std::uint32_t>(random() % c.fired_at_most);
+        while (fired.size() < count) {
+          const auto x = static_cast<std::uint32_t>(random() % g.boundary);
+          if (std::find(fired.begin(), fired.end(), x) == fired.end()) fired.push_back(x);
+        }
+        std::sort(fired.begin(), fired.end());
+      } else {
+        fired = fired_by(mechanisms, 40, [&] { return random(); });
+      }
+      if (fired.empty()) continue;
+      g.kept_paths = PathCache(std::size_t{1} << 30);
+      const auto kept = decode_edges(g, fired);
+      ASSERT_TRUE(kept.ok()) << c.name << ": " << kept.error().debug();
+      ASSERT_EQ(checked_weight(g, *kept, fired), least_cover(g, fired)) << c.name << ", shot " << shot;
+      for (const std::uint32_t f : fired) {
+        if (const KeptRow* row = g.kept_paths.find(g, f)) far_marks += row->worth_count - row->near_count;
+      }
+      g.kept_paths = PathCache(1);
+      EXPECT_EQ(decode_edges(g, fired).value(), *kept) << c.name << ", shot " << shot;
+      EXPECT_EQ(decode_observables(g, fired).value(), kept->observables) << c.name << ", shot " << shot;
+    }
+    EXPECT_GT(far_marks, 0u) << c.name;
   }
 }
 

@@ -1,17 +1,18 @@
 #include "zuverur_match/matching_graph.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <array>
 #include <functional>
-#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <queue>
+#include <tuple>
 #include <utility>
 
 #include "numeric/repro.hpp"
@@ -588,6 +589,7 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
   for (const std::optional<PathEnd>& exit : graph.boundary_paths) {
     lists.exit.push_back(exit ? exit->distance : -1);
     lists.without_exit += !exit.has_value();
+    if (exit) lists.longest_exit = std::max(lists.longest_exit, exit->distance);
   }
   return lists;
 }
@@ -596,6 +598,8 @@ std::uint64_t SearchLists::bytes_for(std::uint64_t detectors, std::uint64_t ends
   return (detectors + 1) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
          ends * std::max(sizeof(SearchLists::Step) + sizeof(std::uint64_t), sizeof(SearchLists::NarrowStep));
 }
+
+bool SearchLists::near_alone() const { return without_exit == 0 && longest_exit <= kLongestNearExit; }
 
 std::uint64_t SearchLists::bytes() const {
   return first.size() * sizeof(std::uint32_t) + exit.size() * sizeof(std::int64_t) +
@@ -675,6 +679,21 @@ std::span<const std::uint32_t> MatchingGraph::pair_path(std::uint32_t source, Ta
   return r.path;
 }
 
+std::optional<PathEnd> MatchingGraph::pair_end(std::uint32_t source, Target target) const {
+  const std::span<const std::uint32_t> path = pair_path(source, target);
+  if (path.empty()) return std::nullopt;
+  PathEnd end;
+  for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+    const std::vector<Neighbour>& list = adjacency[path[at]];
+    const auto edge = std::lower_bound(list.begin(), list.end(), path[at + 1],
+                                       [](const Neighbour& n, std::uint32_t to) { return n.to < to; });
+    if (edge == list.end() || edge->to != path[at + 1]) internal_fault("a pair path along an edge the graph lacks");
+    end.distance = add_lengths(end.distance, edge->weight);
+    end.observables ^= edge->observables;
+  }
+  return end;
+}
+
 PathCache& PathCache::operator=(const PathCache& other) {
   if (this != &other) {
     clear();
@@ -708,31 +727,162 @@ std::byte* new_block(std::size_t size) {
 }
 
 // Where each part of a row lies from its start, and its whole size: the row
-// itself, the worth bits, the lengths (4 or 8 bytes each) and the masks,
-// each part starting on 8 bytes, the whole a multiple of a cache line.
+// itself, the worth bits, the near bits (none of their own when every mark
+// is near), the near lengths (4 or 8 bytes each) and masks (8 bytes each, a
+// bit each, or none), each part starting on 8 bytes, the whole a multiple
+// of a cache line.
 struct RowLayout {
   std::size_t bits = 0;
+  std::size_t near_bits = 0;
   std::size_t lengths = 0;
   std::size_t observables = 0;
   std::size_t size = 0;
-  RowLayout(std::size_t words, std::size_t count, bool short_lengths) {
+  RowLayout(std::size_t words, std::size_t near_words, std::size_t near, bool short_lengths, RowMasks masks) {
     bits = (sizeof(KeptRow) + 7) / 8 * 8;
-    lengths = bits + words * sizeof(std::uint64_t);
+    near_bits = bits + words * sizeof(std::uint64_t);
+    lengths = near_bits + near_words * sizeof(std::uint64_t);
     const std::size_t each = short_lengths ? sizeof(std::uint32_t) : sizeof(std::int64_t);
-    observables = (lengths + count * each + 7) / 8 * 8;
-    size = (observables + count * sizeof(std::uint64_t) + 63) / 64 * 64;
+    observables = (lengths + near * each + 7) / 8 * 8;
+    const std::size_t mask_bytes = masks == RowMasks::Each       ? near * sizeof(std::uint64_t)
+                                   : masks == RowMasks::OneValue ? (near + 63) / 64 * sizeof(std::uint64_t)
+                                                                 : 0;
+    size = (observables + mask_bytes + 63) / 64 * 64;
   }
 };
 
+// How the masks of the paths to `near` (in `best`) are best kept, and the
+// one value besides 0 when there is one.
+std::pair<RowMasks, std::uint64_t> masks_of(std::span<const std::uint32_t> near, std::span<const PathEnd> best) {
+  std::uint64_t only = 0;
+  for (const std::uint32_t x : near) {
+    const std::uint64_t mask = best[x].observables;
+    if (mask == 0 || mask == only) continue;
+    if (only != 0) return {RowMasks::Each, 0};
+    only = mask;
+  }
+  return {only == 0 ? RowMasks::None : RowMasks::OneValue, only};
+}
+
+// Of the detectors worth pairing (`worth`, ascending, their paths in
+// `best`), the near ones into `near`, ascending: on a graph whose every
+// detector leaves (`near_alone`), the kNearMarks first by length and then
+// by number when there are more, else all of them. The reach: the length
+// of the last near one when some are not, which no other mark's path falls
+// short of; else the longest length.
+std::int64_t near_marks(std::span<const std::uint32_t> worth, std::span<const PathEnd> best, bool near_alone,
+                        std::vector<std::uint32_t>& near) {
+  near.assign(worth.begin(), worth.end());
+  if (!near_alone || near.size() <= PathCache::kNearMarks) return kMostWeight;
+  const auto shorter = [&](std::uint32_t a, std::uint32_t b) {
+    return best[a].distance != best[b].distance ? best[a].distance < best[b].distance : a < b;
+  };
+  const auto last = near.begin() + static_cast<std::ptrdiff_t>(PathCache::kNearMarks - 1);
+  std::nth_element(near.begin(), last, near.end(), shorter);
+  const std::int64_t reach = best[*last].distance;
+  near.resize(PathCache::kNearMarks);
+  std::sort(near.begin(), near.end());
+  return reach;
+}
+
+// What a row made from a search holds, before it is laid out.
+struct RowPlan {
+  std::size_t first = 0;
+  std::size_t words = 0;
+  std::size_t near_first = 0;
+  std::size_t near_words = 0;  // 0: the near marks are read from the marks' words
+  std::int64_t reach = kMostWeight;
+  bool short_lengths = true;
+  RowMasks masks = RowMasks::None;
+  std::uint64_t only_mask = 0;
+};
+
+RowPlan plan_row(std::span<const std::uint32_t> worth, std::span<const std::uint32_t> near, std::int64_t reach,
+                 std::span<const PathEnd> best) {
+  RowPlan plan;
+  plan.reach = reach;
+  plan.first = worth.empty() ? 0 : worth.front() / 64;
+  plan.words = worth.empty() ? 0 : worth.back() / 64 + 1 - plan.first;
+  if (reach != kMostWeight && !near.empty()) {
+    plan.near_first = near.front() / 64;
+    plan.near_words = near.back() / 64 + 1 - plan.near_first;
+  } else {
+    plan.near_first = plan.first;
+  }
+  plan.short_lengths = std::all_of(near.begin(), near.end(), [&](std::uint32_t x) {
+    return best[x].distance <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+  });
+  std::tie(plan.masks, plan.only_mask) = masks_of(near, best);
+  return plan;
+}
+
+RowLayout layout_of(const RowPlan& plan, std::size_t near) {
+  return RowLayout(plan.words, plan.near_words, near, plan.short_lengths, plan.masks);
+}
+
+// Writes the row into `at`, zeroed room of its layout's size.
+const KeptRow* write_row(std::byte* at, const RowPlan& plan, std::span<const std::uint32_t> worth,
+                         std::span<const std::uint32_t> near, std::span<const PathEnd> best) {
+  const RowLayout layout = layout_of(plan, near.size());
+  const bool own_near_words = plan.near_words != 0;
+  auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
+  auto* near_bits = own_near_words ? reinterpret_cast<std::uint64_t*>(at + layout.near_bits) : bits;
+  auto* short_at = plan.short_lengths ? reinterpret_cast<std::uint32_t*>(at + layout.lengths) : nullptr;
+  auto* long_at = plan.short_lengths ? nullptr : reinterpret_cast<std::int64_t*>(at + layout.lengths);
+  auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
+  for (const std::uint32_t x : worth) bits[x / 64 - plan.first] |= std::uint64_t{1} << (x % 64);
+  for (std::size_t rank = 0; rank < near.size(); ++rank) {
+    const std::uint32_t x = near[rank];
+    if (own_near_words) near_bits[x / 64 - plan.near_first] |= std::uint64_t{1} << (x % 64);
+    if (plan.short_lengths) {
+      short_at[rank] = static_cast<std::uint32_t>(best[x].distance);
+    } else {
+      long_at[rank] = best[x].distance;
+    }
+    const std::uint64_t mask = best[x].observables;
+    if (plan.masks == RowMasks::Each) {
+      observables[rank] = mask;
+    } else if (plan.masks == RowMasks::OneValue && mask != 0) {
+      observables[rank / 64] |= std::uint64_t{1} << (rank % 64);
+    }
+  }
+  return new (at) KeptRow{.first_word = plan.first,
+                          .worth_pairing = {bits, plan.words},
+                          .worth_count = worth.size(),
+                          .near_first_word = plan.near_first,
+                          .near_pairing = {near_bits, own_near_words ? plan.near_words : plan.words},
+                          .near_count = near.size(),
+                          .near_reach = plan.reach,
+                          .short_lengths = short_at,
+                          .long_lengths = long_at,
+                          .masks = plan.masks,
+                          .mask_words = plan.masks == RowMasks::None ? nullptr : observables,
+                          .only_mask = plan.only_mask};
+}
+
+// A row's search and its near marks, in the thread's own room.
+struct RowWork {
+  RowSearch search;
+  std::vector<std::uint32_t> near;
+};
+
+// Searches `source`'s row on `lists` into `work`: its plan.
+RowPlan search_and_plan(const SearchLists& lists, std::uint32_t source, RowWork& work) {
+  search_row(lists, source, work.search);
+  const std::int64_t reach = near_marks(work.search.found, work.search.best, lists.near_alone(), work.near);
+  return plan_row(work.search.found, work.near, reach, work.search.best);
+}
+
 }  // namespace
 
-std::size_t PathCache::row_bytes(std::size_t words, std::size_t count, bool short_lengths) {
-  return RowLayout(words, count, short_lengths).size;
+std::size_t PathCache::row_bytes(std::size_t words, std::size_t near_words, std::size_t near, bool short_lengths,
+                                 RowMasks masks) {
+  return RowLayout(words, near_words, near, short_lengths, masks).size;
 }
 
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  // At most every node worth pairing, at the longest lengths.
-  return row_bytes((nodes + 63) / 64, nodes, false);
+  // At most every node worth pairing and near, at the longest lengths, each
+  // with its own mask.
+  return row_bytes((nodes + 63) / 64, 0, nodes, false, RowMasks::Each);
 }
 
 void PathCache::clear() {
@@ -804,6 +954,22 @@ const KeptRow* PathCache::find(const MatchingGraph& graph, std::uint32_t source)
   return wait_or_make(graph, source, slots);
 }
 
+const KeptRow* PathCache::row_for(const MatchingGraph& graph, std::uint32_t source, ShotRows& room) const {
+  if (const KeptRow* kept = find(graph, source)) return kept;
+  // With a limit, the lists are made with the first row asked for, kept or not.
+  if (limit_bytes == 0 || slots_.load(std::memory_order_acquire) == nullptr || !lists_.near_alone()) return nullptr;
+  thread_local RowWork work;
+  const RowPlan plan = search_and_plan(lists_, source, work);
+  const std::size_t words = layout_of(plan, work.near.size()).size / sizeof(std::uint64_t);
+  std::unique_ptr<std::uint64_t[]>& at = room.rows.emplace_back(std::make_unique<std::uint64_t[]>(words));
+  return write_row(reinterpret_cast<std::byte*>(at.get()), plan, work.search.found, work.near, work.search.best);
+}
+
+std::size_t PathCache::shot_row_bytes(std::size_t nodes) {
+  const std::size_t words = (nodes + 63) / 64;
+  return row_bytes(words, words, kNearMarks, false, RowMasks::Each) + sizeof(std::unique_ptr<std::uint64_t[]>);
+}
+
 const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t source,
                                        std::atomic<const KeptRow*>* slots) const {
   // While another thread makes the row, this one waits for it, asleep: the
@@ -845,15 +1011,9 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
   try {
     // The search runs in the thread's own room; only what it finds worth
     // pairing is copied into the rows, if it fits.
-    thread_local RowSearch search;
-    search_row(lists_, source, search);
-    const std::vector<std::uint32_t>& worth = search.found;
-    const std::size_t first = worth.empty() ? 0 : worth.front() / 64;
-    const std::size_t words = worth.empty() ? 0 : worth.back() / 64 + 1 - first;
-    const bool short_lengths = std::all_of(worth.begin(), worth.end(), [&](std::uint32_t x) {
-      return search.best[x].distance <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
-    });
-    const RowLayout layout(words, worth.size(), short_lengths);
+    thread_local RowWork work;
+    const RowPlan plan = search_and_plan(lists_, source, work);
+    const RowLayout layout = layout_of(plan, work.near.size());
     std::byte* at = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock_);
@@ -864,24 +1024,8 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
         ++rows_;
       }
     }
-    if (at != nullptr) {
-      auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
-      auto* short_at = short_lengths ? reinterpret_cast<std::uint32_t*>(at + layout.lengths) : nullptr;
-      auto* long_at = short_lengths ? nullptr : reinterpret_cast<std::int64_t*>(at + layout.lengths);
-      auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
-      std::fill(bits, bits + words, 0);
-      for (std::size_t rank = 0; rank < worth.size(); ++rank) {
-        const std::uint32_t x = worth[rank];
-        bits[x / 64 - first] |= std::uint64_t{1} << (x % 64);
-        if (short_lengths) {
-          short_at[rank] = static_cast<std::uint32_t>(search.best[x].distance);
-        } else {
-          long_at[rank] = search.best[x].distance;
-        }
-        observables[rank] = search.best[x].observables;
-      }
-      made = new (at) KeptRow{first, {bits, words}, short_at, long_at, observables, worth.size()};
-    }
+    // The block comes zeroed, so only the set bits are written.
+    if (at != nullptr) made = write_row(at, plan, work.search.found, work.near, work.search.best);
   } catch (...) {
     // The slot goes back and the waiting threads try for themselves.
     slots[source].store(nullptr, std::memory_order_release);

@@ -74,40 +74,77 @@ struct PathTable {
   std::vector<std::uint32_t> pred;
 };
 
+// The mask of a path that flips no logical observable.
+inline constexpr std::uint64_t kNoFlips = 0;
+
+// How a kept row holds its paths' masks: every mask 0, none held; at most one
+// other value, held once with a bit per mark set where a path takes it; or
+// a mask per mark.
+enum class RowMasks : std::uint8_t { None, OneValue, Each };
+
 // What is kept of a detector's search for the shots that fire it: bit x of
 // the marks is set when x is numbered above the source, the search has a
 // path to detector x and, if both ends have a way out, the path is shorter
 // than the two ways out together. Only the words from the first to the last
 // that hold a mark are kept (`first_word` is the number of the first, so
-// word w of all detectors is `worth_pairing[w - first_word]`); those paths'
-// lengths and masks follow in the order of their bits (`worth_count` of
-// each): a shot reads these bits, a few cache lines per row, and the lengths
-// of the pairs it offers, but the masks of the few it chooses. The kept rows
-// of a graph lie packed one after another, so that a shot's reads stay near
-// one another. The lengths are kept in 32 bits when every one of the row's
-// is below 2^32 (`short_lengths`), else in 64 (`long_lengths`), so that a
-// shot's reads of them touch half the cache lines. No predecessors are
-// kept: a correction that walks a kept path searches for that one pair
-// again.
+// word w of all detectors is `worth_pairing[w - first_word]`). The paths'
+// lengths and masks are kept for the near marks alone: on a graph where
+// every detector has a way out, the marks of the shortest few paths (each
+// no longer than `near_reach`, no other mark's path shorter), else every
+// mark. They have words of their own (`near_pairing` from
+// `near_first_word`, the same words as the marks when every mark is near)
+// and their lengths and masks follow in the order of their bits
+// (`near_count` of each): a shot reads these bits, a few cache lines per
+// row, and the lengths of the pairs it offers, but the masks of the few it
+// chooses, and the other marks only where a matching's duals may leave a
+// pair of them uncovered. The kept rows of a graph lie packed one after
+// another, so that a shot's reads stay near one another. The lengths are
+// kept in 32 bits when every one of the row's is below 2^32
+// (`short_lengths`), else in 64 (`long_lengths`), so that a shot's reads of
+// them touch half the cache lines. Most paths between detectors flip
+// nothing, or one observable alike: such a row keeps its masks as one
+// value and a bit per near mark (`RowMasks`), an eighth of a byte each
+// rather than eight. No predecessors are kept: a correction that walks a
+// kept path searches for that one pair again.
 struct KeptRow {
   std::size_t first_word = 0;
   std::span<const std::uint64_t> worth_pairing;
+  std::size_t worth_count = 0;
+  std::size_t near_first_word = 0;
+  std::span<const std::uint64_t> near_pairing;
+  std::size_t near_count = 0;
+  std::int64_t near_reach = kMostWeight;
   const std::uint32_t* short_lengths = nullptr;
   const std::int64_t* long_lengths = nullptr;
-  const std::uint64_t* worth_observables = nullptr;
-  std::size_t worth_count = 0;
+  // RowMasks::Each: a mask per near mark; OneValue: a bit per near mark,
+  // set where the path's mask is `only_mask`, else 0; None: every mask 0.
+  RowMasks masks = RowMasks::None;
+  const std::uint64_t* mask_words = nullptr;
+  std::uint64_t only_mask = 0;
 
-  // The length of the path of the mark of rank r, and where it lies.
+  // Whether every mark is near.
+  bool all_near() const { return near_reach == kMostWeight; }
+  // The length of the path of the near mark of rank r, and where it lies.
   std::int64_t length(std::size_t r) const { return short_lengths != nullptr ? short_lengths[r] : long_lengths[r]; }
   const void* length_at(std::size_t r) const {
     return short_lengths != nullptr ? static_cast<const void*>(short_lengths + r) : long_lengths + r;
   }
+  // The mask of the path of the near mark of rank r, where it stays for as
+  // long as the row is kept.
+  const std::uint64_t& observables(std::size_t r) const {
+    if (masks == RowMasks::Each) return mask_words[r];
+    if (masks == RowMasks::OneValue && ((mask_words[r / 64] >> (r % 64)) & 1) != 0) return only_mask;
+    return kNoFlips;
+  }
 
-  // Whether detector x is marked.
-  bool marks(std::size_t x) const {
+  // Whether detector x is marked, and whether it is near.
+  bool marks(std::size_t x) const { return has(worth_pairing, first_word, x); }
+  bool near(std::size_t x) const { return has(near_pairing, near_first_word, x); }
+
+ private:
+  static bool has(std::span<const std::uint64_t> words, std::size_t first, std::size_t x) {
     const std::size_t w = x / 64;
-    return w >= first_word && w - first_word < worth_pairing.size() &&
-           ((worth_pairing[w - first_word] >> (x % 64)) & 1) != 0;
+    return w >= first && w - first < words.size() && ((words[w - first] >> (x % 64)) & 1) != 0;
   }
 };
 
@@ -143,17 +180,26 @@ struct SearchLists {
   std::vector<NarrowStep> narrow;
   std::vector<std::int64_t> exit;
   std::size_t without_exit = 0;
+  std::int64_t longest_exit = 0;
   // The lightest and the heaviest weight of an edge a path may take.
   std::int64_t least_weight = kMostWeight;
   std::int64_t most_weight = 0;
 
   static SearchLists of(const MatchingGraph& graph);
+  // Whether the graph's kept rows keep their near marks alone: every
+  // detector has a way out, none longer than kLongestNearExit.
+  bool near_alone() const;
   // The most bytes these lists take for a graph of `detectors` detectors
   // and `ends` ends of edges between two detectors.
   static std::uint64_t bytes_for(std::uint64_t detectors, std::uint64_t ends);
   // The bytes these lists take.
   std::uint64_t bytes() const;
 };
+
+// The longest way out of a graph whose kept rows keep near marks alone: a
+// shot on it pairs its detectors by what each pair saves over their ways
+// out, and those sums stay inside what the pairing can price.
+inline constexpr std::int64_t kLongestNearExit = std::int64_t{1} << 59;
 
 // Each detector's search over the detectors alone, kept once made (as a
 // `KeptRow`) so that later shots firing the same detector reuse it instead
@@ -176,14 +222,33 @@ class PathCache {
   // The most bytes one row of a graph of `nodes` nodes takes: every other
   // detector marked.
   static std::size_t table_bytes(std::size_t nodes);
-  // The bytes a row of `words` words of marks and `count` marked paths
-  // takes, its lengths in 32 bits when `short_lengths`.
-  static std::size_t row_bytes(std::size_t words, std::size_t count, bool short_lengths);
+  // The bytes a row of `words` words of marks takes with `near_words`
+  // words of near marks of their own (0 when every mark is near) and
+  // `near` near marks, their lengths in 32 bits when `short_lengths`, their
+  // masks as `masks` says.
+  static std::size_t row_bytes(std::size_t words, std::size_t near_words, std::size_t near, bool short_lengths,
+                               RowMasks masks);
+  // How many marks a row keeps near where not every one is: the shortest
+  // paths, by length and then by detector.
+  static constexpr std::size_t kNearMarks = 192;
   // Drops every row; no search may run meanwhile.
   void clear();
   // The kept row of `source`, made now when it fits (a thread that asks
   // while another makes it waits for that one); none when it does not.
   const KeptRow* find(const MatchingGraph& graph, std::uint32_t source) const;
+  // The rows a shot makes for itself where they are not kept, so that its
+  // pairs are the same either way; they go with the shot.
+  struct ShotRows {
+    std::vector<std::unique_ptr<std::uint64_t[]>> rows;
+  };
+  // The kept row of `source`, or, where it is not kept and rows keep near
+  // marks alone, the same row made in `room`; none otherwise (the rows keep
+  // every mark, or no row is kept at all), when a shot's searches list
+  // every pair a row would.
+  const KeptRow* row_for(const MatchingGraph& graph, std::uint32_t source, ShotRows& room) const;
+  // The most bytes a row made in a shot's room takes on a graph of `nodes`
+  // nodes whose rows keep near marks alone.
+  static std::size_t shot_row_bytes(std::size_t nodes);
 
   // The bytes the rows' blocks and the lists they are searched on hold
   // now, and the rows kept.
@@ -269,6 +334,8 @@ struct MatchingGraph {
   // node. Empty when it finds none. The list is the calling thread's, good
   // until its next call.
   std::span<const std::uint32_t> pair_path(std::uint32_t source, Target target) const;
+  // That path's length and mask, none when it finds none.
+  std::optional<PathEnd> pair_end(std::uint32_t source, Target target) const;
 
   // Searches kept across shots; empty and off unless a caller gives it a
   // limit.

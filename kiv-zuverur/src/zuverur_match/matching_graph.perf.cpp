@@ -2,7 +2,9 @@
 // every noise knob at p = 0.005): the time to make every detector's row
 // once on one thread, as the first shots of a sampled decode make them
 // before later shots only read them. At d = 19 (6,840 detectors) a row
-// marks about 450 detectors and the rows take about 39 MiB.
+// marks about 450 detectors and the rows took about 39 MiB; keeping their
+// masks a bit each and the lengths of the nearest 192 marks alone, they
+// take 11.2 MiB.
 //
 // Benchmark note. On one pinned core of this shared, loaded machine
 // (load average 20 to 40 on 15 cores), thread CPU time over every row at

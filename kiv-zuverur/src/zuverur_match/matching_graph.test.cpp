@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -317,53 +319,88 @@ TEST(MatchingGraph, DetectorSearchesAgreeWithThePairSearches) {
   }
 }
 
-// The kept row of `source` against its detector search: the detectors above
-// it reached by a path shorter than both ways out (or without one), and
-// those paths' lengths and masks in order; the words of marks kept run from
-// the first marked to the last.
-void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const KeptRow& row) {
-  const PathTable search = g.detector_paths(source);
+// What the kept row of `source` should hold, from its detector search: the
+// detectors above it reached by a path shorter than both ways out (or
+// without one), with those paths; and of those the near ones: on a graph
+// whose every detector has a way out, the PathCache::kNearMarks shortest
+// (by length, then by number), else all.
+struct ExpectedRow {
   std::vector<std::uint32_t> marked;
-  std::vector<PathEnd> paths;
+  std::vector<std::uint32_t> near;  // ascending
+  std::vector<PathEnd> near_paths;  // in that order
+  std::int64_t reach = kMostWeight;
+};
+
+ExpectedRow expected_row(const MatchingGraph& g, std::uint32_t source) {
+  const PathTable search = g.detector_paths(source);
+  ExpectedRow row;
+  bool every_exit = true;
+  for (const auto& exit : g.boundary_paths) every_exit = every_exit && exit && exit->distance <= kLongestNearExit;
+  std::vector<std::pair<std::int64_t, std::uint32_t>> by_length;
   for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
     const auto& path = search.paths[x];
     const auto& a = g.boundary_paths[source];
     const auto& b = g.boundary_paths[x];
     if (!path || (a && b && path->distance >= add_lengths(a->distance, b->distance))) continue;
-    marked.push_back(x);
-    paths.push_back(*path);
+    row.marked.push_back(x);
+    by_length.emplace_back(path->distance, x);
   }
-  std::vector<std::uint32_t> row_marked;
+  row.near = row.marked;
+  if (every_exit && by_length.size() > PathCache::kNearMarks) {
+    std::sort(by_length.begin(), by_length.end());
+    row.reach = by_length[PathCache::kNearMarks - 1].first;
+    row.near.clear();
+    for (std::size_t i = 0; i < PathCache::kNearMarks; ++i) row.near.push_back(by_length[i].second);
+    std::sort(row.near.begin(), row.near.end());
+  }
+  for (const std::uint32_t x : row.near) row.near_paths.push_back(*search.paths[x]);
+  return row;
+}
+
+// The kept row of `source` against its detector search: the marks and the
+// near marks as `expected_row` has them, each kept in the words from its
+// first to its last, and the near paths' lengths and masks in order.
+void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const KeptRow& row) {
+  const ExpectedRow want = expected_row(g, source);
+  std::vector<std::uint32_t> row_marked, row_near;
   for (std::uint32_t x = 0; x < g.boundary; ++x) {
     if (row.marks(x)) row_marked.push_back(x);
+    if (row.near(x)) row_near.push_back(x);
   }
-  ASSERT_EQ(row_marked, marked) << "source " << source;
-  ASSERT_EQ(row.worth_count, marked.size());
-  if (!marked.empty()) {
-    EXPECT_EQ(row.first_word, marked.front() / 64) << "source " << source;
-    EXPECT_EQ(row.worth_pairing.size(), marked.back() / 64 + 1 - marked.front() / 64) << "source " << source;
+  ASSERT_EQ(row_marked, want.marked) << "source " << source;
+  ASSERT_EQ(row_near, want.near) << "source " << source;
+  ASSERT_EQ(row.worth_count, want.marked.size());
+  ASSERT_EQ(row.near_count, want.near.size());
+  EXPECT_EQ(row.near_reach, want.reach) << "source " << source;
+  if (!want.marked.empty()) {
+    EXPECT_EQ(row.first_word, want.marked.front() / 64) << "source " << source;
+    EXPECT_EQ(row.worth_pairing.size(), want.marked.back() / 64 + 1 - want.marked.front() / 64) << "source " << source;
+    EXPECT_EQ(row.near_first_word, want.near.front() / 64) << "source " << source;
+    EXPECT_EQ(row.near_pairing.size(), want.near.back() / 64 + 1 - want.near.front() / 64) << "source " << source;
   }
-  for (std::size_t i = 0; i < marked.size(); ++i) {
-    EXPECT_EQ((PathEnd{row.length(i), row.worth_observables[i]}), paths[i]) << "source " << source;
+  for (std::size_t i = 0; i < want.near.size(); ++i) {
+    EXPECT_EQ((PathEnd{row.length(i), row.observables(i)}), want.near_paths[i]) << "source " << source;
   }
 }
 
 // The bytes the kept row of `source` takes: its words of marks from the
-// first to the last, and a length and a mask per mark.
+// first to the last, those of its near marks when not every mark is near,
+// a length per near mark, and their masks: none when every one is 0, a bit
+// each when they take one other value, else a mask each.
 std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
-  const PathTable search = g.detector_paths(source);
-  std::size_t count = 0, first = 0, last = 0;
+  const ExpectedRow want = expected_row(g, source);
+  const auto words = [](const std::vector<std::uint32_t>& xs) {
+    return xs.empty() ? std::size_t{0} : xs.back() / 64 + 1 - xs.front() / 64;
+  };
   bool short_lengths = true;
-  for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
-    const auto& path = search.paths[x];
-    const auto& a = g.boundary_paths[source];
-    const auto& b = g.boundary_paths[x];
-    if (!path || (a && b && path->distance >= add_lengths(a->distance, b->distance))) continue;
-    if (count++ == 0) first = x / 64;
-    last = x / 64;
-    short_lengths = short_lengths && path->distance <= std::numeric_limits<std::uint32_t>::max();
+  std::set<std::uint64_t> masks;
+  for (const PathEnd& path : want.near_paths) {
+    short_lengths = short_lengths && path.distance <= std::numeric_limits<std::uint32_t>::max();
+    if (path.observables != 0) masks.insert(path.observables);
   }
-  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count, short_lengths);
+  const RowMasks kept = masks.empty() ? RowMasks::None : masks.size() == 1 ? RowMasks::OneValue : RowMasks::Each;
+  return PathCache::row_bytes(words(want.marked), want.reach == kMostWeight ? 0 : words(want.near), want.near.size(),
+                              short_lengths, kept);
 }
 
 // The kept searches are the detector searches, held at the bytes they
@@ -437,7 +474,9 @@ TEST(MatchingGraph, KeptSearchesAreHeldAtTheBytesTheyTake) {
 // 0 up (with impossible edges among them, or none, which packs every edge
 // with its mask), and on weights spread past what the bins hold (the rising
 // queue), with ties of equal lengths, impossible edges and detectors without
-// a way out among them.
+// a way out among them; and on a ladder whose every detector leaves at its
+// ends alone, so that rows mark hundreds of detectors and keep the shortest
+// few near, ties of length at the last of them included.
 TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
   const auto memory = testing_models::surface_memory(5, 5, 0.005);
   ASSERT_TRUE(memory);
@@ -458,11 +497,25 @@ TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
     }
     return testing_models::graph_of(n, edges);
   };
+  // Two rails of 300 detectors joined by rungs, weights 2 or 3, masks from
+  // two observables: every detector has a way out, at the ladder's ends.
+  const auto ladder = [&] {
+    const std::uint32_t rail = 300, n = 2 * rail;
+    std::vector<testing_models::WeightedEdge> edges;
+    for (std::uint32_t a = 0; a < n; ++a) {
+      const auto w = [&] { return static_cast<std::int64_t>(2 + random() % 2); };
+      if (a % rail + 1 < rail) edges.emplace_back(a, a + 1, w(), random() % 4);
+      if (a < rail) edges.emplace_back(a, a + rail, w(), random() % 4);
+      if (a % rail == 0 || a % rail + 1 == rail) edges.emplace_back(a, n, w(), random() % 4);
+    }
+    return testing_models::graph_of(n, edges);
+  };
   const struct {
     const char* name;
     MatchingGraph graph;
   } cases[] = {
       {"memory", memory->graph},
+      {"ladder", ladder()},
       {"weights from 0", random_graph(0, 3)},
       {"weights from 0, none impossible", random_graph(0, 3, false)},
       {"weights of a narrow spread", random_graph(50, 900)},
@@ -471,10 +524,15 @@ TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
   for (const auto& c : cases) {
     MatchingGraph g = c.graph;
     g.kept_paths.limit_bytes = std::size_t{1} << 30;
+    std::size_t far = 0;
     for (std::uint32_t source = 0; source < g.boundary; ++source) {
       const KeptRow* row = g.kept_paths.find(g, source);
       ASSERT_NE(row, nullptr) << c.name;
       expect_row_of_search(g, source, *row);
+      far += row->worth_count - row->near_count;
+    }
+    if (std::string_view(c.name) == "ladder") {
+      EXPECT_GT(far, 0u);
     }
   }
 }

@@ -357,6 +357,9 @@ class BlossomRun {
   // kc vertices) and its stages hold: the arrays above and below at their
   // sizes, and the blossoms' lists.
   static std::uint64_t bytes_for(std::uint64_t vertices, std::uint64_t m, std::uint64_t kc) {
+    // A thread keeps the room of a small run whatever the run after it.
+    vertices = std::max<std::uint64_t>(vertices, kSmallVertices);
+    m = std::max<std::uint64_t>(m, kSmallEdges);
     const std::uint64_t total = m + (kc > 1 ? kc * (kc - 1) / 2 : 0);
     const std::uint64_t both = 2 * vertices;
     const std::uint64_t words = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
@@ -392,6 +395,31 @@ class BlossomRun {
     // all; and the result's entry per vertex.
     const std::uint64_t scans = 3 * both * index + vertices * index + vertices * sizeof(std::optional<std::size_t>);
     return edges + vertices * per_vertex + both * per_number + clique + lists + scans;
+  }
+
+  // The most edge ends a run keeps the room of for the next, and the edges
+  // whose room is kept whatever the run.
+  static constexpr std::size_t kept_ends() { return kKeptEnds; }
+  static constexpr std::size_t small_edges() { return kSmallEdges; }
+
+  // Vertex x's doubled dual.
+  std::int64_t doubled_dual(Index x) const { return dual_[slot(x)]; }
+
+  // Whether the final duals cover an edge {u, v} of twice the weight
+  // `doubled` (see `uncovered`).
+  bool covers(Index u, Index v, std::int64_t doubled) {
+    const std::int64_t slack = wrapping_difference(wrapping_sum(dual_[slot(u)], dual_[slot(v)]), doubled);
+    return slack >= 0 || covered_in_blossoms(u, v, slack);
+  }
+
+  // Gives back the room kept from earlier runs when it is more than a run
+  // of `vertices` and `edges` (the clique's included) takes, or than a
+  // small run's (see `bytes_for`), so that a run holds no more than it is
+  // priced at and small runs of varying sizes keep theirs.
+  void fit_room(std::size_t vertices, std::size_t edges) {
+    if (far_.size() > 2 * std::max(edges, kSmallEdges) || children_.size() > 2 * std::max(vertices, kSmallVertices)) {
+      *this = BlossomRun();
+    }
   }
 
   // Gives back the memory of a run on a large graph, so that a thread does
@@ -489,6 +517,36 @@ class BlossomRun {
   // The vertex matched to x, or -1.
   Index partner(Index x) const { return mate_[slot(x)] == -1 ? -1 : far_[slot(mate_[slot(x)])]; }
 
+  // Of `edges`, those not numbered in `read` (ascending: the edges the run
+  // read), the numbers of those the final duals leave uncovered, appended
+  // to `out`: an edge is covered when its two ends' duals and those of the
+  // blossoms holding both come to at least twice its weight. When every
+  // such edge is covered, the duals stay feasible with them all, and the
+  // matching, which meets them with no slack, is also a heaviest one of
+  // the graph with those edges in it. An edge outside `limits` or the graph
+  // stops the program.
+  void uncovered(std::span<const Edge> edges, std::span<const std::uint32_t> read, EdgeLimits limits,
+                 std::vector<std::uint32_t>& out) {
+    const std::int64_t* const dual = dual_.data();
+    const auto n = static_cast<std::size_t>(n_);
+    std::size_t next_read = 0;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      if (next_read < read.size() && read[next_read] == e) {
+        ++next_read;
+        continue;
+      }
+      const std::size_t u = edges[e].u, v = edges[e].v;
+      const std::int64_t weight = edges[e].weight;
+      if (u >= n || v >= n || weight < limits.least || weight > limits.most || (u == v && !limits.loops)) {
+        internal_fault("a matching edge outside its caller's limits or the graph");
+      }
+      const std::int64_t slack = wrapping_difference(wrapping_sum(dual[u], dual[v]), wrapping_sum(weight, weight));
+      if (slack < 0 && !covered_in_blossoms(static_cast<Index>(u), static_cast<Index>(v), slack)) {
+        out.push_back(static_cast<std::uint32_t>(e));
+      }
+    }
+  }
+
   // Appends the number of each matched edge, by its lower vertex. A vertex's
   // mate is the far endpoint of its edge, and edge k's endpoints are 2k and
   // 2k+1.
@@ -503,10 +561,30 @@ class BlossomRun {
   // Graphs with more edge ends than this give their memory back after the
   // run.
   static constexpr std::size_t kKeptEnds = std::size_t{1} << 17;
+  // The room of a run of this many vertices and edges is kept for the next
+  // run, whatever its size.
+  static constexpr std::size_t kSmallVertices = 256;
+  static constexpr std::size_t kSmallEdges = 4096;
   // Cliques up to this size keep per blossom the set of clique vertices
   // inside it, so that a clique vertex's scan passes over those a word at a
   // time; a larger one is scanned end by end.
   static constexpr std::size_t kMostSetClique = 1024;
+  // Whether the blossoms holding both u and v make up what their duals
+  // lack of an edge's doubled weight (`slack`, below 0).
+  bool covered_in_blossoms(Index u, Index v, std::int64_t slack) {
+    if (in_blossom_[slot(u)] != in_blossom_[slot(v)]) return false;
+    // The blossoms around both are those around u that v's chain of
+    // blossoms meets, from the lowest one it meets up.
+    visited_.clear();
+    for (Index b = parent_[slot(u)]; b != -1; b = parent_[slot(b)]) visited_.push_back(b);
+    for (Index b = parent_[slot(v)]; b != -1; b = parent_[slot(b)]) {
+      if (std::find(visited_.begin(), visited_.end(), b) == visited_.end()) continue;
+      for (; b != -1; b = parent_[slot(b)]) slack = wrapping_sum(slack, wrapping_sum(dual_[slot(b)], dual_[slot(b)]));
+      break;
+    }
+    return slack >= 0;
+  }
+
   // Which clique ends a pass looks at beyond those outside its blossom: a
   // scan skips the clique vertices labelled T inside a T blossom (nothing
   // comes of such an end: its slack never grows back within the stage, so
@@ -1319,6 +1397,11 @@ std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& ru
 // one small graph per shot.
 thread_local BlossomRun kept_run;
 
+// A run on more edge ends than this gives its lists back, and those of
+// this many edges are kept whatever the run.
+constexpr std::size_t kKeptListedEnds = BlossomRun::kept_ends();
+constexpr std::size_t kSmallListedEdges = BlossomRun::small_edges();
+
 }  // namespace
 
 std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
@@ -1329,6 +1412,7 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
     if (!start.empty()) internal_fault("a starting matching edge beyond the graph");
     return std::vector<std::optional<std::size_t>>(n);
   }
+  kept_run.fit_room(n, edges.size());
   kept_run.prepare(n, edges);
   for (const std::size_t k : start) kept_run.start_with(k);
   return run_stages(kept_run, n, stop);
@@ -1342,6 +1426,8 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
     if (!start.empty()) internal_fault("a starting pair that is no clique edge");
     return std::vector<std::optional<std::size_t>>(n);
   }
+  const std::size_t kc = n - clique.first;
+  kept_run.fit_room(n, edges.size() + (kc > 1 ? kc * (kc - 1) / 2 : 0));
   kept_run.prepare(n, edges, clique.first, clique.weight);
   for (const auto& [x, y] : start) kept_run.start_with_pair(x, y);
   return run_stages(kept_run, n, stop);
@@ -1350,6 +1436,7 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
 std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
                                                                          const std::atomic<bool>* stop) {
   if (edges.empty()) return std::vector<std::optional<std::size_t>>(n);
+  kept_run.fit_room(n, edges.size());
   kept_run.prepare(n, edges, SIZE_MAX, 0, true);
   return run_stages(kept_run, n, stop);
 }
@@ -1360,11 +1447,111 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_
   thread_local std::vector<std::uint32_t> matched;
   matched.clear();
   if (edges.empty()) return std::span<const std::uint32_t>(matched);
+  kept_run.fit_room(n, edges.size());
   kept_run.prepare(n, edges, SIZE_MAX, 0, true, limits);
   const bool stopped = !run_stages_only(kept_run, n, stop);
   if (!stopped) kept_run.matched_edges(matched);
   kept_run.release_if_large();
   if (stopped) return std::nullopt;
+  return std::span<const std::uint32_t>(matched);
+}
+
+namespace {
+
+// The duals of this thread's last run, or of no run (every dual 0).
+class KeptRunDuals final : public RunDuals {
+ public:
+  explicit KeptRunDuals(bool ran) : ran_(ran) {}
+  std::int64_t doubled(std::size_t x) const override { return ran_ ? kept_run.doubled_dual(static_cast<Index>(x)) : 0; }
+  bool covers(std::size_t u, std::size_t v, std::int64_t weight) const override {
+    if (!ran_) return weight <= 0;
+    return kept_run.covers(static_cast<Index>(u), static_cast<Index>(v), wrapping_sum(weight, weight));
+  }
+
+ private:
+  bool ran_;
+};
+
+}  // namespace
+
+std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::size_t n, std::span<const Edge> edges,
+                                                                           std::span<const std::uint32_t> first,
+                                                                           const std::atomic<bool>* stop,
+                                                                           EdgeLimits limits,
+                                                                           EdgesElsewhere* elsewhere) {
+  thread_local std::vector<std::uint32_t> matched;
+  // The numbers of the edges the run reads, ascending, and those edges in
+  // that order; the edges found elsewhere, numbered after `edges`.
+  thread_local std::vector<std::uint32_t> reading;
+  thread_local std::vector<Edge> read;
+  thread_local std::vector<std::uint32_t> uncovered;
+  thread_local std::vector<Edge> found;
+  matched.clear();
+  // Every listed edge may be read by the last run.
+  kept_run.fit_room(n, edges.size());
+  if (read.capacity() > std::max<std::size_t>(edges.size(), kSmallListedEdges)) {
+    read = std::vector<Edge>();
+    reading = std::vector<std::uint32_t>();
+    uncovered = std::vector<std::uint32_t>();
+  }
+  found.clear();
+  reading.assign(first.begin(), first.end());
+  for (std::size_t at = 0; at < reading.size(); ++at) {
+    if (reading[at] >= edges.size() || (at > 0 && reading[at] <= reading[at - 1])) {
+      internal_fault("the first edges to read are not ascending numbers of edges");
+    }
+  }
+  const auto edge_of = [&](std::uint32_t e) -> const Edge& {
+    return e < edges.size() ? edges[e] : found[e - edges.size()];
+  };
+  for (;;) {
+    if (edges.size() + found.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      internal_fault("a matching graph too large for its indices");
+    }
+    read.clear();
+    for (const std::uint32_t e : reading) read.push_back(edge_of(e));
+    if (!read.empty()) {
+      kept_run.prepare(n, read, SIZE_MAX, 0, true, limits);
+      if (!run_stages_only(kept_run, n, stop)) {
+        kept_run.release_if_large();
+        return std::nullopt;
+      }
+    }
+    // The edges left unread that the duals leave uncovered are read too, by
+    // a run anew; an unread edge outside the limits stops the program as a
+    // read one does. With none read, every dual is 0, and every listed edge
+    // is read.
+    uncovered.clear();
+    if (read.empty()) {
+      for (std::size_t e = 0; e < edges.size(); ++e) uncovered.push_back(static_cast<std::uint32_t>(e));
+    } else {
+      kept_run.uncovered(edges, reading, limits, uncovered);
+    }
+    if (uncovered.empty() && elsewhere != nullptr) {
+      const std::size_t before = found.size();
+      elsewhere->uncovered(KeptRunDuals(!read.empty()), found);
+      for (std::size_t f = before; f < found.size(); ++f) {
+        uncovered.push_back(static_cast<std::uint32_t>(edges.size() + f));
+      }
+    }
+    if (uncovered.empty()) break;
+    const std::size_t before = reading.size();
+    reading.insert(reading.end(), uncovered.begin(), uncovered.end());
+    std::inplace_merge(reading.begin(), reading.begin() + static_cast<std::ptrdiff_t>(before), reading.end());
+  }
+  if (!read.empty()) {
+    kept_run.matched_edges(matched);
+    for (std::uint32_t& e : matched) e = reading[e];
+    std::sort(matched.begin(), matched.end());
+  }
+  kept_run.release_if_large();
+  // The lists of a run on many edges go back as the run's own do.
+  if (2 * read.capacity() > kKeptListedEnds) {
+    read = std::vector<Edge>();
+    reading = std::vector<std::uint32_t>();
+    uncovered = std::vector<std::uint32_t>();
+    found = std::vector<Edge>();
+  }
   return std::span<const std::uint32_t>(matched);
 }
 

@@ -69,6 +69,45 @@ std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_
                                                                      const std::atomic<bool>* stop,
                                                                      EdgeLimits limits = {});
 
+// The duals a run of `heaviest_matching_edges_from` ended with, as a caller
+// holding more edges of the graph is shown them.
+class RunDuals {
+ public:
+  virtual ~RunDuals() = default;
+  // Vertex x's dual, doubled: what it gives towards twice the weight of
+  // each of its edges.
+  virtual std::int64_t doubled(std::size_t x) const = 0;
+  // Whether the duals cover an edge of `weight` between u and v: its ends'
+  // duals and those of the blossoms holding both come to at least twice
+  // the weight.
+  virtual bool covers(std::size_t u, std::size_t v, std::int64_t weight) const = 0;
+};
+
+// Edges of the graph that a caller holds beside those it lists, found only
+// where a run's duals may leave them uncovered.
+class EdgesElsewhere {
+ public:
+  virtual ~EdgesElsewhere() = default;
+  // Appends to `more` every such edge the duals leave uncovered (none
+  // given before, each once).
+  virtual void uncovered(const RunDuals& duals, std::vector<Edge>& more) = 0;
+};
+
+// The same weight of matching as `heaviest_matching_edges` on `edges` and
+// on the edges `elsewhere` holds, found by a run on the edges numbered in
+// `first` (ascending) alone, and then, while the run's duals leave some
+// other edge uncovered, by a run anew with those edges read too: when few
+// edges can be in the matching, the runs read few. `elsewhere` is asked
+// once every edge of `edges` is covered; the edges it gives are numbered
+// after those of `edges`, in the order given. The numbers are those of
+// the matched edges, ascending; the list is the calling thread's, good
+// until its next call.
+std::optional<std::span<const std::uint32_t>> heaviest_matching_edges_from(std::size_t n, std::span<const Edge> edges,
+                                                                           std::span<const std::uint32_t> first,
+                                                                           const std::atomic<bool>* stop,
+                                                                           EdgeLimits limits = {},
+                                                                           EdgesElsewhere* elsewhere = nullptr);
+
 // Vertices first..n-1 joined two by two by edges of one weight, given
 // without listing them.
 struct Clique {

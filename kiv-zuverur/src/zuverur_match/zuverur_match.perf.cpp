@@ -89,9 +89,12 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // from d = 11 on before it);
 // fired_per_shot is the mean number of fired detectors (about 1.7 at d = 5,
 // p = 0.001, 56 at d = 9, p = 0.005, some 570 at d = 19, p = 0.005, where a
-// shot offers the matcher about 21,000 pairs). The points from d = 11 to 19
-// keep their searches only: they are where the matcher's share of a shot
-// is largest.
+// shot's rows marked about 21,000 pairs, and 1,330 at d = 25, 70,000). The
+// points from d = 11 to 25 keep their searches only: they are where the
+// matcher's share of a shot is largest. The correction's paths are walked
+// here, each chosen kept pair searched for again: the qec command's count
+// of failures reads the flips alone (decode_observables), at a fraction of
+// this.
 //
 // Benchmark note. With kept searches, on one pinned core of a quiet machine,
 // the d = 9, p = 0.005 point takes about 150 µs per shot, and keeping the
@@ -101,7 +104,11 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // labels and the run's setup. On one pinned core of the loaded machine (load
 // about 14), d = 17 took about 0.5 ms a shot and d = 19 about 1.2 ms, of which
 // the matcher (placing the ends, the greedy start and the stages) is some
-// two fifths.
+// two fifths. Since the pairing reads each shot's near pairs first and the
+// rows keep their nearest marks' lengths alone (load about 30), d = 19 takes
+// about 1.26 ms of CPU, d = 21 1.7, d = 23 2.1 and d = 25 2.6, most of it
+// walking the chosen paths: the flips alone of a d = 25 shot take about
+// 0.55 ms.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;
@@ -132,7 +139,7 @@ void BM_DecodeMemoryPoint(benchmark::State& state) {
 BENCHMARK(BM_DecodeMemoryPoint)
     ->ArgsProduct({{5}, {10, 50}, {0, 1}})
     ->ArgsProduct({{7, 9}, {50}, {0, 1}})
-    ->ArgsProduct({{11, 13, 15, 17, 19}, {50}, {1}})
+    ->ArgsProduct({{11, 13, 15, 17, 19, 21, 23, 25}, {50}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_MatchingGraphOfMemory(benchmark::State& state) {

@@ -115,51 +115,39 @@ BENCHMARK(BM_QecSampledDecode)
     ->Unit(benchmark::kMillisecond);
 
 // Past the memory request's distances: rotated surface-code memories of
-// d = 11 to 19 (d rounds, p = 0.005), decoded as the qec command decodes a
-// circuit's sampled shots (the matching decoder within a job's 16 GiB, on
-// every core), over 2,000 shots. Per shot: wall and CPU time; and the bytes
-// the decoder's kept path searches hold once every shot is decoded, and
-// the process's peak resident memory.
+// d = 11 to 25 (d rounds, p = 0.005, and d = 19 at p = 0.01), decoded as
+// the qec command decodes a circuit's sampled shots (the matching decoder
+// on every core), over 2,000 shots, within a job's 16 GiB, and d = 23 and
+// 25 within 0.5 and 0.25 GiB too. Arguments: d, p in units of 0.0001, the
+// job's memory in MiB. Per shot: wall and CPU time; the bytes the
+// decoder's kept path searches hold once every shot is decoded, whether
+// they filled their quarter of the memory (so that shots searched again),
+// and the process's peak resident memory; and the failures.
 //
-// Benchmark note. Four pinned cores of the shared machine (load about 20),
-// over 2,000 shots, the set-up (model, graph, and the kept searches made as
-// shots need them, about 1 s of CPU at d = 19) included: CPU µs per shot
-// d = 11: 82, d = 13: 190, d = 15: 390, d = 17: 830, d = 19: 1730; wall µs
-// per shot 57, 97, 186, 339 and 624; the kept searches hold 2.3, 6.6, 11,
-// 23 and 42 MiB (whole 2 MiB blocks), the process at most 20, 32, 55, 83 and
-// 136 MiB. Set beside the public sampler and matcher on the same four cores
-// (four processes of a quarter of the shots each, load 30 to 60), its CPU
-// over 1,000 shots is 0.4 to 1.0 times theirs up to d = 15, 1.3 times at
-// d = 17 and 1.8 at d = 19; over 10,000 shots 1.0 at d = 13, 1.3 at
-// d = 15, 1.5 at d = 17 and 1.9 at d = 19. With every kept row made, a
-// d = 19 shot takes about 0.74 ms on one thread and 0.95 ms per thread on
-// four (their reads of the rows and their own lists contend for the shared
-// cache): the pairs it lists, about 39 per fired detector, grow with the
-// ball of detectors worth pairing with each, so that listing them and
-// matching on them cost the most. A sampled profile of 10,000 shots at
-// d = 19 on four cores: the matcher 47% (setting up its lists of edge
-// ends and its greedy start 27 to 30%, the stages 17%), gathering the kept
-// rows' marks 18 to 20% (most of it waiting on the rows' words from
-// memory), listing the pairs 11%, making the kept rows 7%, the model and
-// the sampler under 3%; a shot fires 570 detectors and offers 21,000
-// pairs (d = 17: 400 and 11,000; d = 13: 180 and 2,200). Later, with the
-// ends kept together (load 60 to 80) over 1,000 shots: 0.25 at d = 9,
-// 0.35 at d = 11, 0.55 at d = 13, 0.54 at d = 15, 0.88 at d = 17, 1.1 at
-// d = 19 and 1.5 at d = 21 times the public pipelines' CPU; over 10,000
-// shots 0.70, 0.89, 1.06, 1.37 and 2.1 at d = 13 to 21, with the same
-// failures as before the change on the same seeds.
+// Benchmark note. Four pinned cores of the shared machine, the set-up
+// (model, graph, and the kept searches made as shots need them) included.
+// Before the kept rows kept their nearest marks' lengths alone and the
+// pairing matched first on each shot's near pairs, over 2,000 shots: CPU
+// µs per shot d = 11: 82, d = 13: 190, d = 15: 390, d = 17: 830, d = 19:
+// 1730; the kept searches held 2.3, 6.6, 11, 23 and 42 MiB, and at d = 25
+// 135 MiB, past a quarter of 0.5 GiB (so that d = 25 took 8.6 times the
+// public pipelines' CPU there) and a shot of d = 25 was priced at 268 MB
+// (refused in 0.25 GiB). A d = 25 shot then fired 1,330 detectors, 640 of
+// the basis its observable needs, and offered 70,000 pairs to a matching
+// that takes about 320.
 void BM_QecLargeMemoryDecode(benchmark::State& state) {
   using namespace kiv_zuverur;
   const auto d = static_cast<std::uint32_t>(state.range(0));
+  const double p = static_cast<double>(state.range(1)) / 10000.0;
+  const std::uint64_t memory = static_cast<std::uint64_t>(state.range(2)) << 20;
   const std::uint64_t shots = 2000;
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(d, d, 0.005));
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(d, d, p));
   if (!circuit) {
     state.SkipWithError(circuit.error().display().c_str());
     return;
   }
   zuverur_frame::pack_qubits(*circuit);
-  const std::uint64_t memory = std::uint64_t{16} << 30;
-  double kept = 0.0, failures = 0.0, detectors = 0.0;
+  double kept = 0.0, full = 0.0, failures = 0.0, detectors = 0.0;
   const double cpu_start = process_cpu_seconds();
   const auto wall_start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -176,6 +164,7 @@ void BM_QecLargeMemoryDecode(benchmark::State& state) {
     }
     const auto& graph = std::get<zuverur_match::MatchingGraph>(dec->decoder);
     kept = static_cast<double>(graph.kept_paths.held_bytes()) / (1 << 20);
+    full = graph.kept_paths.full() ? 1.0 : 0.0;
     failures = static_cast<double>(*counted);
     detectors = static_cast<double>(graph.boundary);
   }
@@ -188,9 +177,16 @@ void BM_QecLargeMemoryDecode(benchmark::State& state) {
   state.counters["us_per_shot"] = wall_seconds * 1e6 / all_shots;
   state.counters["cpu_us_per_shot"] = cpu_seconds * 1e6 / all_shots;
   state.counters["kept_mib"] = kept;
+  state.counters["kept_full"] = full;
   state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["failures"] = failures;
 }
-BENCHMARK(BM_QecLargeMemoryDecode)->DenseRange(11, 19, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QecLargeMemoryDecode)
+    ->ArgsProduct({{11, 13, 15, 17, 19, 21, 23, 25}, {50}, {16384}})
+    ->Args({19, 100, 16384})
+    ->ArgsProduct({{23, 25}, {50}, {512, 256}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -259,7 +259,7 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
   std::sort(fired.begin(), fired.end());
   fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
   const std::uint64_t sources = fired.empty() ? 0 : fired.size() - 1;
-  KIV_CHECK(shot_within(decoder, "the shot", fired.size(), false, source.model.detectors,
+  KIV_CHECK(shot_within(decoder, "the shot", fired.size(), decoder.decoded_count(fired), false, source.model.detectors,
                         held_beside_shots(source, decoder, sources), ShotRoom{memory_bytes, 0}));
   WorkspaceSlot slot;
   Result<Prediction> predicted = decoder.run(fired, slot, stop);
@@ -285,8 +285,8 @@ Status decode_shots(const Json& request, const DecodeSource& source, const Dec& 
   // before the first of them.
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
   const ShotRoom room{memory_bytes, 0};
-  KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), true, source.model.detectors,
-                        held_beside_shots(source, decoder, UINT64_MAX), room));
+  KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), priced_fired(source.model, decoder.left_out()),
+                        true, source.model.detectors, held_beside_shots(source, decoder, UINT64_MAX), room));
   Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop, room);
   if (!failures) return std::move(failures).error();
   const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
@@ -392,6 +392,20 @@ std::uint64_t Dec::shot_bytes(std::size_t fired) const {
   return 0;
 }
 
+std::span<const std::uint8_t> Dec::left_out() const {
+  const auto* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder);
+  if (graph == nullptr || graph->unobserved.size() != graph->boundary) return {};
+  return graph->unobserved;
+}
+
+std::size_t Dec::decoded_count(std::span<const std::uint32_t> fired) const {
+  const std::span<const std::uint8_t> out = left_out();
+  if (out.empty()) return fired.size();
+  std::size_t count = 0;
+  for (const std::uint32_t f : fired) count += f >= out.size() || out[f] == 0;
+  return count;
+}
+
 std::uint64_t Dec::kept_bytes(std::uint64_t sources) const {
   const zuverur_match::MatchingGraph* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder);
   if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
@@ -429,7 +443,7 @@ std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit) {
                                  priced(circuit.qubits, kBytesPerQubit));
 }
 
-std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
+std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model, std::span<const std::uint8_t> left_out) {
   // Per detector, the product of 1 − 2p over the mechanisms touching it:
   // the chance that an odd number occur is half of one less it.
   std::vector<double> even(model.detectors, 1.0);
@@ -439,16 +453,21 @@ std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
     }
   }
   double mean = 0.0;
-  for (const double e : even) mean += (1.0 - e) / 2.0;
+  std::uint64_t counted = 0;
+  for (std::size_t d = 0; d < even.size(); ++d) {
+    if (d < left_out.size() && left_out[d] != 0) continue;
+    mean += (1.0 - even[d]) / 2.0;
+    ++counted;
+  }
   const double priced = std::ceil(mean + 4.0 * std::sqrt(std::max(mean, 0.0)));
-  if (!(priced < static_cast<double>(model.detectors))) return model.detectors;
+  if (!(priced < static_cast<double>(counted))) return counted;
   return static_cast<std::uint64_t>(std::max(priced, 0.0));
 }
 
-Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
+Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, std::uint64_t decoded, bool about,
                    std::uint32_t detectors, std::uint64_t held, ShotRoom room) {
   const std::uint64_t bytes = catalog::saturating_add(catalog::saturating_add(held, room.elsewhere),
-                                                      decoder.shot_bytes(static_cast<std::size_t>(fired)));
+                                                      decoder.shot_bytes(static_cast<std::size_t>(decoded)));
   if (bytes <= room.bound) return success();
   return refused(std::string(who) + " fires " + (about ? "about " : "") + std::to_string(fired) + " of the " +
                  std::to_string(detectors) + " detectors: " + more_than_held(bytes, room.bound));

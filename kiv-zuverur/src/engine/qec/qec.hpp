@@ -72,6 +72,14 @@ struct Dec {
   // no more per shot than their nodes' tables, priced with the model, and
   // give 0.
   std::uint64_t shot_bytes(std::size_t fired) const;
+  // Per detector, 1 when the decoder leaves it out of the shots it decodes
+  // (the matching decoder: a detector of a group that flips nothing and
+  // can always be covered), so that a shot holds only the others; empty
+  // when it leaves none out.
+  std::span<const std::uint8_t> left_out() const;
+  // How many of the fired detectors (below the model's count) the decoder
+  // decodes: those a shot's lists and matching hold.
+  std::size_t decoded_count(std::span<const std::uint32_t> fired) const;
   // The most bytes the decoder's kept path searches take when shots search
   // from at most `sources` distinct detectors (a shot from each of its
   // fired detectors but the last).
@@ -115,11 +123,12 @@ std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit);
 
 // The fired detectors a shot of `model` is priced at: their mean count (a
 // detector fires when an odd number of the mechanisms touching it occur)
-// plus four times its square root, at most every detector. A shot's count
-// spreads about as a Poisson count does, so beyond that it is rare, and a
-// chunk of shots is priced again at its own largest count before it is
-// decoded.
-std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model);
+// plus four times its square root, at most every detector; of those not
+// marked in `left_out` (per detector, when given), when it is the count a
+// decoder decodes. A shot's count spreads about as a Poisson count does,
+// so beyond that it is rare, and a chunk of shots is priced again at its
+// own largest count before it is decoded.
+std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model, std::span<const std::uint8_t> left_out = {});
 
 // The memory that sampled shots are decoded within: the job's `bound`, of
 // which the caller holds `elsewhere` beside the circuit and the decoder (a
@@ -129,13 +138,14 @@ struct ShotRoom {
   std::uint64_t elsewhere = 0;
 };
 
-// Whether shots of `fired` fired detectors (`about`: a priced count, not a
-// shot's own) decoded by `decoder` on one thread fit `room`, beside the
-// `held` bytes of the circuit's or model's tables and the decoder's kept
-// searches: otherwise the refusal "{who} fires [about] {fired} of the
-// {detectors} detectors: about {bytes} bytes to decode, more than the
-// {bound} bytes a decoding holds here [J009]".
-Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
+// Whether shots of `fired` fired detectors, `decoded` of which the decoder
+// decodes (`about`: priced counts, not a shot's own), decoded by `decoder`
+// on one thread fit `room`, beside the `held` bytes of the circuit's or
+// model's tables and the decoder's kept searches: otherwise the refusal
+// "{who} fires [about] {fired} of the {detectors} detectors: about {bytes}
+// bytes to decode, more than the {bound} bytes a decoding holds here
+// [J009]".
+Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, std::uint64_t decoded, bool about,
                    std::uint32_t detectors, std::uint64_t held, ShotRoom room);
 
 // The indices of the set bits of an observable mask, ascending.

@@ -434,12 +434,13 @@ TEST(QecDecodeRequest, SampledShots) {
 
 // Shots of hundreds to thousands of fired detectors, as threshold studies
 // ask for at and above the threshold: each request answers with its
-// failures, or is refused before any shot is decoded, naming the bound. The
-// shot counts are those at which a shot of more than 361 fired detectors
-// first comes up, the size past which a decoding thread gives back its
-// lists.
+// failures, or is refused before any shot is decoded, naming the bound. A
+// shot is priced at the detectors it decodes: in a memory of one basis, the
+// half of them that can flip its observable (the refusals name all it
+// fires).
 TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
-  const std::string gib = "more than the 1073741824 bytes a decoding holds here [J009]";
+  const std::uint64_t gib = kWindowMemoryBytes, quarter = gib / 4, eighth = gib / 8;
+  const std::string held = "more than the 268435456 bytes a decoding holds here [J009]";
   const struct {
     bool sweep;
     const char* request;
@@ -453,22 +454,35 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
-      {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
-       kWindowMemoryBytes, {1}, ""},
+      {false,
+       R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
+       kWindowMemoryBytes,
+       {1},
+       ""},
       // Far above the threshold a shot's cheapest covers often tie; this one's
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
-      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1108677925 bytes to decode, " + gib},
-      {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1108684261 bytes to decode, " + gib},
-      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 723174775 bytes to decode, more than the 536870912 "
+      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1})", gib, {1}, ""},
+      {false,
+       R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})",
+       quarter,
+       {},
+       "a shot fires about 3220 of the 6000 detectors: about 299295982 bytes to decode, " + held},
+      {true,
+       R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})",
+       quarter,
+       {},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 299302318 bytes to decode, " + held},
+      {false,
+       R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})",
+       eighth,
+       {},
+       "a shot fires about 2690 of the 6000 detectors: about 191089620 bytes to decode, more than the 134217728 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {
     const Json request = Json::parse(c.request);
-    const Result<Json> answer = c.sweep ? threshold(request) : decode(request, c.memory_bytes);
+    const Result<Json> answer = c.sweep ? threshold(request, nullptr, c.memory_bytes) : decode(request, c.memory_bytes);
     if (!c.refusal.empty()) {
       ASSERT_FALSE(answer.ok()) << c.request;
       EXPECT_EQ(answer.error().message, c.refusal) << c.request;
@@ -615,14 +629,33 @@ TEST(QecDecodeRequest, KeptSearchesArePricedAtWhatTheyHold) {
   EXPECT_EQ(*held, *ample);
 }
 
+// A memory of distance 25 (15,600 detectors; a shot fires some 1,300, half
+// of them of the basis that can flip its observable, and offers tens of
+// thousands of pairs) decodes within a quarter of a GiB, every row its shots
+// search kept there, with the very answer an ample budget gives.
+TEST(QecDecodeRequest, ADistance25MemoryDecodesInAQuarterGiB) {
+  Json request = Json::object();
+  request["circuit"] = zuverur_frame::surface_code_memory(25, 25, 0.005);
+  request["shots"] = 4;
+  request["seed"] = 3;
+  const Result<Json> small = decode(request, std::uint64_t{1} << 28);
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  EXPECT_FALSE(small->contains("notes")) << small->dump();
+  EXPECT_EQ(*small, decode(request, std::uint64_t{16} << 30).value());
+}
+
 // Where a quarter of the job's memory cannot keep the searches a shot makes,
 // the answer is the same and says so: a chain of 6000 detectors whose ends
 // alone lead out, so that each fired detector's row marks thousands of
-// others, decoded in the least memory that holds the model's tables, a
-// quarter for the searches and the shot.
+// others, its links flipping two observables in turn (so that a row keeps a
+// mask for each), and beside it a pair of detectors with no way out (so
+// that rows keep every mark's length), decoded in the least memory that
+// holds the model's tables, a quarter for the searches and the shot.
 TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
-  std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\n";
-  for (int d = 0; d + 1 < 6000; ++d) chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + "\n";
+  std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\nerror(0.01) D6000 D6001\n";
+  for (int d = 0; d + 1 < 6000; ++d) {
+    chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + " L" + std::to_string(d % 2) + "\n";
+  }
   Json request = Json::object();
   request["model"] = chain;
   Json fired = Json::array();
@@ -645,7 +678,7 @@ TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   const std::uint64_t beside =
       dec->kept_bytes(sources) - sources * zuverur_match::PathCache::table_bytes(graph.boundary + 1);
   const std::uint64_t rows = graph.kept_paths.held_bytes() - beside;
-  const std::uint64_t budget = (6000 * kBytesPerDetector + beside + dec->shot_bytes(listed.size())) * 4 / 3 + 64;
+  const std::uint64_t budget = (6002 * kBytesPerDetector + beside + dec->shot_bytes(listed.size())) * 4 / 3 + 64;
   ASSERT_LT(budget / 4, rows);
   const Result<Json> noted = decode(request, budget);
   ASSERT_TRUE(noted.ok()) << noted.error().message;
@@ -654,7 +687,7 @@ TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   const std::string note = (*noted)["notes"][0];
   const std::string start = "the kept path searches of ";
   EXPECT_EQ(note.substr(0, start.size()), start) << note;
-  EXPECT_NE(note.find(" of the 6000 detectors filled the " + std::to_string(budget / 4) +
+  EXPECT_NE(note.find(" of the 6002 detectors filled the " + std::to_string(budget / 4) +
                       " bytes they may hold (a quarter of the job's memory); the others were searched again for "
                       "each shot that fired them, which is slower"),
             std::string::npos)

@@ -197,18 +197,21 @@ class Sampling {
     return *chunk.shots;
   }
 
-  // The chunk's largest shot (the first of that size), priced before any
-  // of its shots is decoded.
+  // The chunk's largest shot (the first of that size: the most fired
+  // detectors the decoder decodes), priced before any of its shots is
+  // decoded.
   void price(Chunk& chunk) {
     const zuverur_frame::FiredLists& fired = chunk.shots->fired;
     const std::uint64_t count = chunk.shots->events.shots;
     std::uint64_t largest = 0;
-    for (std::uint64_t i = 1; i < count; ++i) {
-      if (fired.count(i) > fired.count(largest)) largest = i;
+    std::size_t most = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::size_t decoded = decoder_.decoded_count(fired.of(i));
+      if (i == 0 || decoded > most) largest = i, most = decoded;
     }
-    const std::uint32_t most = count == 0 ? 0 : fired.count(largest);
+    const std::uint32_t said = count == 0 ? 0 : fired.count(largest);
     const std::string who = "shot " + std::to_string(chunk.first + largest);
-    Status fits = shot_within(decoder_, who, most, false, chunk.shots->events.detector_count, held_, room_);
+    Status fits = shot_within(decoder_, who, said, most, false, chunk.shots->events.detector_count, held_, room_);
     if (!fits) chunk.too_large = std::move(fits).error();
   }
 
@@ -217,8 +220,8 @@ class Sampling {
   void decode_shots(std::uint64_t b, const ChunkShots& shots, std::uint64_t from, std::uint64_t to,
                     std::uint64_t first) {
     const zuverur_frame::FiredLists& fired = shots.fired;
-    std::uint32_t most = 0;
-    for (std::uint64_t i = from; i < to; ++i) most = std::max(most, fired.count(i));
+    std::size_t most = 0;
+    for (std::uint64_t i = from; i < to; ++i) most = std::max(most, decoder_.decoded_count(fired.of(i)));
     const std::uint64_t bytes = decoder_.shot_bytes(most);
     budget_.take(bytes);
     std::unique_ptr<WorkspaceSlot> slot = slot_shelf_.take();

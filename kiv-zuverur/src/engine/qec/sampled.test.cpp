@@ -116,10 +116,12 @@ TEST(SampledFailures, DoNotDependOnTheThreadCount) {
   }
 }
 
-// Each chunk of shots is priced at its largest shot before any is decoded:
-// with room for that shot on one thread only, the shots are decoded one at
-// a time and count as they do on every core; with a byte less, the first
-// chunk is refused, naming its largest shot and the bound.
+// Each chunk of shots is priced at its largest shot before any is decoded,
+// the shot whose detectors the decoder decodes are the most (in a memory of
+// one basis, those that can flip its observable): with room for that shot
+// on one thread only, the shots are decoded one at a time and count as they
+// do on every core; with a byte less, the first chunk is refused, naming
+// its largest shot, all it fires, and the bound.
 TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
   const Memory m = memory(3, 3, 0.05);
   auto dec = decoder_for("matching", m.model, Json::object());
@@ -131,10 +133,12 @@ TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
   const zuverur_frame::Detections events = zuverur_frame::sample(m.circuit, shots, seed);
   std::size_t most = 0, first_largest = 0, most_in_first_chunk = 0;
   for (std::uint64_t shot = 0; shot < shots; ++shot) {
-    const std::size_t fired = events.fired(shot).size();
-    most = std::max(most, fired);
-    if (shot < 512 && fired > most_in_first_chunk) {
-      most_in_first_chunk = fired;
+    const std::vector<std::uint32_t> fired = events.fired(shot);
+    const std::size_t decoded = dec->decoded_count(fired);
+    ASSERT_LE(decoded, fired.size());
+    most = std::max(most, decoded);
+    if (shot < 512 && (shot == 0 || decoded > most_in_first_chunk)) {
+      most_in_first_chunk = decoded;
       first_largest = shot;
     }
   }
@@ -147,10 +151,10 @@ TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
 
   const auto none = sampled_failures_on(m.circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread - 1, 0});
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message, "shot " + std::to_string(first_largest) + " fires " +
-                                      std::to_string(most_in_first_chunk) + " of the 24 detectors: about " +
-                                      std::to_string(one_thread) + " bytes to decode, more than the " +
-                                      std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]");
+  EXPECT_EQ(none.error().message,
+            "shot " + std::to_string(first_largest) + " fires " + std::to_string(events.fired(first_largest).size()) +
+                " of the 24 detectors: about " + std::to_string(one_thread) + " bytes to decode, more than the " +
+                std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]");
 }
 
 // With room for the first chunk's largest shot only, a later chunk with a
@@ -159,8 +163,8 @@ TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
 // later chunk too large long before the first thread has decoded its way
 // there: within one shard (1000 shots, whose blocks the threads share) and
 // across shards (2048). 1000 detectors of their own, each fired by its own
-// error, so that every shot fires about 400 of them and each is priced at
-// its own size.
+// error, which flips the observable too, so that every shot fires about 400
+// of them, all decoded, and each is priced at its own size.
 TEST(SampledFailures, TheFirstRefusalInShotOrderWhateverTheThreads) {
   std::string text = "R";
   for (int q = 0; q < 1000; ++q) text += " " + std::to_string(q);
@@ -170,6 +174,9 @@ TEST(SampledFailures, TheFirstRefusalInShotOrderWhateverTheThreads) {
   for (int q = 0; q < 1000; ++q) text += " " + std::to_string(q);
   text += "\n";
   for (int q = 0; q < 1000; ++q) text += "DETECTOR rec[-" + std::to_string(q + 1) + "]\n";
+  text += "OBSERVABLE_INCLUDE(0)";
+  for (int q = 0; q < 1000; ++q) text += " rec[-" + std::to_string(q + 1) + "]";
+  text += "\n";
   auto circuit = zuverur_frame::parse(text);
   ASSERT_TRUE(circuit) << circuit.error().display();
   auto model = zuverur_frame::error_model(*circuit);

@@ -124,6 +124,7 @@ struct CircuitPoint {
   zuverur_frame::Circuit circuit;
   Dec decoder;
   std::uint64_t fired = 0;
+  std::uint64_t decoded = 0;  // of those fired, the ones the decoder decodes
   std::uint32_t detectors = 0;
 };
 
@@ -145,8 +146,15 @@ Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, 
   if (!model) return sweep_refusal(model.error().display());
   Result<Dec> built = decoder_for(decoder, *model, request, memory_bytes);
   if (!built) return std::move(built).error();
-  return CircuitPoint{distance, rounds, p, std::move(circuit).value(), std::move(built).value(), priced_fired(*model),
-                      model->detectors};
+  const std::uint64_t decoded = priced_fired(*model, built->left_out());
+  return CircuitPoint{.distance = distance,
+                      .rounds = rounds,
+                      .p = p,
+                      .circuit = std::move(circuit).value(),
+                      .decoder = std::move(built).value(),
+                      .fired = priced_fired(*model),
+                      .decoded = decoded,
+                      .detectors = model->detectors};
 }
 
 // The threshold model as the points bear it out, or null when the model
@@ -217,7 +225,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
   for (const CircuitPoint& point : built) {
     const std::string who =
         "distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": a shot";
-    KIV_CHECK(shot_within(point.decoder, who, point.fired, true, point.detectors,
+    KIV_CHECK(shot_within(point.decoder, who, point.fired, point.decoded, true, point.detectors,
                           circuit_bytes(point.circuit) + point.decoder.kept_bytes(), room_of(point)));
   }
   Json points = Json::array();

@@ -96,8 +96,11 @@ async function aStaleCompileOffersNothing(base, at, size, lang) {
   await awaitInPage(base, at, "document.querySelector('#vl-compile-summary') !== null && !document.querySelector('#vl-compile-run').disabled", 'true', 'the compile was shown');
   assert.equal(await inPage(base, at, "return document.querySelector('#vl-compile-use').disabled;"), false, 'Use is offered for the program compiled');
 
-  // A key typed, Use pressed right after, before the drawing's refresh tells the view.
+  // A gate typed; Use pressed as soon as the editor shows it, as a person presses it, before
+  // the drawing's refresh (once the typing rests) tells the view, or after, where the page
+  // is slow: either way nothing is offered.
   await typeAtTheEnd(base, at, 'x q[1];');
+  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
   await person.clickOn(base, at, '#vl-compile-use');
   const seen = await awaitInPage(
     base,
@@ -112,7 +115,7 @@ async function aStaleCompileOffersNothing(base, at, size, lang) {
   const words = lang === 'en' ? 'For an earlier version of the program: compile again.' : '针对程序的较早版本：请重新编译。';
   assert.equal(seen.note, words, JSON.stringify(seen));
   assert.equal(seen.review, true, `no review was opened: ${JSON.stringify(seen)}`);
-  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
+  assert.match(seen.program, /x q\[1\];$/, 'the keys typed are in the editor');
   // Pressed again once the view knows: still nothing.
   await person.clickOn(base, at, '#vl-compile-use');
   assert.equal(await inPage(base, at, "return document.querySelector('#vl-review').hidden;"), true, 'Use on a stale compile opens no review');
@@ -372,14 +375,15 @@ async function keysDuringAReview(base, at, lang) {
   await awaitInPage(base, at, "document.querySelector('#vl-review').hidden", 'true', 'the review was closed');
 }
 
-// A rewrite's Take pressed a moment after a key was typed (before the drawing's refresh told
-// the view) says why it offers nothing, and opens no review.
+// A rewrite's Take pressed as soon as the editor shows a key typed (before the drawing's
+// refresh tells the view) says why it offers nothing, and opens no review.
 async function aRewriteTakenAfterAKey(base, at, lang) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
   await inPage(base, at, "document.querySelector('#vl-rewrites-panel').scrollIntoView({ block: 'center' }); return true;");
   await person.clickOn(base, at, '#vl-rewrites-look');
   await awaitInPage(base, at, "document.querySelector('#vl-rewrites-body [data-applies]:not([disabled])') !== null", 'true', 'the rewrites were listed');
   await typeAtTheEnd(base, at, 'x q[1];');
+  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
   await person.clickOn(base, at, '#vl-rewrites-body [data-applies]');
   const said = await awaitInPage(
     base,
@@ -391,8 +395,6 @@ async function aRewriteTakenAfterAKey(base, at, lang) {
   const words = lang === 'en' ? /^For an earlier version of the program:/ : /^针对程序的较早版本：/;
   assert.match(said.status, words, JSON.stringify(said));
   assert.equal(said.review, true, 'no review was opened');
-  // Every key typed is in before the next step puts another program in the editor.
-  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
 }
 
 // Run, then Cancel a moment after a key was typed: the run is shown cancelled as soon as the

@@ -14,6 +14,7 @@ import {
   tooltips,
 } from '@codemirror/view';
 import { text } from '../interface/texts/index.js';
+import { typedOrder, typesText } from './typed-order.js';
 
 export const LINT_DELAY_MS = 300;
 
@@ -60,14 +61,6 @@ export function lineDiagnostic(doc, line, message) {
   return { from: target.from, to: target.to, severity: 'error', message: String(message) };
 }
 
-// Whether a key press would change the text: a character typed (no Control, Alt or Meta held
-// over it), Enter, Backspace or Delete.
-export function typesText(event) {
-  if (event.isComposing) return true;
-  if (['Enter', 'Backspace', 'Delete'].includes(event.key)) return !event.ctrlKey && !event.metaKey;
-  return typeof event.key === 'string' && [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
-}
-
 // While the editor is read-only, a key that would have changed the text, a paste or a drop
 // is refused with a word (refused ()), never dropped without one.
 const refusalWhileReadOnly = (refused) =>
@@ -109,6 +102,8 @@ export function createEditor(host, options = {}) {
   const languageSlot = new Compartment();
   const keysSlot = new Compartment();
   let hands = null;
+  // Keys typed before a click stay the editor's (typed-order.js).
+  const order = typedOrder(refused);
 
   // Escape first cancels a run in progress (then Tab leaves the editor, tools.js).
   const nonce = pageStyleNonce();
@@ -133,6 +128,7 @@ export function createEditor(host, options = {}) {
       if (update.docChanged) changed(update);
     }),
     refusalWhileReadOnly(refused),
+    typeof document === 'undefined' ? [] : order.extension,
     nonce ? EditorView.cspNonce.of(nonce) : [],
     // The editor's box keeps what a key changes inside it (the style sheet contains it), so its
     // tooltips (completion, lint) stand outside it, over the page.
@@ -168,6 +164,8 @@ export function createEditor(host, options = {}) {
     view,
     // Settles once the language and tools are in the editor.
     tools,
+    // The time (an event's timeStamp) of the latest key or pointer press that reached the page.
+    lastPressAt: order.lastPressAt,
     text: textNow,
     // One change from the start to the end inserting the new text.
     replaceText(newText) {

@@ -5,7 +5,9 @@
 // taking back the last one held), until the frame takes them (`takeEarlyKeys`) and types them
 // where the editor's caret comes back. A page loaded again for a language said, as it went,
 // that it takes no keys until it is back: this one goes on saying so, in those words, in its
-// root element until the frame replaces them, and holds none of the keys it refuses.
+// root element until the frame replaces them, and refuses the keys typed after the choice;
+// one typed before it (the page before handed over its moment) that only reaches this page
+// now is still held, as the person's.
 import { readStored } from '../stores/stored.js';
 import { FOCUS_KEY } from './editor-place-key.js';
 
@@ -33,9 +35,10 @@ export function heldText(keys) {
 }
 
 // Starts holding the keys that reach `doc` with nothing to take them, or, given the words of
-// a refusal, shows them in the page's root and holds none; answers take (), which stops and
-// answers the text held.
-export function holdEarlyKeys(doc, refusing = null) {
+// a refusal, shows them in the page's root and holds only those typed before `before` (a
+// time on the clock of `performance.timeOrigin`, in ms; `timeOrigin`, this page's own);
+// answers take (), which stops and answers the text held.
+export function holdEarlyKeys(doc, refusing = null, { before = null, timeOrigin = globalThis.performance?.timeOrigin ?? 0 } = {}) {
   const keys = [];
   if (refusing) {
     const note = doc?.createElement?.('p');
@@ -50,7 +53,7 @@ export function holdEarlyKeys(doc, refusing = null) {
     if (!reachesNothing(event.target, doc)) return;
     const typed = keyText(event);
     if (typed === null) return;
-    if (!refusing) keys.push(typed);
+    if (!refusing || (Number.isFinite(before) && timeOrigin + event.timeStamp < before)) keys.push(typed);
     event.preventDefault();
   };
   doc?.addEventListener?.('keydown', onKey, { capture: true });
@@ -61,7 +64,9 @@ export function holdEarlyKeys(doc, refusing = null) {
 }
 
 const handed = readStored(FOCUS_KEY);
-const take = holdEarlyKeys(globalThis.document, typeof handed?.refusing === 'string' ? handed.refusing : null);
+const take = holdEarlyKeys(globalThis.document, typeof handed?.refusing === 'string' ? handed.refusing : null, {
+  before: typeof handed?.before === 'number' ? handed.before : null,
+});
 
 // The text typed before the frame's editor could take it; from now on the editor takes the
 // keys itself.

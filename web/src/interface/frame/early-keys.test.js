@@ -8,10 +8,11 @@ function documentOf() {
   const root = { children: [], append: (node) => root.children.push(node) };
   doc.getElementById = (id) => (id === 'velmora' ? root : null);
   doc.createElement = () => ({ setAttribute() {} });
-  doc.press = (key, target = { tagName: 'BODY' }, more = {}) => {
+  doc.press = (key, target = { tagName: 'BODY' }, { timeStamp, ...more } = {}) => {
     const event = new Event('keydown', { cancelable: true });
     Object.assign(event, { key, ctrlKey: false, metaKey: false, altKey: false, ...more });
     Object.defineProperty(event, 'target', { value: target });
+    if (timeStamp !== undefined) Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     doc.dispatchEvent(event);
     return event;
   };
@@ -55,4 +56,16 @@ test('a page loaded again after a refusal says the words at once and holds none 
   assert.equal(root.children[0].textContent, 'Loading the page in English: it takes no keys until it is back.');
   assert.equal(doc.press('a').defaultPrevented, true);
   assert.equal(take(), '');
+});
+
+// Keys typed before the language was chosen may still be on their way when the page before
+// has gone: this one holds those (known by their time against the moment handed over) and
+// refuses the keys typed after the choice.
+test('a page loaded again after a refusal still holds the keys typed before the choice', () => {
+  const { doc } = documentOf();
+  const take = holdEarlyKeys(doc, 'Loading the page in English: it takes no keys until it is back.', { before: 5000, timeOrigin: 4000 });
+  for (const [key, at] of [['a', 998], ['b', 999], ['c', 1000], ['Enter', 1001]]) {
+    assert.equal(doc.press(key, undefined, { timeStamp: at }).defaultPrevented, true, key);
+  }
+  assert.equal(take(), 'ab');
 });

@@ -151,9 +151,6 @@ function frameOperations(f) {
     return true;
   };
   f.refusedInReview = inReview;
-  // Why the editor takes no key now: the words of a page loading again in another language,
-  // or null while it is a proposal under review.
-  f.refusing = null;
   f.replaceWithOrigin = (...args) => (inReview() ? Promise.resolve(false) : operations().then((m) => m.replaceWithOrigin(f, ...args)));
   f.saveFile = (...args) => operations().then((m) => m.saveFile(f, ...args));
   // A failed review is said, no outcome: so too when its module cannot be loaded.
@@ -345,36 +342,23 @@ function frameHeader(f) {
   return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageListKeepingKeys(f));
 }
 
-// The language list. A click on it from the editor takes the focus while keys typed just
-// before may still be on their way to the page: a character that reaches the list it took
-// from the editor is the editor's (typed where its caret is), never the list's type-ahead,
-// which would have eaten it or chosen a language by it. The list's own keys (arrows, Enter,
-// Escape, Tab) stay its own.
+// The language list. A key typed into the editor a moment before the list was clicked may
+// reach the page after the click; it is the editor's (the editor's own order of keys and
+// clicks), never the list's type-ahead.
+// A language chosen: the page loads again once the keys typed before the choice are in,
+// with the editor's place handed over; without that module, at once.
 function languageListKeepingKeys(f) {
-  const list = languageList({ reload: (locale) => reloadKeepingKeys(f, locale) });
-  list.addEventListener(
-    'keydown',
-    (event) => {
-      if (f.editorLeftFor !== list || event.ctrlKey || event.metaKey || event.altKey || [...String(event.key)].length !== 1) return;
-      event.preventDefault();
-      f.editor.typeIn(event.key);
-    },
-    true,
-  );
-  return list;
-}
-
-// A language chosen: the page loads again once the keys on their way are in, with the
-// editor's place handed over; without that module, at once.
-function reloadKeepingKeys(f, locale) {
-  return import('./language-reload.js').then(
-    (m) => m.reloadWhenKeysRest(f, locale),
-    // The keys already in are kept in the draft; the page loads again as it did before.
-    () => {
-      f.keepDraft();
-      f.scope.location.reload();
-    },
-  );
+  return languageList({
+    reload: (locale) =>
+      import('./language-reload.js').then(
+        (m) => m.reloadWhenKeysAreIn(f, locale),
+        // The keys already in are kept in the draft; the page loads again as it did before.
+        () => {
+          f.keepDraft();
+          f.scope.location.reload();
+        },
+      ),
+  });
 }
 
 // The footer: the signer line, the status line and, for a machine-assisted translation, its note.
@@ -440,8 +424,8 @@ function frameEditor(f) {
       f.edits.edited();
       if (!update.transactions.some((tr) => tr.isUserEvent('input') || tr.isUserEvent('delete') || tr.isUserEvent('undo') || tr.isUserEvent('redo'))) keepDraft();
     },
-    // The editor is read-only while a proposal is under review, or the page loads again.
-    refused: () => f.say(f.refusing ?? f.text('frame.choose_first'), 'bad'),
+    // The editor is read-only while a proposal is under review.
+    refused: () => f.say(f.text('frame.choose_first'), 'bad'),
   });
   f.keepDraft = keepDraft;
   f.scope.document?.addEventListener('visibilitychange', () => {

@@ -19,24 +19,6 @@ int hex_value(char c) {
 
 bool is_noncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The code point of the well-formed UTF-8 sequence at `i` and its length, or
 // a length of 0 when the bytes there are not well-formed UTF-8.
 std::pair<char32_t, std::size_t> utf8_at(std::string_view s, std::size_t i) {
@@ -204,7 +186,7 @@ class Reader {
         pos += len;
       }
       if (!p_.allow_noncharacters && is_noncharacter(cp)) return Refusal{code::noncharacter, at};
-      append_utf8(out, cp);
+      unicode::append_utf8(out, cp);
     }
   }
 

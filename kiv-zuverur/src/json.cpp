@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "text.hpp"
 #include "unicode.hpp"
@@ -250,6 +253,14 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   PastBoundNoting(Json& root, std::optional<WrittenNumber>& noted, const std::atomic<bool>* stop, bool as_written)
       : Dom(root, true), noted_(noted), stop_(stop), as_written_(as_written) {}
 
+  // A member written twice ends the reading where it stands, named from
+  // `inside` (see `read_as_written`).
+  void refuse_doubled(std::string_view inside) {
+    refuse_doubled_ = true;
+    inside_ = inside;
+  }
+  const std::optional<std::string>& doubled() const { return doubled_; }
+
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   bool null() { return value() && Dom::null(); }
@@ -284,7 +295,14 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   bool start_object(std::size_t size) { return open(false) && Dom::start_object(size); }
   bool start_array(std::size_t size) { return open(true) && Dom::start_array(size); }
   bool key(Json::string_t& name) {
-    if (!places_.empty()) places_.back().key = name;
+    if (!places_.empty()) {
+      Place& place = places_.back();
+      place.key = name;
+      if (refuse_doubled_ && !place.names.insert(name).second) {
+        doubled_ = named_from_inside(location());
+        return false;
+      }
+    }
     return Dom::key(name);
   }
   bool end_object() {
@@ -302,6 +320,7 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
     bool array;
     std::size_t index = 0;
     std::string key;
+    std::unordered_set<std::string> names;  // an object's members so far, when doubles are refused
   };
 
   // A value begins: it takes its place in the array around it.
@@ -312,7 +331,7 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   }
   bool open(bool array) {
     if (!value()) return false;
-    places_.push_back(Place{array, 0, {}});
+    places_.push_back(Place{array, 0, {}, {}});
     return true;
   }
   void close() {
@@ -322,17 +341,30 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   // The value just begun: the last element counted, or the member named.
   void note(const std::string& text) {
     if (noted_) return;
-    std::string location;
+    noted_ = WrittenNumber{location(), text};
+  }
+
+  // Where the value just begun stands.
+  std::string location() const {
+    std::string at;
     for (const Place& place : places_) {
-      location = place.array ? element_location(location, place.index - 1) : member_location(location, place.key);
+      at = place.array ? element_location(at, place.index - 1) : member_location(at, place.key);
     }
-    noted_ = WrittenNumber{std::move(location), text};
+    return at;
+  }
+
+  std::string named_from_inside(std::string at) const {
+    if (inside_.empty()) return at;
+    return located_inside(at, inside_).value_or(at);
   }
 
   std::vector<Place> places_;
   std::optional<WrittenNumber>& noted_;
   const std::atomic<bool>* stop_;
   bool as_written_;
+  bool refuse_doubled_ = false;
+  std::string_view inside_;
+  std::optional<std::string> doubled_;
 };
 
 }  // namespace
@@ -356,14 +388,26 @@ std::string element_location(std::string_view parent, std::size_t index) {
 
 namespace {
 
-// Reads with the general reader, or with whole numbers held as written.
-Result<Reading> read_with(std::string_view text, std::size_t most, const std::atomic<bool>* stop, bool as_written) {
+// How a request is read: with whole numbers held as written, and members
+// written twice refused, named from `inside`.
+struct AsWritten {
+  std::string_view inside;
+};
+
+// Reads with the general reader, or as a request is read.
+Result<Reading> read_with(std::string_view text, std::size_t most, const std::atomic<bool>* stop,
+                          std::optional<AsWritten> as_written, std::optional<std::string>* doubled = nullptr) {
   KIV_CHECK(text_nesting_within(text, most));
   try {
     Reading reading;
-    PastBoundNoting reader(reading.value, reading.past_bound, stop, as_written);
+    PastBoundNoting reader(reading.value, reading.past_bound, stop, as_written.has_value());
+    if (as_written) reader.refuse_doubled(as_written->inside);
     Json::sax_parse(text.begin(), text.end(), &reader);
     if (reader.stopped()) return Error{"cancelled"};
+    if (const auto& at = reader.doubled()) {
+      if (doubled != nullptr) *doubled = *at;
+      return Error::coded(written_twice(*at), "J003");
+    }
     return reading;
   } catch (const Json::exception& e) {
     // The reader's description without its "[json.exception.…] " prefix.
@@ -377,8 +421,27 @@ Result<Reading> read_with(std::string_view text, std::size_t most, const std::at
 
 }  // namespace
 
-Result<Reading> read_as_written(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
-  return read_with(text, most, stop, true);
+Result<Reading> read_as_written(std::string_view text, std::size_t most, const std::atomic<bool>* stop,
+                                std::string_view inside) {
+  return read_with(text, most, stop, AsWritten{inside});
+}
+
+std::string written_twice(std::string_view location) {
+  return "`" + text::shown_name(location) +
+         "` is written twice: each member is named once, since JSON readers differ on which of the two they keep";
+}
+
+std::optional<std::string> doubled_member(std::string_view text, std::size_t most) {
+  std::optional<std::string> doubled;
+  (void)read_with(text, most, nullptr, AsWritten{}, &doubled);
+  return doubled;
+}
+
+std::optional<std::string> located_inside(std::string_view location, std::string_view inside) {
+  if (location.size() <= inside.size() || !location.starts_with(inside)) return std::nullopt;
+  const char next = location[inside.size()];
+  if (next != '.' && next != '[') return std::nullopt;
+  return std::string(location.substr(inside.size() + (next == '.' ? 1 : 0)));
 }
 
 std::optional<std::uint64_t> whole_literal(std::string_view literal, std::uint64_t most) {
@@ -439,12 +502,12 @@ std::optional<std::uint64_t> whole_literal(std::string_view literal, std::uint64
 }
 
 Result<Json> read(std::string_view text, std::size_t most) {
-  KIV_TRY(Reading reading, read_with(text, most, nullptr, false));
+  KIV_TRY(Reading reading, read_with(text, most, nullptr, std::nullopt));
   return std::move(reading.value);
 }
 
 Result<Json> parse(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
-  auto value = read_with(text, most, stop, false);
+  auto value = read_with(text, most, stop, std::nullopt);
   if (!value.ok()) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return value.error();
     return Error::wrapped("the JSON text does not read: ", value.error());

@@ -71,8 +71,29 @@ struct Reading {
 // ended as `parse` is by `stop`. Sealed documents a verifier checks are read
 // by `read`, each number as the reader holds it, since an older receipt
 // binds the difference.
+//
+// A member written twice in one object is refused (J003) naming where it
+// stands (`written_twice`): readers differ on which of the two they keep, so
+// what runs would not be what a reader of the request sees. `inside`, when
+// given, is a member of the top-level object whose own members are named
+// from it, as a request names them ("seed", not "request.seed", in the job
+// process's envelope).
 Result<Reading> read_as_written(std::string_view text, std::size_t most = kMostNesting,
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr, std::string_view inside = {});
+
+// The refusal's words for a member written twice at `location`, without its
+// code: "`seed` is written twice: ...".
+std::string written_twice(std::string_view location);
+
+// Where the first member written twice in one object stands, in the order
+// of the text and from its top (as `read_as_written` names it without
+// `inside`), the text nested at most `most` deep; none when no member is, or
+// when the text does not read before it.
+std::optional<std::string> doubled_member(std::string_view text, std::size_t most = kMostNesting);
+
+// `location` named from within the top-level member `inside` when it lies in
+// it ("seed" for "request.seed"); none when it lies elsewhere.
+std::optional<std::string> located_inside(std::string_view location, std::string_view inside);
 
 // The whole number from 0 to `most` that a JSON number literal writes,
 // judged on its text, not on its double: 1000, 1e3, 1E+3, 1000.000 and

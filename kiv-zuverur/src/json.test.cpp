@@ -58,6 +58,51 @@ TEST(Json, TheFirstNumberPastTheBoundIsNotedWhereItStandsAsWritten) {
   }
 }
 
+// A member written twice is refused naming where it stands, at any depth:
+// readers differ on which of the two they keep (this one kept the last, and
+// ran it with no word). The general reader of other documents is unchanged.
+TEST(Json, AMemberWrittenTwiceIsRefusedWhereItStands) {
+  struct Case {
+    const char* text;
+    const char* location;  // null: it reads
+  };
+  for (const Case& c : {
+           Case{R"({"seed":7,"seed":8})", "seed"},
+           Case{R"({"compile":{"level":0,"level":2}})", "compile.level"},
+           Case{R"({"observables":["Z0",{"pauli":"Z1","coeff":1,"coeff":2}]})", "observables[1].coeff"},
+           Case{R"({"memory":{"distance":3},"memory":{"distance":5}})", "memory"},
+           Case{R"([{"a":1},{"a":2}])", nullptr},
+           Case{R"({"a":{"b":1},"c":{"b":2}})", nullptr},
+           Case{R"({"a":null,"a":null})", "a"},
+       }) {
+    const auto read = read_as_written(c.text);
+    EXPECT_EQ(doubled_member(c.text), c.location ? std::optional<std::string>(c.location) : std::nullopt) << c.text;
+    if (c.location == nullptr) {
+      EXPECT_TRUE(read.ok()) << c.text;
+      continue;
+    }
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_EQ(read.error().message, written_twice(c.location) + " [J003]");
+    EXPECT_EQ(read.error().code(), "J003");
+    EXPECT_TRUE(json::read(c.text).ok()) << c.text;
+  }
+  EXPECT_EQ(written_twice("seed"),
+            "`seed` is written twice: each member is named once, since JSON readers differ on which of the two they "
+            "keep");
+  // Inside the job process's envelope a request's members are named as the
+  // request names them; the envelope's own keep their names.
+  const char* envelope = R"({"request":{"qasm":"h q;","shots":1,"shots":2},"job_bytes":1})";
+  EXPECT_EQ(read_as_written(envelope, kMostNesting, nullptr, "request").error().message,
+            written_twice("shots") + " [J003]");
+  EXPECT_EQ(read_as_written(R"({"request":{},"job_bytes":1,"job_bytes":2})", kMostNesting, nullptr, "request")
+                .error()
+                .message,
+            written_twice("job_bytes") + " [J003]");
+  EXPECT_EQ(located_inside("request.compile.level", "request"), std::optional<std::string>("compile.level"));
+  EXPECT_EQ(located_inside("requested.x", "request"), std::nullopt);
+  EXPECT_EQ(located_inside("job_bytes", "request"), std::nullopt);
+}
+
 // A whole number however written is the integer it writes, as a page's own
 // JSON would send it; the general reader keeps the reader's own types, which
 // an older receipt's canonical text tells apart.

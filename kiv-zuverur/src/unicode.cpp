@@ -562,16 +562,8 @@ bool is_printable(char32_t c) {
   return !in(kUnprintable, c);
 }
 
-std::string quoted_char(char32_t c) {
-  std::string out = "'";
-  if (c == '\'' || c == '\\') {
-    out += '\\';
-    out += static_cast<char>(c);
-  } else if (!is_printable(c)) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-    out += buf;
-  } else if (c < 0x80) {
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
@@ -585,6 +577,20 @@ std::string quoted_char(char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string quoted_char(char32_t c) {
+  std::string out = "'";
+  if (c == '\'' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (!is_printable(c)) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+    out += buf;
+  } else {
+    append_utf8(out, c);
   }
   out += '\'';
   return out;

@@ -43,6 +43,9 @@ bool is_printable(char32_t c);
 // of their own yet may hide or reorder the text around them.
 bool is_hidden(char32_t c);
 
+// Adds the UTF-8 bytes of `c` (a scalar value) to `out`.
+void append_utf8(std::string& out, char32_t c);
+
 // `c` between single quotes, a quote or backslash preceded by a backslash and
 // a character that is not printable written as \u{hex} ("'\u{feff}'").
 std::string quoted_char(char32_t c);

@@ -6,11 +6,13 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "json.hpp"
+#include "redaction/redaction.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 
@@ -113,6 +115,18 @@ struct Span {
   std::size_t end;
 };
 
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// The value that begins at `start`: a quoted one up to its closing quote
+// (the quotes left out), any other to `value_end`.
+Span value_at(std::string_view text, std::size_t start) {
+  if (start < text.size() && is_quote(text[start])) {
+    const std::size_t close = text.find(text[start], start + 1);
+    return Span{start + 1, close == std::string_view::npos ? text.size() : close};
+  }
+  return Span{start, value_end(text, start)};
+}
+
 // A name after which a value is a credential's: one that reads as holding a
 // secret, or the short flag of a password ("-p").
 bool names_a_value(std::string_view name) { return reads_as_a_secret(name) || name == "-p"; }
@@ -123,12 +137,108 @@ bool is_credential_flag(std::string_view word) {
   return word.starts_with('-') && word.find('=') == std::string_view::npos && names_a_value(word);
 }
 
+// A flag whose value is a user name and, after a colon, its password, as
+// curl's -u and --user take them.
+bool is_user_flag(std::string_view word) {
+  return word == "-u" || word == "-U" || word == "--user" || word == "--proxy-user";
+}
+
+// The password of a "user:password" value [start, end), when it has one.
+std::optional<Span> password_of(std::string_view text, Span value) {
+  const std::size_t colon = text.substr(value.start, value.end - value.start).find(':');
+  if (colon == std::string_view::npos || value.start + colon + 1 >= value.end) return std::nullopt;
+  return Span{value.start + colon + 1, value.end};
+}
+
+std::size_t word_end_at(std::string_view text, std::size_t at) {
+  while (at < text.size() && !is_blank(text[at])) ++at;
+  return at;
+}
+
+// The name written before a "=" or ":" at `at`, between quotes or not
+// ("--token=", "'token':", "\"api_key\": "), and where it starts.
+std::pair<std::size_t, std::string_view> name_before(std::string_view text, std::size_t at) {
+  if (at >= 2 && is_quote(text[at - 1])) {
+    const std::size_t open = text.rfind(text[at - 1], at - 2);
+    if (open != std::string_view::npos) return {open, text.substr(open + 1, at - 2 - open)};
+  }
+  std::size_t start = at;
+  while (start > 0 && is_name_byte(text[start - 1])) --start;
+  return {start, text.substr(start, at - start)};
+}
+
+// Where an address ends in a text: at a blank, a quote or a bracket that
+// no address holds.
+bool ends_address(char c) {
+  return is_blank(c) || c == '\r' || c == '\n' || is_quote(c) || c == '<' || c == '>' || c == '`' || c == '{' ||
+         c == '}' || c == '|' || c == '\\' || c == '^';
+}
+
+// A character a user part may hold, written without a scheme before it.
+bool is_userinfo_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '%' || c == '!' || c == '$' || c == '+' || c == ':' || c == '*';
+}
+
+// One address of a text: its user part with the "@" after it, and its
+// query's values with their names.
+struct Address {
+  std::optional<Span> user_part;
+  std::vector<Span> names;
+  std::vector<Span> values;
+};
+
+// Every address of a text: each "scheme://" with what follows it, and each
+// "user:password@host" written without a scheme ("//" or nothing before it).
+std::vector<Address> addresses_in(std::string_view text) {
+  std::vector<Address> found;
+  for (std::size_t mark = text.find("://"); mark != std::string_view::npos; mark = text.find("://", mark + 3)) {
+    Address address;
+    const std::size_t start = mark + 3;
+    std::size_t end = start;
+    while (end < text.size() && !ends_address(text[end])) ++end;
+    const std::size_t authority_end = std::min(text.find_first_of("/?#", start), end);
+    const std::size_t at = text.substr(start, authority_end - start).rfind('@');
+    if (at != std::string_view::npos) address.user_part = Span{start, start + at + 1};
+    const std::size_t question = text.substr(authority_end, end - authority_end).find_first_of("?#");
+    if (question != std::string_view::npos && text[authority_end + question] == '?') {
+      const std::size_t query = authority_end + question + 1;
+      const std::size_t query_end = std::min(text.find('#', query), end);
+      for (std::size_t from = query; from <= query_end && query_end > query;) {
+        const std::size_t to = std::min(text.find('&', from), query_end);
+        const std::size_t equals = text.substr(from, to - from).find('=');
+        if (equals != std::string_view::npos) {
+          address.names.push_back(Span{from, from + equals});
+          address.values.push_back(Span{from + equals + 1, to});
+        }
+        from = to + 1;
+      }
+    }
+    found.push_back(std::move(address));
+  }
+  for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    const bool taken = std::any_of(found.begin(), found.end(), [&](const Address& a) {
+      return a.user_part && a.user_part->start <= at && at < a.user_part->end;
+    });
+    if (taken || at + 1 >= text.size() || !(is_name_byte(text[at + 1]) || text[at + 1] == '[')) continue;
+    std::size_t start = at;
+    while (start > 0 && is_userinfo_byte(text[start - 1])) --start;
+    const std::string_view part = text.substr(start, at - start);
+    // A scheme's own colon ("mailto:") is no password's.
+    if (part.find(':') == std::string_view::npos || (start >= 3 && text.substr(start - 3, 3) == "://")) continue;
+    Address address;
+    address.user_part = Span{start, at + 1};
+    found.push_back(std::move(address));
+  }
+  return found;
+}
+
 // The credential-like values of one text, in order of their starts; one
 // may hold another ("Authorization: Bearer …" and the token in it).
 std::vector<Span> credential_spans(std::string_view text) {
   std::vector<Span> spans;
-  const auto add = [&](std::size_t start, std::size_t end) {
-    if (end > start) spans.push_back(Span{start, end});
+  const auto add = [&](Span span) {
+    if (span.end > span.start) spans.push_back(span);
   };
   for (std::size_t at = 0; at < text.size(); ++at) {
     // "Bearer VALUE", "Basic VALUE": an authorisation as a header writes it.
@@ -138,28 +248,38 @@ std::vector<Span> credential_spans(std::string_view text) {
       }
       std::size_t start = at + scheme.size();
       while (start < text.size() && is_blank(text[start])) ++start;
-      add(start, value_end(text, start));
+      add(value_at(text, start));
     }
-    // "--password VALUE", "-p VALUE": a flag and its value in one text (not
-    // the next flag, "--no-auth --queue a").
+    // A flag at the start of a word: "--password VALUE" or "-p VALUE" with
+    // its value in the next word (not the next flag, "--no-auth --queue
+    // a"); "-pVALUE" joined to it; "-u user:VALUE", "-uuser:VALUE".
     if (text[at] == '-' && (at == 0 || is_blank(text[at - 1]))) {
-      std::size_t word_end = at;
-      while (word_end < text.size() && !is_blank(text[word_end])) ++word_end;
+      const std::size_t word_end = word_end_at(text, at);
+      const std::string_view word = text.substr(at, word_end - at);
       std::size_t start = word_end;
       while (start < text.size() && is_blank(text[start])) ++start;
-      if (start > word_end && start < text.size() && text[start] != '-' &&
-          is_credential_flag(text.substr(at, word_end - at))) {
-        add(start, value_end(text, start));
+      const bool next_value = start > word_end && start < text.size() && text[start] != '-';
+      if (next_value && is_credential_flag(word)) add(value_at(text, start));
+      if (next_value && is_user_flag(word)) {
+        if (const auto password = password_of(text, value_at(text, start))) add(*password);
+      }
+      if (word.size() > 2 && word[1] == 'p' && word[2] != '=') add(value_at(text, at + 2));
+      if (word.size() > 2 && (word[1] == 'u' || word[1] == 'U') && word[2] != '=') {
+        if (const auto password = password_of(text, value_at(text, at + 2))) add(*password);
       }
     }
     // NAME=VALUE, "NAME: VALUE" and NAME:VALUE where the name reads as a
-    // credential's.
+    // credential's, the name and the value also in quotes; --user=u:VALUE.
     const char c = text[at];
-    const bool header = c == ':' && at + 1 < text.size() && is_blank(text[at + 1]);
     if (c != '=' && c != ':') continue;
-    std::size_t name_start = at;
-    while (name_start > 0 && is_name_byte(text[name_start - 1])) --name_start;
-    const std::string_view name = text.substr(name_start, at - name_start);
+    const bool header = c == ':' && at + 1 < text.size() && is_blank(text[at + 1]);
+    const auto [name_start, name] = name_before(text, at);
+    std::size_t start = at + 1;
+    while (start < text.size() && is_blank(text[start])) ++start;
+    if (c == '=' && is_user_flag(name)) {
+      if (const auto password = password_of(text, value_at(text, start))) add(*password);
+      continue;
+    }
     if (!names_a_value(name)) continue;
     if (c == ':' && !header) {
       // Not a host and its port ("auth.example.org:443"), an address's user
@@ -168,9 +288,8 @@ std::vector<Span> credential_spans(std::string_view text) {
       const bool user_part = name_start >= 2 && text.substr(name_start - 2, 2) == "//";
       if (host || user_part || text.substr(at + 1).starts_with("//")) continue;
     }
-    std::size_t start = at + 1;
-    while (start < text.size() && is_blank(text[start])) ++start;
-    add(start, header ? text.size() : value_end(text, start));
+    // A header's value goes to the text's end, unless it is quoted.
+    add(header && !(start < text.size() && is_quote(text[start])) ? Span{start, text.size()} : value_at(text, start));
   }
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   return spans;
@@ -179,19 +298,11 @@ std::vector<Span> credential_spans(std::string_view text) {
 // The text as shown, its credential-like values as "…" (one for values that
 // overlap).
 std::string masked(std::string_view text) {
-  std::string out;
-  std::size_t kept = 0;
+  std::vector<redaction::Span> spans;
   for (const Span& span : credential_spans(text)) {
-    if (span.start < kept) {
-      kept = std::max(kept, span.end);
-      continue;
-    }
-    out.append(text.substr(kept, span.start - kept));
-    out.append(kRedacted);
-    kept = span.end;
+    spans.push_back(redaction::Span{static_cast<std::uint32_t>(span.start), static_cast<std::uint32_t>(span.end)});
   }
-  out.append(text.substr(kept));
-  return out;
+  return redaction::replaced_plainly(text, spans);
 }
 
 // Every text of a value that is a credential whole.
@@ -210,6 +321,7 @@ Json shown_finding(const Json& value, std::vector<std::string>& found);
 // A piece of text with no JSON text in it, as shown.
 std::string shown_plain(std::string_view text, std::vector<std::string>& found) {
   for (const Span& span : credential_spans(text)) found.emplace_back(text.substr(span.start, span.end - span.start));
+  for (Secret& secret : address_secrets(text)) found.push_back(std::move(secret.text));
   return masked(shown_endpoint(text));
 }
 
@@ -304,14 +416,23 @@ Json shown_finding(const Json& value, std::vector<std::string>& found) {
   if (value.is_array()) {
     Json shown = Json::array();
     bool after_flag = false;
+    bool after_user_flag = false;
     for (const Json& element : value) {
+      const std::string* text = element.is_string() ? &element.get_ref<const std::string&>() : nullptr;
+      const auto password =
+          after_user_flag && text != nullptr ? password_of(*text, Span{0, text->size()}) : std::nullopt;
       if (after_flag) {
         whole_texts(element, found);
         shown.push_back(std::string(kRedacted));
+      } else if (password) {
+        // "-u", "user:VALUE": the user name shows, the password does not.
+        found.push_back(text->substr(password->start));
+        shown.push_back(text->substr(0, password->start) + std::string(kRedacted));
       } else {
         shown.push_back(shown_finding(element, found));
       }
-      after_flag = element.is_string() && is_credential_flag(element.get_ref<const std::string&>());
+      after_flag = text != nullptr && is_credential_flag(*text);
+      after_user_flag = text != nullptr && is_user_flag(*text);
     }
     return shown;
   }
@@ -436,24 +557,43 @@ std::vector<QueryParameter> query_of(std::string_view address) {
 }
 
 std::string shown_endpoint(std::string_view address) {
-  std::string shown(address);
-  if (const auto userinfo = userinfo_of(address)) {
-    const auto start = static_cast<std::size_t>(userinfo->data() - address.data());
-    shown.erase(start, userinfo->size() + 1);
+  // Each user part goes with its "@"; each query value shows as "…".
+  std::vector<std::pair<Span, bool>> edits;  // (where, whether it is a value shown as "…")
+  for (const Address& found : addresses_in(address)) {
+    if (found.user_part) edits.emplace_back(*found.user_part, false);
+    for (const Span& value : found.values) edits.emplace_back(value, true);
   }
-  // A query may carry a token: its parameters are shown by name, a value
-  // that is there as "…".
-  const auto range = query_range(shown);
-  if (!range) return shown;
-  std::string query;
-  bool first = true;
-  for (const QueryParameter& parameter : query_of(shown)) {
-    if (!first) query += '&';
-    first = false;
-    query += parameter.name;
-    if (parameter.value) query += "=" + std::string(kRedacted);
+  std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
+  std::string shown;
+  std::size_t kept = 0;
+  for (const auto& [span, value] : edits) {
+    if (span.start < kept) continue;
+    shown.append(address.substr(kept, span.start - kept));
+    if (value) shown.append(kRedacted);
+    kept = span.end;
   }
-  return shown.substr(0, range->first) + query + shown.substr(range->second);
+  shown.append(address.substr(kept));
+  return shown;
+}
+
+std::vector<Secret> address_secrets(std::string_view text) {
+  std::vector<Secret> secrets;
+  for (const Address& found : addresses_in(text)) {
+    if (found.user_part) {
+      const Span part = *found.user_part;
+      for (Secret& secret : userinfo_secrets(text.substr(part.start, part.end - 1 - part.start))) {
+        secrets.push_back(std::move(secret));
+      }
+    }
+    for (std::size_t i = 0; i < found.values.size(); ++i) {
+      const Span name = found.names[i];
+      const Span value = found.values[i];
+      if (reads_as_a_secret(text.substr(name.start, name.end - name.start))) {
+        secrets.push_back(Secret{std::string(text.substr(value.start, value.end - value.start))});
+      }
+    }
+  }
+  return secrets;
 }
 
 Json shown_value(const Json& value) {

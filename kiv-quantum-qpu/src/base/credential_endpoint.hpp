@@ -59,7 +59,14 @@ std::vector<QueryParameter> query_of(std::string_view address);
 // The address as lists and messages show it: its user information and the
 // "@" after it taken out, and each value of its query shown as "…"
 // ("http://user:pw@host/p?token=t&v" shows as "http://host/p?token=…&v").
+// Every address in the text is shown so, and a user part written without a
+// scheme ("user:pw@host") goes too.
 std::string shown_endpoint(std::string_view address);
+
+// What the addresses of a text carry of a credential: each user part
+// (`userinfo_secrets`, with or without a scheme before it) and each query
+// value whose name reads as holding a secret (`reads_as_a_secret`).
+std::vector<Secret> address_secrets(std::string_view text);
 
 // A value of the provider list (a setting, a command) as it is shown: every
 // text in it through `shown_endpoint`, and every credential-like value in it

@@ -79,7 +79,13 @@ TEST(CredentialEndpoint, AnAddressIsShownWithoutItsUserPart) {
       {"ftp://me@host", "ftp://host", "me"},
       {"https://example.com/@me", "https://example.com/@me", std::nullopt},
       {"http://[::1]:8/p", "http://[::1]:8/p", std::nullopt},
-      {"user:pw@example.com", "user:pw@example.com", std::nullopt},
+      // A user part goes without a scheme, after "//" alone, and in every
+      // address of a text.
+      {"user:pw@example.com", "example.com", std::nullopt},
+      {"//user:pw@example.com/p", "//example.com/p", std::nullopt},
+      {"curl -x http://p.test https://u:PWSECRET@h.test/v1?token=T end",
+       "curl -x http://p.test https://h.test/v1?token=… end", std::nullopt},
+      {"me@example.com", "me@example.com", std::nullopt},
       {"", "", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -145,6 +151,30 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
            "x": "session=SESSSECRET-9; sid=SIDSECRET-10", "queue": "a"})",
        R"({"cookie": "…", "headers": "Set-Cookie: …", "x": "session=…; sid=…", "queue": "a"})",
        {"session=COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
+      // A password joined to its short flag, curl's user and password in a
+      // word of its own, after a flag in a shell's command or joined to it,
+      // quoted values, single-quoted JSON, a user part with no scheme, a
+      // second address in one text.
+      {R"(["mysql", "-u", "root", "-pS3cret-PW1", "lab"])", R"(["mysql", "-u", "root", "-p…", "lab"])", {"S3cret-PW1"}},
+      {R"(["curl", "-u", "kiv:ARRAYSECRET-5"])", R"(["curl", "-u", "kiv:…"])", {"ARRAYSECRET-5"}},
+      {R"(["sh", "-c", "curl -u kiv:CURLSECRET-2 https://lab.test/v1"])",
+       R"(["sh", "-c", "curl -u kiv:… https://lab.test/v1"])",
+       {"CURLSECRET-2"}},
+      {R"(["lab", "--user=kiv:USERSECRET-3", "-ukiv:JOINEDSECRET-4"])",
+       R"(["lab", "--user=kiv:…", "-ukiv:…"])",
+       {"USERSECRET-3", "JOINEDSECRET-4"}},
+      {R"(["lab", "--password=\"QUOTED SECRET-6\"", "--api-key='SINGLE-7'"])",
+       R"(["lab", "--password=\"…\"", "--api-key='…'"])",
+       {"QUOTED SECRET-6", "SINGLE-7"}},
+      {R"(["lab", "--config={'token': 'PYSECRET-8', 'queue': 'a'}"])",
+       R"(["lab", "--config={'token': '…', 'queue': 'a'}"])",
+       {"PYSECRET-8"}},
+      {R"(["git", "clone", "kiv:GITSECRET-9@git.lab.test/org/repo"])",
+       R"(["git", "clone", "git.lab.test/org/repo"])",
+       {"kiv:GITSECRET-9", "GITSECRET-9"}},
+      {R"(["sh", "-c", "curl -x http://proxy.test https://kiv:URLSECRET-10@lab.test/v1"])",
+       R"(["sh", "-c", "curl -x http://proxy.test https://lab.test/v1"])",
+       {"kiv:URLSECRET-10", "URLSECRET-10"}},
       // What only looks alike stays as written: a queue's flag, a count of
       // passes, a host's port, a plain "name:value", JSON text without a
       // credential, brackets that are no JSON.
@@ -171,6 +201,13 @@ TEST(CredentialEndpoint, AUserPartStandsForItselfAndItsPasswordDecodedOrNot) {
             (std::vector<std::string>{"alice:MODEL%2FPW%2bSECRET-9", "alice:MODEL/PW+SECRET-9", "MODEL%2FPW%2bSECRET-9",
                                       "MODEL/PW+SECRET-9"}));
   EXPECT_EQ(texts("tok%zz"), (std::vector<std::string>{"tok%zz"}));
+  // Every address of a text, with a scheme or without, and its query values
+  // named like a secret.
+  std::vector<std::string> carried;
+  for (const Secret& secret : address_secrets("curl https://a:P1@h.test?x=1&token=T2 u:P3@g.test")) {
+    carried.push_back(secret.text);
+  }
+  EXPECT_EQ(carried, (std::vector<std::string>{"a:P1", "P1", "T2", "u:P3", "P3"}));
 }
 
 }  // namespace

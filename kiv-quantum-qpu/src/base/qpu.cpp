@@ -10,26 +10,17 @@
 #include <thread>
 #include <utility>
 
-#include <sodium.h>
-
 #include "domain_tags.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "os.hpp"
 #include "overloaded.hpp"
-#include "spelling.hpp"
+#include "redaction/redaction.hpp"
 #include "transport.hpp"
 
 namespace kiv_zuverur_qpu {
 
 namespace {
-
-constexpr std::string_view kEllipsis = kRedacted;
-
-// Credentials this short would match too much of any message.
-constexpr std::size_t kLeastRedactedBytes = 4;
-// A cut-off head of a credential this long or longer is removed as well.
-constexpr std::size_t kRedactedHeadBytes = 16;
 
 std::size_t utf8_length_at(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -45,305 +36,6 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
 }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Every spelling of the whole credential (`spelling::Matcher`: escaped for
-// JSON or a URL, one inside the other, in another letter case, wrapped or
-// broken by invisible characters), and, when `heads` holds, of a cut-off head
-// of 16 bytes or more (as far as the text agrees with the credential, in
-// whole characters), becomes "…", left to right without overlap. The text is
-// written anew only when it held one.
-void redact_spellings(std::string_view credential, std::string& text, bool heads) {
-  const std::string_view message = text;
-  spelling::Matcher matcher{std::string(credential)};
-  const char first = folded(credential[0]);
-  const char second = folded(credential[1]);
-  // Whether a spelling may begin at `at`, told cheaply: most places of a
-  // text are passed over by their first byte or two.
-  const auto may_begin = [&](std::size_t at) {
-    const char c = message[at];
-    if (spelling::is_escape_lead(c)) {
-      if (folded(c) == first) return true;
-      if (const auto simple = spelling::short_escape_at(message, at)) return folded(simple->bytes[0]) == first;
-      spelling::Spellings read;
-      spelling::spellings_at(message, at, read);
-      return std::any_of(read.begin(), read.end(),
-                         [&](const spelling::Spelled& s) { return folded(s.bytes[0]) == first; });
-    }
-    if (folded(c) != first || at + 1 == message.size()) return false;
-    const char next = message[at + 1];
-    return folded(next) == second || spelling::is_escape_lead(next) || spelling::may_begin_break(next);
-  };
-  // The bytes a spelling may begin with.
-  std::array<bool, 256> leads{};
-  for (const char c : {'%', '+', '\\'}) leads[static_cast<unsigned char>(c)] = true;
-  leads[static_cast<unsigned char>(first)] = true;
-  if (first >= 'a' && first <= 'z') leads[static_cast<unsigned char>(first - 'a' + 'A')] = true;
-  std::string out;
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < message.size();) {
-    while (at < message.size() && !leads[static_cast<unsigned char>(message[at])]) ++at;
-    if (at == message.size()) break;
-    if (!may_begin(at)) {
-      ++at;
-      continue;
-    }
-    const spelling::Reach reach = matcher.from(message, at);
-    std::size_t end = 0;
-    if (reach.whole) {
-      end = *reach.whole;
-    } else if (heads && reach.agreed >= kRedactedHeadBytes) {
-      end = reach.agreed_end;
-    } else {
-      ++at;
-      continue;
-    }
-    out.append(message.substr(kept, at - kept));
-    out.append(kEllipsis);
-    at = end;
-    kept = at;
-  }
-  if (out.empty()) return;
-  out.append(message.substr(kept));
-  text = std::move(out);
-}
-
-// The two base64 alphabets: the standard one and the one made for addresses
-// and file names; both are written with or without "=" padding.
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::string_view kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-// A run of base64 this short could stand in any text by chance.
-constexpr std::size_t kLeastBase64Characters = 6;
-
-// `bytes` in base64 without padding, in the standard alphabet or in the one
-// for addresses (`url`).
-std::string base64(std::string_view bytes, bool url) {
-  const int variant = url ? sodium_base64_VARIANT_URLSAFE_NO_PADDING : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    variant);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
-
-// A run of base64 characters that only a credential decides, and whether the
-// character before it and the one after it carry some of its bits too.
-struct Base64Form {
-  std::string text;
-  bool before = false;
-  bool after = false;
-};
-
-// The base64 characters that a credential alone decides wherever it stands
-// in an encoded text: encoded after 0, 1 or 2 bytes of anything (a user
-// name and its colon, for one), only the characters whose six bits all come
-// from the credential are its own. Those runs, for each of the three
-// offsets, in both alphabets, and the credential's own whole encoding.
-std::vector<Base64Form> base64_forms(std::string_view credential) {
-  std::vector<Base64Form> forms;
-  const auto add = [&](std::string text, bool before, bool after) {
-    if (text.size() < kLeastBase64Characters) return;
-    const auto same = std::find_if(forms.begin(), forms.end(), [&](const Base64Form& f) { return f.text == text; });
-    if (same == forms.end()) {
-      forms.push_back(Base64Form{std::move(text), before, after});
-    } else {
-      same->before = same->before || before;
-      same->after = same->after || after;
-    }
-  };
-  for (const bool url : {false, true}) {
-    add(base64(credential, url), false, false);
-    for (std::size_t offset = 0; offset < 3; ++offset) {
-      const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), url);
-      const std::size_t first = (8 * offset + 5) / 6;
-      const std::size_t end = 8 * (offset + credential.size()) / 6;
-      if (end > first) {
-        add(encoded.substr(first, end - first), 8 * offset % 6 != 0, 8 * (offset + credential.size()) % 6 != 0);
-      }
-    }
-  }
-  return forms;
-}
-
-// The characters of both base64 alphabets and the "=" of padding, by byte.
-constexpr std::array<bool, 256> kBase64Characters = [] {
-  std::array<bool, 256> table{};
-  for (const char c : kBase64) table[static_cast<unsigned char>(c)] = true;
-  for (const char c : kBase64Url) table[static_cast<unsigned char>(c)] = true;
-  table['='] = true;
-  return table;
-}();
-
-bool is_base64_character(char c) { return kBase64Characters[static_cast<unsigned char>(c)]; }
-
-// The bytes a run of base64 may begin with: a character of either alphabet,
-// or the first byte of an escape of one.
-constexpr std::array<bool, 256> kRunStarts = [] {
-  std::array<bool, 256> table = kBase64Characters;
-  table['='] = false;
-  table['%'] = true;
-  table['\\'] = true;
-  return table;
-}();
-
-// The base64 character (of either alphabet, or the "=" of padding) that the
-// text at `at` spells: itself, or escaped in any way `spelling` reads ("%2B",
-// "\/", "\u002F", "%5C%2F"); its end, the longest escape's when several
-// spell one; none when it spells none.
-std::optional<spelling::Spelled> base64_at(std::string_view text, std::size_t at) {
-  const char c = text[at];
-  if (is_base64_character(c)) return spelling::Spelled{at + 1, {c}, 1};
-  if (c != '%' && c != '\\') return std::nullopt;
-  if (const auto simple = spelling::short_escape_at(text, at)) {
-    if (is_base64_character(simple->bytes[0])) return simple;
-    return std::nullopt;
-  }
-  spelling::Spellings read;
-  spelling::spellings_at(text, at, read);
-  std::optional<spelling::Spelled> found;
-  for (const spelling::Spelled& s : read) {
-    if (s.size == 1 && s.end > at + 1 && is_base64_character(s.bytes[0]) && (!found || s.end > found->end)) found = s;
-  }
-  return found;
-}
-
-// One stretch of a base64 run between two breaks: where it stands in the
-// text, and where its characters begin among the run's.
-struct Stretch {
-  std::size_t start;
-  std::size_t end;
-  std::size_t first;
-};
-
-// Whether a text may hold base64 that is not written out plainly: an escape,
-// or a break between its characters.
-bool may_hide_base64(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return c == '%' || c == '\\' || c == '\r' || c == '\n' || b == 0xE2 || b == 0xEF || b == 0xC2;
-  });
-}
-
-// Every run of base64 in the message that holds one of `forms` becomes "…":
-// what stands around the credential's own characters in such a run carries
-// bits of it too, and the rest is no text a person reads. A run goes on over
-// escaped characters and over breaks (a line wrapped at 76 columns, an
-// invisible character); of a run broken so, the stretches that hold the
-// form, or a character beside it, go, with the breaks between them. A run
-// shorter than every form is passed over. The text is written anew only when
-// it held one.
-void redact_base64(const std::vector<Base64Form>& forms, std::string& text) {
-  const std::string_view message = text;
-  if (forms.empty()) return;
-  const auto written = [&](const Base64Form& form) { return message.find(form.text) != std::string_view::npos; };
-  // A run without an escape or a break holds a form only as written: a text
-  // that holds none of them as written, and could hide none, as most texts,
-  // is passed over in a few quick searches.
-  const bool plain = std::any_of(forms.begin(), forms.end(), written);
-  if (!plain && !may_hide_base64(message)) return;
-  std::size_t shortest = forms.front().text.size();
-  for (const Base64Form& form : forms) shortest = std::min(shortest, form.text.size());
-  std::string out;
-  std::size_t kept = 0;
-  // A run's characters, written out only once an escape or a break stands
-  // in it; until then they are the text's own.
-  std::string run;
-  std::vector<Stretch> stretches;
-  for (std::size_t at = 0; at < message.size();) {
-    while (at < message.size() && !kRunStarts[static_cast<unsigned char>(message[at])]) ++at;
-    if (at == message.size()) break;
-    if (!is_base64_character(message[at])) {
-      if (const auto first = base64_at(message, at); !first || first->bytes[0] == '=') {
-        ++at;
-        continue;
-      }
-    }
-    // The run: base64 characters, then the padding that may end it.
-    const std::size_t start = at;
-    run.clear();
-    stretches.assign(1, Stretch{at, at, 0});
-    bool hidden = false;
-    bool padding = false;
-    std::size_t characters = 0;
-    const auto write_out = [&] {
-      if (!hidden) run.assign(message.substr(start, at - start));
-      hidden = true;
-    };
-    while (at < message.size()) {
-      // Most of a run is plain characters before any padding.
-      const std::size_t from = at;
-      while (!padding && at < message.size() && message[at] != '=' && is_base64_character(message[at])) ++at;
-      if (hidden) run.append(message.substr(from, at - from));
-      characters += at - from;
-      if (at == message.size()) break;
-      if (const auto spelled = base64_at(message, at); spelled && (!padding || spelled->bytes[0] == '=')) {
-        if (spelled->end > at + 1) write_out();
-        padding = spelled->bytes[0] == '=';
-        if (hidden) run += spelled->bytes[0];
-        ++characters;
-        at = spelled->end;
-        continue;
-      }
-      // A break goes on with the run only when base64 follows it.
-      const std::size_t past = spelling::past_breaks(message, at);
-      const auto next = past > at && past < message.size() ? base64_at(message, past) : std::nullopt;
-      if (!next || (padding && next->bytes[0] != '=')) break;
-      write_out();
-      stretches.back().end = at;
-      stretches.push_back(Stretch{past, past, run.size()});
-      at = past;
-    }
-    stretches.back().end = at;
-    if (characters < shortest || (!plain && !hidden)) continue;
-    const std::string_view decoded = hidden ? std::string_view(run) : message.substr(start, at - start);
-    // The characters of the run that go: each form found, and the character
-    // on either side of it that shares bits with its first or last.
-    std::vector<bool> gone(stretches.size(), false);
-    bool any = false;
-    for (const Base64Form& form : forms) {
-      for (std::size_t found = decoded.find(form.text); found != std::string_view::npos;
-           found = decoded.find(form.text, found + 1)) {
-        any = true;
-        const std::size_t from = found == 0 || !form.before ? found : found - 1;
-        const std::size_t to = std::min(decoded.size(), found + form.text.size() + (form.after ? 1 : 0));
-        // The stretches from the one holding `from` to the one holding the
-        // character before `to`, found among their first characters.
-        const auto holding = [&](std::size_t character) {
-          const auto after = std::upper_bound(stretches.begin(), stretches.end(), character,
-                                              [](std::size_t c, const Stretch& s) { return c < s.first; });
-          return static_cast<std::size_t>(after - stretches.begin()) - 1;
-        };
-        for (std::size_t s = holding(from), last = holding(to - 1); s <= last; ++s) gone[s] = true;
-      }
-    }
-    if (!any) continue;
-    for (std::size_t s = 0; s < stretches.size(); ++s) {
-      if (!gone[s] || (s > 0 && gone[s - 1])) continue;
-      std::size_t last = s;
-      while (last + 1 < stretches.size() && gone[last + 1]) ++last;
-      out.append(message.substr(kept, stretches[s].start - kept));
-      out.append(kEllipsis);
-      kept = stretches[last].end;
-    }
-  }
-  if (out.empty()) return;
-  out.append(message.substr(kept));
-  text = std::move(out);
-}
-
-// `text` with every trace of `credential` removed (`Secret::redact`).
-void redact_in_place(std::string_view credential, std::string& text) {
-  if (credential.size() < kLeastRedactedBytes) return;
-  // A head is a trace only when its 16 bytes end between two characters.
-  const bool heads = credential.size() >= kRedactedHeadBytes &&
-                     (credential.size() == kRedactedHeadBytes ||
-                      !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
-  // The encoded forms first: a credential spelled out plainly inside a run of
-  // base64 would otherwise split the run and leave the rest of it.
-  redact_base64(base64_forms(credential), text);
-  redact_spellings(credential, text, heads);
-}
 
 }  // namespace
 
@@ -455,32 +147,39 @@ QpuResult<Secret> Secret::from_env(std::string_view name) {
   return QpuError{QpuError::Configuration{std::string(name) + " is not set"}};
 }
 
+namespace {
+
+redaction::Credentials credentials_of(const std::vector<Secret>& secrets) {
+  std::vector<std::string_view> texts;
+  texts.reserve(secrets.size());
+  for (const Secret& secret : secrets) texts.push_back(secret.text);
+  return redaction::Credentials(texts);
+}
+
+}  // namespace
+
 std::string Secret::redact(std::string_view credential, std::string_view message) {
-  std::string text(message);
-  redact_in_place(credential, text);
-  return text;
+  return redaction::redacted(message, redaction::Credentials({credential}));
 }
 
 std::string redact_all(std::string_view text, const std::vector<Secret>& secrets) {
-  std::string out(text);
-  for (const Secret& secret : secrets) redact_in_place(secret.text, out);
-  return out;
+  if (secrets.empty()) return std::string(text);
+  return redaction::redacted(text, credentials_of(secrets));
+}
+
+bool holds_secret(std::string_view text, const std::vector<Secret>& secrets) {
+  return !secrets.empty() && redaction::holds(text, credentials_of(secrets));
 }
 
 Json redact_json(const Json& value, const std::vector<Secret>& secrets) {
   if (secrets.empty()) return value;
-  if (value.is_string()) return redact_all(value.get_ref<const std::string&>(), secrets);
-  if (value.is_array()) {
-    Json list = Json::array();
-    for (const Json& element : value) list.push_back(redact_json(element, secrets));
-    return list;
-  }
-  if (value.is_object()) {
-    Json object = Json::object();
-    for (const auto& [name, member] : value.items()) object[redact_all(name, secrets)] = redact_json(member, secrets);
-    return object;
-  }
-  return value;
+  // Read as one text, so that a credential cut over two of its strings is
+  // found; written anew only when it held one.
+  const std::string text = kiv_zuverur::json::dump(value);
+  const std::vector<redaction::Span> found = redaction::traces(text, credentials_of(secrets));
+  if (found.empty()) return value;
+  auto read = kiv_zuverur::json::read(redaction::replaced(text, found));
+  return read.ok() ? std::move(read).value() : Json(std::string(kRedacted));
 }
 
 QpuError redact_error(QpuError error, const std::vector<Secret>& secrets) {

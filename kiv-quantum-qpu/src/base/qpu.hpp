@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/provider/provider.hpp"
+#include "redaction/redaction.hpp"
 #include "result.hpp"
 #include "zuverur_fabric/mod.hpp"
 #include "zuverur_toolchain/coupling.hpp"
@@ -243,7 +244,7 @@ class Provider {
 };
 
 // What stands in a text where a credential was removed: "…" (U+2026).
-inline constexpr std::string_view kRedacted = "\xE2\x80\xA6";
+inline constexpr std::string_view kRedacted = redaction::kRedacted;
 
 // One credential. A provider target keeps the credentials it was opened with
 // to remove them from every message it shows.
@@ -254,22 +255,20 @@ struct Secret {
   // or not UTF-8 is the configuration error "NAME is not set".
   static QpuResult<Secret> from_env(std::string_view name);
 
-  // `message` with every trace of `credential` replaced by "…": the whole
-  // credential and its head of 16 bytes or more, in any spelling
-  // `spelling::Matcher` reads (any of its characters JSON-escaped, \uXXXX in
-  // either hex case or a short escape, or percent-encoded, a blank also as
-  // "+", one escape inside another, in any ASCII letter case, wrapped onto a
-  // new line or broken by invisible characters); and every run of base64
-  // (either alphabet, padded or not, its characters also escaped, wrapped
-  // or broken the same ways) that encodes it, alone or after anything else
-  // ("user:credential" as a Basic header carries it). A credential under 4
-  // bytes is left alone.
+  // `message` with every trace of `credential` replaced by "…": the
+  // credential, or a cut-off head of 16 bytes or more, in any layer the
+  // message carries, however deep (`redaction`). A credential under 4 bytes
+  // is left alone.
   static std::string redact(std::string_view credential, std::string_view message);
 };
 
-// `text` with each of `secrets` removed in turn, in their order.
+// `text` without a trace of any of `secrets` (`redaction::redacted`).
 std::string redact_all(std::string_view text, const std::vector<Secret>& secrets);
-// A JSON value with every string and every member name so redacted.
+// Whether `text` holds a trace of one of `secrets`.
+bool holds_secret(std::string_view text, const std::vector<Secret>& secrets);
+// A JSON value without a trace of any of `secrets`, read as one text (so a
+// credential cut over two strings is found), member names included; the
+// value itself when it holds none.
 Json redact_json(const Json& value, const std::vector<Secret>& secrets);
 // Every text of an error so redacted; a compile error holds none of a
 // provider's words and stays as it is.

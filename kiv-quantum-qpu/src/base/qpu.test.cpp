@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "redaction/wrappings.test.hpp"
 #include "scripted_provider.test.hpp"
 #include "transport.hpp"
 
@@ -83,13 +84,7 @@ TEST(Redact, CredentialsAndTheirTracesInMessages) {
 
 // Every byte of `text` as a JSON escape, \u00XX, in lower- or upper-case hex.
 std::string unicode_escaped(std::string_view text, bool upper) {
-  std::string out;
-  for (const char c : text) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, upper ? "\\u%04X" : "\\u%04x", static_cast<unsigned char>(c));
-    out += hex;
-  }
-  return out;
+  return testing::wrap::each_byte(text, upper ? "\\u%04X" : "\\u%04x");
 }
 
 // A credential as a service writes it inside JSON text, wrapped, or broken

@@ -15,11 +15,43 @@ namespace scrubbing {
 
 using Secrets = std::vector<Secret>;
 
-void scrub(std::string& text, const Secrets& secrets) { text = redact_all(text, secrets); }
+// The texts of one answer, read together: a credential the provider cut
+// over two of them (a device's name and its calibration) is found as one,
+// and each text loses its own part of it where it stands.
+class Together {
+ public:
+  void add(std::string& text) { texts_.push_back(&text); }
+  void add(std::optional<std::string>& text) {
+    if (text) add(*text);
+  }
+  void add(Json& value) { values_.push_back(&value); }
+  void add(std::optional<Json>& value) {
+    if (value) add(*value);
+  }
 
-void scrub(std::optional<std::string>& text, const Secrets& secrets) {
-  if (text) scrub(*text, secrets);
-}
+  void scrub(const Secrets& secrets) {
+    Json all = Json::array();
+    for (const std::string* text : texts_) all.push_back(*text);
+    for (const Json* value : values_) all.push_back(*value);
+    const Json clean = redact_json(all, secrets);
+    if (clean == all) return;
+    const auto element = [&](std::size_t i) -> const Json* {
+      return clean.is_array() && i < clean.size() ? &clean[i] : nullptr;
+    };
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      const Json* read = element(i);
+      *texts_[i] = read != nullptr && read->is_string() ? read->get<std::string>() : std::string(kRedacted);
+    }
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      const Json* read = element(texts_.size() + i);
+      *values_[i] = read != nullptr ? *read : Json(std::string(kRedacted));
+    }
+  }
+
+ private:
+  std::vector<std::string*> texts_;
+  std::vector<Json*> values_;
+};
 
 void scrub(Json& value, const Secrets& secrets) { value = redact_json(value, secrets); }
 
@@ -28,68 +60,79 @@ void scrub(std::optional<Json>& value, const Secrets& secrets) {
 }
 
 void scrub(Device& device, const Secrets& secrets) {
-  scrub(device.name, secrets);
   std::string* named = std::visit(Overloaded{
                                       [](kiv_zuverur::zuverur_fabric::Silicon&) -> std::string* { return nullptr; },
                                       [](kiv_zuverur::zuverur_fabric::Emulator& e) { return &e.name; },
                                       [](kiv_zuverur::zuverur_fabric::Simulator& s) { return &s.name; },
                                   },
                                   device.provenance);
+  Together together;
+  together.add(device.name);
+  if (named != nullptr) together.add(*named);
+  together.scrub(secrets);
   if (named == nullptr) return;
-  scrub(*named, secrets);
   // The provenance is shown joined to its word ("simulator:" and the name).
   // A credential that only the joined text spells takes the whole name with
   // it; the word stays, for it says whether the counts were measured.
-  const std::string joined = provenance_text(device.provenance);
-  if (redact_all(joined, secrets) != joined) *named = std::string(kRedacted);
+  if (holds_secret(provenance_text(device.provenance), secrets)) *named = std::string(kRedacted);
 }
 
 void scrub(Details& details, const Secrets& secrets) {
-  scrub(details.protocol, secrets);
-  scrub(details.calibration, secrets);
+  Together together;
+  together.add(details.protocol);
+  together.add(details.calibration);
   std::visit(Overloaded{
                  [](Billing::Free&) {},
                  [&](Billing::PerUnit& b) {
-                   scrub(b.unit, secrets);
-                   scrub(b.price, secrets);
-                   scrub(b.currency, secrets);
+                   together.add(b.unit);
+                   together.add(b.price);
+                   together.add(b.currency);
                  },
                  [](Billing::NoPrice&) {},
-                 [&](Billing::Unknown& b) { scrub(b.note, secrets); },
+                 [&](Billing::Unknown& b) { together.add(b.note); },
              },
              details.billing.value);
-  scrub(details.device, secrets);
-  scrub(details.free_tier, secrets);
-  scrub(details.extra, secrets);
+  together.add(details.device);
+  together.add(details.free_tier);
+  together.add(details.extra);
+  together.scrub(secrets);
 }
 
 void scrub(std::optional<Estimate>& estimate, const Secrets& secrets) {
   if (!estimate) return;
-  scrub(estimate->amount, secrets);
-  scrub(estimate->currency, secrets);
-  scrub(estimate->unit, secrets);
-  scrub(estimate->note, secrets);
+  Together together;
+  together.add(estimate->amount);
+  together.add(estimate->currency);
+  together.add(estimate->unit);
+  together.add(estimate->note);
+  together.scrub(secrets);
 }
 
 void scrub(JobStatus& status, const Secrets& secrets) {
   if (auto* ended = std::get_if<JobStatus::Ended>(&status.value)) {
-    scrub(ended->state, secrets);
-    scrub(ended->reason, secrets);
+    Together together;
+    together.add(ended->state);
+    together.add(ended->reason);
+    together.scrub(secrets);
   }
 }
 
 void scrub(std::optional<QubitNames>& names, const Secrets& secrets) {
   if (!names) return;
-  for (auto& [qubit, name] : *names) scrub(name, secrets);
+  Together together;
+  for (auto& [qubit, name] : *names) together.add(name);
+  together.scrub(secrets);
 }
 
 void scrub(StatedCounts& stated, const Secrets& secrets) {
-  scrub(stated.info.calibration, secrets);
+  Together together;
+  together.add(stated.info.calibration);
   if (stated.info.charge) {
-    scrub(stated.info.charge->amount, secrets);
-    scrub(stated.info.charge->currency, secrets);
+    together.add(stated.info.charge->amount);
+    together.add(stated.info.charge->currency);
   }
-  scrub(stated.execution, secrets);
+  together.add(stated.execution);
+  together.scrub(secrets);
 }
 
 // Counts and the empty answer hold no text.
@@ -120,7 +163,7 @@ bool names_a_job(std::string_view id) {
 // that does not read (the job may have reached the provider all the same).
 QpuResult<std::string> kept_id(QpuResult<std::string> answer, const Secrets& secrets) {
   if (!answer.ok()) return redact_error(std::move(answer).error(), secrets);
-  if (redact_all(answer.value(), secrets) != answer.value()) {
+  if (holds_secret(answer.value(), secrets)) {
     return QpuError{QpuError::Unexpected{"submit: the provider's id of the job holds a credential, so it is not kept"}};
   }
   if (!names_a_job(answer.value())) {

@@ -256,19 +256,39 @@ void add_once(std::vector<Secret>& secrets, std::string text) {
 }
 
 // What an entry writes of a credential beside its store: the user name and
-// password of the address, whole and the password alone; a query parameter
-// named like a credential or a session (?token=…, ?sid=…); a credential
-// written into the command or a setting, however it is written there
-// (--token=…, "Bearer …"). Never shown, wherever a server repeats them.
+// password of any address in it, whole and the password alone; a query
+// parameter named like a credential or a session (?token=…, ?sid=…); a
+// credential written into the command or a setting, however it is written
+// there (--token=…, "Bearer …", -pVALUE, user:VALUE@host). Never shown,
+// wherever a server repeats them.
 void add_written_secrets(const Entry& entry, std::vector<Secret>& secrets) {
-  if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
-    for (Secret& secret : userinfo_secrets(*userinfo)) secrets.push_back(std::move(secret));
-  }
-  for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
-    if (parameter.value && reads_as_a_secret(parameter.name)) secrets.push_back(Secret{std::string(*parameter.value)});
+  if (entry.endpoint) {
+    for (Secret& secret : address_secrets(*entry.endpoint)) secrets.push_back(std::move(secret));
   }
   for (const Json& listed : {Json(entry.command), entry.settings}) {
     for (std::string& value : credential_values(listed)) secrets.push_back(Secret{std::move(value)});
+  }
+}
+
+// The same of an entry the list sets aside (refused, or of a kind this build
+// does not know), read from it as written: every credential-like value
+// anywhere in it, and the credential its store keeps under its name.
+void add_set_aside_secrets(const Json& listed, const Stores& stores, std::vector<Secret>& secrets) {
+  // "credential" names where the credential is kept, not the credential.
+  Json written = listed;
+  if (written.is_object()) written.erase("credential");
+  for (std::string& value : credential_values(written)) add_once(secrets, std::move(value));
+  const Json& name = kiv_zuverur::json::member_or_null(listed, "name");
+  const Json& credential = kiv_zuverur::json::member_or_null(listed, "credential");
+  if (!name.is_string() || check_provider_name(name.get_ref<const std::string&>())) return;
+  Result<Fetched> stored = Fetched{};
+  if (credential == "file") stored = stores.file.get(name.get_ref<const std::string&>());
+  if (credential == "keychain" && stores.keychain) stored = stores.keychain->get(name.get_ref<const std::string&>());
+  if (stored.ok() && stored.value()) {
+    add_once(secrets, *stored.value());
+    if (auto keys = keys_of_credential(*stored.value()); keys.ok()) {
+      for (Secret& part : keys.value().parts()) add_once(secrets, std::move(part.text));
+    }
   }
 }
 
@@ -329,6 +349,8 @@ std::vector<Secret> held_secrets(const Registry& list, const Stores& stores) {
     }
     add_written_secrets(entry, secrets);
   }
+  for (const Unusable& refused : list.unusable) add_set_aside_secrets(refused.listed, stores, secrets);
+  for (const Json& unknown : list.unknown) add_set_aside_secrets(unknown, stores, secrets);
   add_held_variables(list.credential_variables, secrets);
   // A credential that holds another goes first, so that it goes whole.
   std::stable_sort(secrets.begin(), secrets.end(),

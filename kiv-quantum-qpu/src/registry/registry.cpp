@@ -290,7 +290,7 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
   for (const Json& element : providers) {
     ++number;
     const auto refuse = [&](std::string name, std::string problem) {
-      registry.unusable.push_back(Unusable{std::move(name), std::move(problem), registry.entries.size()});
+      registry.unusable.push_back(Unusable{std::move(name), std::move(problem), registry.entries.size(), element});
     };
     note_credential_variable(registry.credential_variables, element);
     const Json& name = kiv_zuverur::json::member_or_null(element, "name");

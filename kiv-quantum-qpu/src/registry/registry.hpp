@@ -83,6 +83,7 @@ struct Unusable {
   std::string name;            // as written; empty when the entry has no text name
   std::string problem;         // names the entry; without the list's path
   std::size_t usable_before;   // how many usable entries precede it in the file
+  Json listed;                 // the entry as the list holds it
 };
 
 struct Registry {

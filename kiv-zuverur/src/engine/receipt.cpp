@@ -655,6 +655,15 @@ std::string quoted(const Json& number, const std::string& location, const json::
   return "; it reads as " + text::brief(number.get<double>());
 }
 
+// Whether a number past the bound was written as an integer (digits alone),
+// as its text says where the reading kept it, else as the reader holds it.
+bool written_whole(const Json& number, const std::string& location, const json::WrittenNumber* written) {
+  if (written != nullptr && written->location == location) {
+    return written->written.find_first_of(".eE") == std::string::npos;
+  }
+  return number.is_number_integer();
+}
+
 }  // namespace
 
 std::optional<std::string> inexact_request(const Json& request, const json::WrittenNumber* written) {
@@ -662,9 +671,12 @@ std::optional<std::string> inexact_request(const Json& request, const json::Writ
   const Json* number = nullptr;
   const std::optional<std::string> location = first_number(request, past_bound, &number);
   if (!location) return std::nullopt;
-  return "`" + *location +
-         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
-         "alike and the receipt binds it" +
+  // A number written with a fraction or an exponent (a coefficient of 1e16)
+  // is held to the same bound, and named for what it is.
+  const std::string_view what = written_whole(*number, *location, written) ? "a whole number" : "a number";
+  return "`" + *location + "`: " + std::string(what) +
+         " here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and the "
+         "receipt binds it" +
          quoted(*number, *location, written);
 }
 

@@ -17,6 +17,7 @@ namespace kiv_zuverur_desktop {
 ArgumentReading<kiv_zuverur::json::Json> conversion_request(std::string_view request) {
   auto read = json_argument(request);
   if (read) return std::move(read).value();
+  if (written_twice(read.error())) return Refused{refusal_answer(read.error())};
   kiv_zuverur::Error message = kiv_zuverur::Error::wrapped("the request is not JSON: ", read.error());
   // A text nested past the bound is refused for its depth before it is
   // read: a conversion request that does not read, coded as the request's

@@ -65,10 +65,10 @@ TEST(LandscapeCommandAnswer, FailuresAnswerTheError) {
   for (const auto& c : cases) EXPECT_EQ(landscape(c.op, c.request, landscape_key()), c.answer) << c.op;
   // The sealed request's numbers read alike in every reader: one past the
   // bound is refused where it stands, as it was written.
-  EXPECT_EQ(landscape("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":9007199254740993.0})",
-                      landscape_key()),
-            R"({"error":"`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every )"
-            R"(JSON reader reads it alike and the receipt binds it; it is written 9007199254740993.0 [J005]"})");
+  EXPECT_EQ(
+      landscape("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":9007199254740993.0})", landscape_key()),
+      R"({"error":"`seed`: a number here must be within ±9007199254740991 (2^53 − 1), so that every )"
+      R"(JSON reader reads it alike and the receipt binds it; it is written 9007199254740993.0 [J005]"})");
   // A request that does not read is told before the operation is looked at.
   EXPECT_EQ(landscape("nothing", "{nope", landscape_key()).rfind(R"({"error":"the job is not JSON: )", 0), 0u);
 }

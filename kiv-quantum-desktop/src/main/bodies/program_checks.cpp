@@ -147,16 +147,18 @@ std::string instantiate(std::string_view qasm, const Inputs& inputs) {
   return dump(Json{{"text", *text}});
 }
 
-Json repair_choices(std::string_view options) {
+ArgumentReading<Json> repair_choices(std::string_view options) {
   // Options that say nothing usable mean the defaults, never a failure: the
-  // person asked for a repair, not for a lesson in JSON.
-  if (options.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) return true;
+  // person asked for a repair, not for a lesson in JSON. A choice written
+  // twice is refused, since which of the two would run is not said.
+  if (options.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) return Json(true);
   auto read = json_argument(options);
+  if (!read && written_twice(read.error())) return Refused{error_json(read.error().message)};
   return read ? std::move(*read) : Json(true);
 }
 
 std::string repair(std::string_view qasm, std::string_view options) {
-  return repair(qasm, JsonDocument{repair_choices(options)});
+  return answer_of_reading(repair_choices(options), [&](JsonDocument read) { return repair(qasm, read); });
 }
 
 std::string repair(std::string_view qasm, JsonDocument choices) {

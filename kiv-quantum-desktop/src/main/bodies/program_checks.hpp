@@ -88,8 +88,9 @@ std::string instantiate(std::string_view qasm, const kiv_zuverur::qasm::Inputs& 
 std::string instantiate(std::string_view qasm, std::string_view inputs);
 
 // The repair choices the "options" text makes: true (the defaults) when it is
-// empty, blank or not JSON, else the value it holds.
-nlohmann::ordered_json repair_choices(std::string_view options);
+// empty, blank or not JSON, else the value it holds; refused when it holds a
+// choice written twice.
+ArgumentReading<nlohmann::ordered_json> repair_choices(std::string_view options);
 
 // The repair record of the choices the options made. A refusal answers its
 // refusal record with "error" added.

@@ -122,10 +122,17 @@ TEST(InstantiateCommand, InputsAreRequiredToReadAndTheTextIsWrittenOut) {
 
 TEST(RepairCommand, OptionsThatSayNothingUsableMeanTheDefaults) {
   for (const char* options : {"", "   ", "\n\t ", "{not json", "[1,", "{} x"}) {
-    EXPECT_EQ(repair_choices(options), Json(true)) << options;
+    EXPECT_EQ(repair_choices(options).value(), Json(true)) << options;
   }
-  EXPECT_EQ(repair_choices(R"( {"max_iterations":3} )"), Json::parse(R"({"max_iterations":3})"));
-  EXPECT_EQ(repair_choices("false"), Json(false));
+  EXPECT_EQ(repair_choices(R"( {"max_iterations":3} )").value(), Json::parse(R"({"max_iterations":3})"));
+  EXPECT_EQ(repair_choices("false").value(), Json(false));
+}
+
+TEST(RepairCommand, AChoiceWrittenTwiceIsRefusedNamingIt) {
+  const Json answer = answer_json(repair(kChecksBell, R"({"max_iterations":3,"max_iterations":30})"));
+  EXPECT_EQ(answer.value("error", ""),
+            "`max_iterations` is written twice: each member is named once, since JSON readers differ on which of "
+            "the two they keep [J003]");
 }
 
 TEST(RepairCommand, ARefusalAnswersItsRecordWithTheError) {

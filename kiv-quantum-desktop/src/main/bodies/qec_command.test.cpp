@@ -33,7 +33,7 @@ std::vector<std::string> keys_of(const Json& object) {
 }
 
 TEST(QecCommand, DecodesAndSealsOverTheRequestAsRead) {
-  const std::string args = R"({"memory": true, "detectors": [3, 1, 3], "note": "kept"})";
+  const std::string args = R"({"memory": true, "detectors": [3, 1, 3], "decoder": null})";
   const std::string text = qec("decode", args, qec_key(), kJobBytes);
   const Json answer = Json::parse(text);
   ASSERT_EQ(keys_of(answer), (std::vector<std::string>{"request", "result"})) << text;
@@ -158,8 +158,38 @@ TEST(QecCommand, NumbersPassedOverAreSaidInTheSealedResult) {
   const Json& result = answer["result"];
   EXPECT_EQ(result["seed"], 1) << text;
   EXPECT_EQ(result["points"][0]["rounds"], 50) << text;
-  EXPECT_EQ(result["notes"], Json::parse(R"(["seed -1 is below 0: 1 used", "rounds 100 is past 50: 50 used"])"));
+  EXPECT_EQ(result["notes"], Json::parse(R"(["seed -1 is below 0: 1 used", "rounds 100 is past 50: 50 used",
+      "fit: null, since the sweep measures one distance and the model compares two or more"])"));
   EXPECT_EQ(Json::parse(verify(text))["valid"], true);
+}
+
+// A member no error-correction request holds, at any depth, or one written
+// twice, is refused naming it, and nothing is sealed; a sealed request the
+// engine now refuses does not verify.
+TEST(QecCommand, AMisspeltOrDoubledMemberIsRefusedAndDoesNotVerify) {
+  const struct {
+    const char* op;
+    const char* args;
+    const char* starts;
+  } cases[] = {
+      {"threshold", R"({"family": "color", "shotz": 300})", "`shotz` is no member of a threshold sweep"},
+      {"decode", R"({"memory": {"distanse": 5}, "shots": 10})",
+       "`memory.distanse` is no member of a memory experiment"},
+      {"decode", R"({"code": "surface:3", "error": [4], "error": [5]})", "`error` is written twice"},
+  };
+  for (const auto& c : cases) {
+    const Json answer = Json::parse(qec(c.op, c.args, qec_key(), kJobBytes));
+    ASSERT_TRUE(answer.contains("error")) << c.args << answer.dump();
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.starts)) << answer.dump();
+  }
+  // Sealed by a build that ran it with its default, it no longer verifies.
+  const Json request = Json::parse(R"({"family": "color", "distances": [3], "p": [0.02], "shotz": 300})");
+  Json result = Json::parse(R"({"family": "color", "points": [], "schema": "kiv.zuverur.qec/1"})");
+  kiv_zuverur::engine::receipt::seal_into(qec_key(), request, result);
+  const Json verified = Json::parse(verify(Json{{"request", request}, {"result", result}}.dump()));
+  EXPECT_EQ(verified["valid"], false);
+  EXPECT_EQ(verified["reasons"], Json::array({"request_refused"}));
+  EXPECT_EQ(verified["request_refused"]["code"], "J009");
 }
 
 }  // namespace

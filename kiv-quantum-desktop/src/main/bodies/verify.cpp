@@ -7,6 +7,7 @@
 
 #include "engine/job/job.hpp"
 #include "engine/job/set_verify.hpp"
+#include "engine/refusal.hpp"
 #include "engine/sets/sets.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
@@ -65,6 +66,7 @@ Json job_answer_value(const job::Check& record) {
   if (record.wasmq) answer["wasmq"] = *record.wasmq;
   if (record.landscape) answer["landscape"] = *record.landscape;
   if (record.request_number) answer["request_number"] = *record.request_number;
+  if (record.request_refused) answer["request_refused"] = *record.request_refused;
   answer["signer"] = signer_of(answer["key"]);
   return answer;
 }
@@ -92,9 +94,18 @@ bool is_set(const Json& document) {
   return result && kiv_zuverur::json::string_member(*result, "format") == "kiv.zuverur.set/1";
 }
 
-std::string unreadable() {
+// A text the strict reader refuses. When what it refused is a member of
+// the request written twice, the engine's own refusal of that request is
+// said beside it, as for any request the engine would not run.
+std::string unreadable(std::string_view text) {
   job::Check record;
   record.problems.emplace_back("unreadable");
+  const std::optional<std::string> doubled = kiv_zuverur::json::doubled_member(text, ijson::kMostDepth);
+  if (const auto inside = doubled ? kiv_zuverur::json::located_inside(*doubled, "request") : std::nullopt) {
+    record.problems.emplace_back("request_refused");
+    record.request_refused = kiv_zuverur::engine::refusal::refusal_json(
+        kiv_zuverur::Error::coded(kiv_zuverur::json::written_twice(*inside), "J003"));
+  }
   return job_answer(record);
 }
 
@@ -109,7 +120,7 @@ std::string verify(std::string_view text) {
   // the doubles are refused, and literals are kept as written.
   const auto strict = ijson::read(text, false, stop);
   if (body_cancelled()) return cancelled_answer();
-  if (!strict.ok()) return unreadable();
+  if (!strict.ok()) return unreadable(text);
   const bool set = job::set_document(*strict);
   const bool doc_first = job::inexact_literal(*strict, true, stop);
   const bool doc_rfc = job::inexact_literal(*strict, false, stop);
@@ -120,7 +131,7 @@ std::string verify(std::string_view text) {
   // wraps a request read to the general bound: read it to the strict one.
   const auto document = kiv_zuverur::json::parse(text, ijson::kMostDepth, stop);
   if (body_cancelled()) return cancelled_answer();
-  if (!document.ok()) return unreadable();
+  if (!document.ok()) return unreadable(text);
   job::Check record = job::check(*document, stop);
   if (body_cancelled()) return cancelled_answer();
 

@@ -53,10 +53,19 @@ TEST(VerifyCommand, TextThatIsNoSealedJob) {
   EXPECT_EQ(verify("  {}  "), R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})");
   EXPECT_EQ(verify(R"({"request":{},"result":{"counts":{}}})"),
             R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
-  for (const char* text : {"", " ", "{} {}", "{}x", R"({"a":1,"a":1})",
-                           R"({"request":{"qasm":"h q;","qasm":"x q;"},"result":{}})", R"(["\ud800"])", "1e400"}) {
+  for (const char* text : {"", " ", "{} {}", "{}x", R"({"a":1,"a":1})", R"({"request":{},"result":{"a":1,"a":2}})",
+                           R"(["\ud800"])", "1e400"}) {
     EXPECT_EQ(verify(text), kUnreadable) << text;
   }
+  // A member of the request written twice is the engine's refusal too, given
+  // beside the unreadable text.
+  const Json doubled = answer_to(R"({"request":{"qasm":"h q;","qasm":"x q;"},"result":{}})");
+  EXPECT_EQ(doubled["valid"], false);
+  EXPECT_EQ(doubled["reasons"], Json::array({"request_refused", "unreadable"}));
+  EXPECT_EQ(doubled["request_refused"]["message"],
+            "`qasm` is written twice: each member is named once, since JSON readers differ on which of the two they "
+            "keep [J003]");
+  EXPECT_EQ(doubled["request_refused"]["code"], "J003");
 }
 
 // A Seal's value as the answer views compute it is unsigned (only the person's
@@ -192,16 +201,17 @@ TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
 // in every spelling, and a request within the bounds verifies as before.
 TEST(VerifyCommand, ASealedRequestTheEngineWouldNotRunIsNamed) {
   const auto key = engine_testing::key_of(36);
-  const std::string refusal = ": a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON "
-                              "reader reads it alike and the receipt binds it; ";
+  const std::string refusal =
+      " here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+      "alike and the receipt binds it; ";
   struct Case {
     const char* members;
     const char* explained;  // null: it verifies
   };
   for (const Case& c : {
-           Case{R"({"seed":9007199254740992})", "`seed`: it is written 9007199254740992"},
-           Case{R"({"seed":9007199254740993.0})", "`seed`: it reads as 9007199254740992"},
-           Case{R"({"params":{"theta":1e19}})", "`params.theta`: it reads as 1e19"},
+           Case{R"({"seed":9007199254740992})", "`seed`: a whole number: it is written 9007199254740992"},
+           Case{R"({"seed":9007199254740993.0})", "`seed`: a number: it reads as 9007199254740992"},
+           Case{R"({"params":{"theta":1e19}})", "`params.theta`: a number: it reads as 1e19"},
            Case{R"({"seed":9007199254740991,"shots":1e3})", nullptr},
        }) {
     Json request = kRequest;
@@ -218,9 +228,44 @@ TEST(VerifyCommand, ASealedRequestTheEngineWouldNotRunIsNamed) {
         << c.members << dump(answer);
     const std::string explained = c.explained;
     const std::size_t colon = explained.find(": ");
-    EXPECT_EQ(answer["request_number"], explained.substr(0, colon) + refusal + explained.substr(colon + 2))
-        << c.members;
+    const std::size_t said = explained.find(": ", colon + 2);
+    EXPECT_EQ(answer["request_number"], explained.substr(0, said) + refusal + explained.substr(said + 2)) << c.members;
     EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "request_number", "signer"})) << c.members;
+  }
+}
+
+// A sealed request the engine now refuses as it reads it, whatever of the
+// request it refuses, is answered invalid with the engine's code and words;
+// every one of these once verified valid.
+TEST(VerifyCommand, ARequestTheEngineRefusesIsGivenTheEnginesReason) {
+  const auto key = engine_testing::key_of(37);
+  const Json result = doc(R"({"method":"stabilizer","counts":{"0":4},"schema":"kiv.zuverur.job-result/1"})");
+  const std::string bit = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; bit c; h q; c = measure q;";
+  const struct {
+    Json request;
+    const char* code;
+  } cases[] = {
+      {Json{{"qasm", bit}, {"shots", 2000000}}, "J005"},
+      {Json{{"qasm", bit}, {"shots", 0}}, "J004"},
+      {Json{{"qasm", bit}, {"method", "bogus"}}, "J010"},
+      {Json{{"qasm", bit}, {"observables", {"W1"}}}, "J003"},
+      {Json{{"qasm", bit}, {"nosie", {{"readout", 0.1}}}}, "J003"},
+      {Json{{"qasm", bit}, {"observables", {{{"pauli", "Z0"}, {"cofe", 2}}}}}, "J003"},
+      {Json{{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q[0];"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Json answer = answer_to(dump(sealed_job(key, c.request, result)));
+    EXPECT_EQ(answer["valid"], false) << dump(c.request);
+    EXPECT_EQ(answer["reasons"], Json::array({"request_refused"})) << dump(answer);
+    ASSERT_TRUE(answer.contains("request_refused")) << dump(answer);
+    const Json& refused = answer["request_refused"];
+    EXPECT_EQ(names_of(refused), (Codes{"message", "code", "codes", "outcome", "meaning"}));
+    if (c.code != nullptr) {
+      EXPECT_EQ(refused["code"], c.code) << dump(refused);
+    } else {
+      EXPECT_TRUE(refused["message"].get<std::string>().starts_with("line 1: ")) << dump(refused);
+    }
+    EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "request_refused", "signer"}));
   }
 }
 

@@ -21,16 +21,17 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/job/job.hpp"
+#include "engine/planner/plan.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
-#include "text.hpp"
+#include "main/frame/json_argument.hpp"
 #include "os.hpp"
 #include "target_store.hpp"
-#include "engine/planner/plan.hpp"
+#include "text.hpp"
 
 extern char** environ;
 
@@ -263,6 +264,7 @@ namespace {
 // its target not yet resolved.
 Result<Json> read_request_value(std::string_view text) {
   auto read = kiv_zuverur::json::read_as_written(text);
+  if (!read.ok() && written_twice(read.error())) return read.error();
   if (!read.ok()) return not_a_job(Error::wrapped("the job is not JSON: ", read.error()));
   const auto& written = read->past_bound;
   KIV_CHECK(kiv_zuverur::engine::job::exact_request(read->value, written ? &*written : nullptr));
@@ -419,19 +421,21 @@ Result<kiv_zuverur::json::Reading> read_message(std::string text) {
       literal = std::pair{begin, begin + qasm->size()};
     }
   }
-  if (!literal) return read_as_written(text, kMessageNesting);
+  // A member written twice is named as the request names it.
+  constexpr std::string_view kInside = "request";
+  if (!literal) return read_as_written(text, kMessageNesting, nullptr, kInside);
   // The rest of the message is read with the program left out, and the
   // program decoded over the text it came in, which then becomes the
   // member's value: a long program is held once while it is read.
   std::string rest = text.substr(0, literal->first);
   rest += "\"\"";
   rest.append(text, literal->second);
-  auto message = read_as_written(rest, kMessageNesting);
+  auto message = read_as_written(rest, kMessageNesting, nullptr, kInside);
   rest = std::string();
   // A message that does not read is read whole again, so that the reader's
   // words place the fault in the text as it came.
   if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
-    return read_as_written(text, kMessageNesting);
+    return read_as_written(text, kMessageNesting, nullptr, kInside);
   }
   Json* request = &message.value().value["request"];
   (*request)["qasm"] = std::move(text);
@@ -499,6 +503,7 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
     return out(failed_job(fits.error()));
   }
   auto message = read_message(std::move(input));
+  if (!message.ok() && written_twice(message.error())) return out(failed_job(message.error()));
   if (!message.ok()) {
     return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", message.error()))));
   }

@@ -240,8 +240,9 @@ TEST_F(Worker, ABudgetPastTheBoundStillRuns) {
 // A request with a member `depth` arrays deep.
 Json nested_request(std::size_t depth) {
   Json request = doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})");
-  // Under an option no method reads, which the result then notes.
-  request["options"] = Json{{"note", nested_value(depth)}};
+  // Inside the window's account of the history, which the job process
+  // passes on unread.
+  request["history"] = Json{{"note", nested_value(depth)}};
   return request;
 }
 
@@ -344,7 +345,6 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
   // messages whose program is no string or that have none.
   for (const char* text : {
            R"({"request":{"qasm":"a\"b\\c\/d\b\f\n\r\t\u00e9\u20AC\ud83d\ude00 \u0000end","shots":3},"job_bytes":7})",
-           R"({"request":{"qasm":"first","qasm":"second"},"request":{"qasm":"third","x":[1,"qasm"]}})",
            R"( { "request" : { "shots" : 1 , "qasm" : "" } } )",
            R"({"request":{"qasm":5}})",
            R"({"request":"qasm"})",
@@ -354,6 +354,20 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
     const auto read = read_message(text);
     ASSERT_TRUE(read.ok()) << text << ": " << read.error().message;
     EXPECT_EQ(dump(read->value), dump(doc(text))) << text;
+  }
+  // A member written twice is refused naming it as the request names it, the
+  // program's own too, which is read apart from the rest of the message.
+  for (const auto& [text, named] : {
+           std::pair{R"({"request":{"qasm":"first","qasm":"second"}})", "qasm"},
+           std::pair{R"({"request":{"qasm":"x","compile":{"level":0,"level":2}},"job_bytes":1073741824})",
+                     "compile.level"},
+           std::pair{R"({"request":{"qasm":"x"},"request":{"qasm":"third"}})", "request"},
+           std::pair{R"({"request":{"qasm":"x"},"job_bytes":1073741824,"job_bytes":2147483648})", "job_bytes"},
+       }) {
+    const auto read = read_message(text);
+    ASSERT_FALSE(read.ok()) << text;
+    EXPECT_EQ(read.error().message, kiv_zuverur::json::written_twice(named) + " [J003]") << text;
+    EXPECT_EQ(doc(answer_job(text)), Json({{"error", read.error().message}, {"codes", Json::array({"J003"})}})) << text;
   }
   // A literal the reader refuses is refused with the reader's words.
   for (const char* text : {R"({"request":{"qasm":"lone \udc00 half"}})", R"({"request":{"qasm":"bad \q escape"}})",
@@ -375,10 +389,19 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
 // of null values that was sealed as done.
 TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
   constexpr const char* kBell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
-  const auto beyond = [](const std::string& location, const std::string& written) {
-    return "`" + location +
-           "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
-           "it alike and the receipt binds it; it is written " + written + " [J005]";
+  // Written as digits alone it is named a whole number; with a fraction or
+  // an exponent, a number.
+  const auto named = [](const std::string& what, const std::string& location, const std::string& written) {
+    return "`" + location + "`: " + what +
+           " here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and the "
+           "receipt binds it; it is written " +
+           written + " [J005]";
+  };
+  const auto beyond = [&](const std::string& location, const std::string& written) {
+    return named("a whole number", location, written);
+  };
+  const auto beyond_real = [&](const std::string& location, const std::string& written) {
+    return named("a number", location, written);
   };
   const std::string huge_z0 = "1e308 Z0: its coefficient is not a finite number [J003]";
   struct Case {
@@ -395,19 +418,20 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
       {R"("shots":4,"seed":-9223372036854775809)", beyond("seed", "-9223372036854775809")},
       {R"("shots":4,"seed":9007199254740992)", beyond("seed", "9007199254740992")},
       {R"("shots":4,"seed":-9007199254740992)", beyond("seed", "-9007199254740992")},
-      {R"("shots":4,"seed":9007199254740993.0)", beyond("seed", "9007199254740993.0")},
-      {R"("shots":4,"seed":18446744073709551616.0)", beyond("seed", "18446744073709551616.0")},
-      {R"("shots":4,"seed":1e19)", beyond("seed", "1e19")},
-      {R"("shots":4,"seed":1E300)", beyond("seed", "1E300")},
+      {R"("shots":4,"seed":9007199254740993.0)", beyond_real("seed", "9007199254740993.0")},
+      {R"("shots":4,"seed":18446744073709551616.0)", beyond_real("seed", "18446744073709551616.0")},
+      {R"("shots":4,"seed":1e19)", beyond_real("seed", "1e19")},
+      {R"("shots":4,"seed":1E300)", beyond_real("seed", "1E300")},
       {R"("shots":4,"params":{"theta":9007199254740993})", beyond("params.theta", "9007199254740993")},
-      {R"("shots":4,"options":{"max_bond":1e19})", beyond("options.max_bond", "1e19")},
-      {R"("shots":4,"observables":["Z0"],"options":{"trajectories":5e20})", beyond("options.trajectories", "5e20")},
+      {R"("shots":4,"options":{"max_bond":1e19})", beyond_real("options.max_bond", "1e19")},
+      {R"("shots":4,"observables":["Z0"],"options":{"trajectories":5e20})",
+       beyond_real("options.trajectories", "5e20")},
       {R"("shots":4,"seed":9007199254740991.0)", ""},
       {R"("shots":4,"seed":-0)", ""},
       {R"("shots":4e0,"seed":1E3)", ""},
       // A coefficient is a number too: one past the bound is refused where it
       // stands; within it, one whose product with the label's overflows.
-      {R"("observables":[{"pauli":"Z0","coeff":1e154}])", beyond("observables[0].coeff", "1e154")},
+      {R"("observables":[{"pauli":"Z0","coeff":1e154}])", beyond_real("observables[0].coeff", "1e154")},
       {R"("observables":[{"pauli":"1e308 Z0","coeff":1e15}])", huge_z0},
       {R"("observables":[{"pauli":"1e308 Z0","coeff":1e15}],"method":"pauli")", huge_z0},
       {R"("observables":["Z1",{"pauli":"-1e300 Z0 Z1","coeff":1e15}])",
@@ -515,11 +539,13 @@ TEST(PlanJob, ReadsTheRequestAsTheJobDoes) {
   EXPECT_EQ(planned["method"], "stabilizer") << dump(planned);
   const Json past = doc(plan_job(state, "{" + bell + R"(,"shots":10,"seed":1e19})"));
   EXPECT_EQ(past["error"],
-            "`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+            "`seed`: a number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
             "it alike and the receipt binds it; it is written 1e19 [J005]");
   const Json misspelt = doc(plan_job(state, "{" + bell + R"(,"shots":10,"nosie":{"readout":0.1}})"));
-  EXPECT_TRUE(misspelt["error"].get<std::string>().starts_with("\"nosie\": a job request has no such member"))
+  EXPECT_TRUE(misspelt["error"].get<std::string>().starts_with("`nosie` is no member of a job request"))
       << dump(misspelt);
+  const Json doubled = doc(plan_job(state, "{" + bell + R"(,"shots":10,"shots":20})"));
+  EXPECT_EQ(doubled["error"], kiv_zuverur::json::written_twice("shots") + " [J003]");
 }
 
 TEST(PlanJob, AnswersTheFailureAnswerForWhatDoesNotRead) {

@@ -84,10 +84,9 @@ ArgRead check_inputs(const Arguments& a, std::size_t at) {
 ArgRead instantiate_inputs_arg(const Arguments& a, std::size_t at) {
   return held(instantiate_inputs(a.text(at)));
 }
-// Repair options never refuse: what does not read means the defaults.
-ArgRead repair_options(const Arguments& a, std::size_t at) {
-  return ArgValue(std::make_shared<const Json>(repair_choices(a.text(at))));
-}
+// Repair options refuse only a choice written twice: anything else that does
+// not read means the defaults.
+ArgRead repair_options(const Arguments& a, std::size_t at) { return held(repair_choices(a.text(at))); }
 
 JsonDocument document(const Arguments& a, std::size_t i) { return JsonDocument{a.json(i)}; }
 

@@ -56,6 +56,7 @@ Result<Json> specification_document(std::string_view spec) {
                  std::to_string(discover::kMeasures.size()) + " measures"};
   }
   Result<Json> document = json_argument(spec);
+  if (!document.ok() && written_twice(document.error())) return document.error();
   if (!document.ok()) return Error::wrapped("the specification is not JSON: ", document.error());
   return document;
 }

@@ -9,7 +9,6 @@
 #include "base/credential_endpoint.hpp"
 #include "base/qpu.hpp"
 #include "ijson.hpp"
-#include "json.hpp"
 #include "main/commands/provider_target.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/updater/curl_library.hpp"
@@ -20,7 +19,6 @@ namespace kiv_zuverur_desktop {
 namespace {
 
 namespace registry = kiv_zuverur_qpu::registry;
-using kiv_zuverur::json::Json;
 using kiv_zuverur_qpu::Secret;
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -122,16 +120,12 @@ std::vector<Secret> secrets_of(std::string_view url) {
   return registry::userinfo_secrets(url.substr(start, length - 1));
 }
 
-// The answer without the credential. A JSON answer keeps its form: its texts
-// lose every form of the credential as the page will read them (escapes
-// undone), and the text is written anew only when one did; what then still
-// spells the credential (a number) loses it as it stands.
+// The answer without a trace of any credential: the server's text as it
+// came, but for each trace, in any layer, even cut over two strings or two
+// events of a stream (`kiv_zuverur_qpu::redact_all`); a JSON answer stays
+// JSON.
 std::string redacted_answer(std::string answer, const std::vector<Secret>& secrets) {
   if (secrets.empty()) return answer;
-  if (auto document = kiv_zuverur::json::read(answer); document.ok()) {
-    Json redacted = kiv_zuverur_qpu::redact_json(document.value(), secrets);
-    if (redacted != document.value()) answer = kiv_zuverur::json::dump(redacted);
-  }
   return kiv_zuverur_qpu::redact_all(answer, secrets);
 }
 

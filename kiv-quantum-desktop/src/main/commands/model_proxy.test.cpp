@@ -288,5 +288,41 @@ TEST(ModelProxy, NoProviderCredentialStandsInAModelServersAnswer) {
   }
 }
 
+// The credentials of entries the provider list refuses or does not know
+// count too: a setting named like a credential, a key in a refused
+// address's query, a password in its user part, the file a refused entry
+// keeps its credential in, an unknown kind's own token. A model server that
+// learnt any of them shows none.
+TEST(ModelProxy, NoCredentialOfARefusedOrUnknownEntryStandsInAModelServersAnswer) {
+  kiv_zuverur_qpu::testing::TempFolder home;
+  kiv_zuverur_qpu::testing::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
+  kiv_zuverur_qpu::testing::ScopedEnv list_path("KIV_ZUVERUR_PROVIDERS", nullptr);
+  kiv_zuverur_qpu::testing::ScopedEnv place("KIV_ZUVERUR_CREDENTIALS", "file");
+  const kiv_zuverur_qpu::registry::FileStore store(home / "kiv" / "zuverur-provider-credentials");
+  ASSERT_TRUE(store.set("twice", "twice/FILED+secret5").ok());
+  {
+    std::ofstream list(home / "kiv" / "zuverur-providers.json");
+    list << R"({"version": 1, "providers": [
+      {"name": "tokened", "kind": "http", "endpoint": "https://q.example/v1", "settings": {"token": "set/TOKEN+secret1"}},
+      {"name": "queried", "kind": "sampler-v2", "endpoint": "ftp://u:user%2FPART+secret2@q.example/v1?key=query/KEY+secret3"},
+      {"name": "twice", "kind": "http", "endpoint": "https://a.example", "credential": "file"},
+      {"name": "twice", "kind": "http", "endpoint": "https://b.example"},
+      {"name": "annealer", "kind": "quantum-annealer", "token": "kind/UNKNOWN+secret4"}]})";
+  }
+  const std::vector<std::pair<const char*, std::string>> spellings = {
+      {"a setting named token", R"(set\/TOKEN+secret1)"},
+      {"a refused address's password", R"(user\/PART\u002bsecret2)"},
+      {"a refused address's query key", R"(query\/KEY+secret3)"},
+      {"a refused entry's file", R"(twice\/FILED+secret5)"},
+      {"an unknown kind's token", R"(kind\/UNKNOWN+secret4)"},
+  };
+  for (const auto& [name, spelled] : spellings) {
+    FakeModelServer server(200, R"({"choices":[{"message":{"content":"it is )" + spelled + R"(."}}]})");
+    const auto read = kiv_zuverur::json::read(chat(server.base(), "{}"));
+    ASSERT_TRUE(read.ok()) << name;
+    EXPECT_EQ((*read)["choices"][0]["message"]["content"].get<std::string>(), "it is \xE2\x80\xA6.") << name;
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -7,6 +7,7 @@
 #include "backends/open_provider.hpp"
 #include "base/credential_endpoint.hpp"
 #include "engine/planner/gate.hpp"
+#include "engine/provider/provider.hpp"
 #include "job/job.hpp"
 #include "job/job_ask.hpp"
 #include "job/job_plan.hpp"
@@ -77,6 +78,7 @@ Json listed_job(const ledger::Ticket& ticket) {
 // refuses it before anything is planned.
 Result<Json> request_for(std::string_view name, std::string_view text) {
   KIV_TRY(Json request, read_request(text));
+  KIV_CHECK(kiv_zuverur::engine::provider::read_members(request));
   if (request.is_object() && member_or_null(request, "provider").is_null()) request["provider"] = name;
   return request;
 }

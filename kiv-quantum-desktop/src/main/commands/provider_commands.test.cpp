@@ -21,8 +21,11 @@
 #include "job/ledger.hpp"
 #include "main/commands/call.test.hpp"
 #include "main/commands/commands.hpp"
+#include "main/commands/model_proxy.hpp"
+#include "main/commands/model_server.test.hpp"
 #include "main/commands/provider_target.hpp"
 #include "main/frame/dispatch.hpp"
+#include "redaction/wrappings.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -31,6 +34,7 @@ using kiv_zuverur_qpu::testing::FakeProvider;
 using kiv_zuverur_qpu::testing::ScopedEnv;
 using kiv_zuverur_qpu::testing::TempFolder;
 using Json = nlohmann::ordered_json;
+namespace wrap = kiv_zuverur_qpu::testing::wrap;
 
 constexpr const char* kProviderBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 constexpr const char* kDescribe =
@@ -594,14 +598,82 @@ void texts_of(const Json& value, std::vector<std::string>& texts) {
 
 // Every byte of `text` as a JSON escape, \u00XX, in lower- or upper-case hex;
 // or as a percent escape.
-std::string escaped_bytes(std::string_view text, const char* format) {
-  std::string out;
-  for (const char c : text) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, format, static_cast<unsigned char>(c));
-    out += escape;
+std::string escaped_bytes(std::string_view text, const char* format) { return wrap::each_byte(text, format); }
+
+// The places a provider's texts reach, by name, with their texts.
+using Places = std::vector<std::pair<std::string, std::string>>;
+
+// A provider over HTTP that holds `credential` in the person's file store
+// and writes `spelled` into every place its answers reach: its device and
+// calibration (the plan, the sealed result, the record), a result's
+// calibration (the sealed result), and the body of a 401 refusing the
+// estimate (the plan's estimate) and a submission (the failed run's error,
+// which the page shows on its status line, and its record). The JSON
+// answers carry the spelling as a string's value, the refusals as the
+// server wrote it. Answers the provider list, the plan, the sealed result,
+// the failed run, the job list, each job asked and each ledger record.
+Places places_of_a_hostile_provider(const std::string& credential, const std::string& spelled) {
+  const auto key = testing::test_state().key;
+  const std::string bell = request().dump();
+  using kiv_zuverur_qpu::testing::LoopbackServer;
+  const std::string& s = spelled;
+  Desk desk;
+  LoopbackServer server;
+  desk.list({R"({"name":"fake","kind":"http","credential":"file","endpoint":")" + server.url("/v1") + R"("})"});
+  const FileCredentials credentials(desk, {"fake"}, credential);
+  const auto string_of = [](const std::string& text) { return Json(text).dump(); };
+  const std::string refusal = R"({"error":"unauthorized: )" + s + R"("})";
+  int submits = 0;
+  server.respond([&](const LoopbackServer::Received& received) -> LoopbackServer::Answer {
+    const Json asked = Json::parse(received.body, nullptr, false);
+    const std::string op = asked.is_object() && asked.contains("op") ? asked["op"].get<std::string>() : "";
+    if (op == "describe") {
+      return {200, R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                   R"("provenance":"silicon","device":)" +
+                       string_of("dev " + s) + R"(,"calibration":{"id":)" + string_of("cal " + s) + "}}"};
+    }
+    if (op == "estimate") return {401, refusal};
+    if (op == "submit")
+      return ++submits == 1 ? LoopbackServer::Answer{200, R"({"ok":true,"job":"job-1"})"}
+                            : LoopbackServer::Answer{401, refusal};
+    if (op == "status") return {200, R"({"ok":true,"status":"done"})"};
+    if (op == "result") {
+      return {200, R"({"ok":true,"counts":{"00":50,"11":50},"calibration":)" + string_of("run " + s) + "}"};
+    }
+    return {200, R"({"ok":false,"error":{"code":"unsupported","message":"no"}})"};
+  });
+  Pauses pauses;
+  Places places = {
+      {"provider list", providers_list()},
+      {"plan", provider_estimate("fake", bell)},
+      {"sealed result", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
+      {"failed run", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
+      {"jobs", provider_jobs()},
+  };
+  const Json listed = Json::parse(places.back().second, nullptr, false);
+  if (listed.is_object() && listed.contains("jobs")) {
+    for (const Json& job : listed["jobs"]) {
+      places.emplace_back("job asked", provider_job(job["id"].get<std::string>(), false, key));
+    }
   }
-  return out;
+  if (std::filesystem::exists(desk.jobs())) {
+    for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
+      if (file.path().extension() != ".json") continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      places.emplace_back("ledger record", std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  return places;
+}
+
+// Whether a text shows `piece` as written, or in any letter case.
+bool shows(std::string_view text, std::string_view piece) {
+  const auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+  };
+  return lower(text).find(lower(piece)) != std::string::npos;
 }
 
 // A provider over HTTP writes the credential it was sent in one spelling
@@ -643,55 +715,10 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
       {"Basic, wrapped", "Basic dTpacTctU0VD\r\n UkVUIHRvay9lbis5PVgh"},
       {"Bearer, escaped", R"(Bearer Zq7-SECRET tok\/en+9=X!)"},
   };
-  const auto key = testing::test_state().key;
-  const std::string bell = request().dump();
-  using kiv_zuverur_qpu::testing::LoopbackServer;
   for (const Spelling& spelling : spellings) {
     const std::string& s = spelling.text;
-    Desk desk;
-    LoopbackServer server;
-    desk.list({R"({"name":"fake","kind":"http","credential":"file","endpoint":")" + server.url("/v1") + R"("})"});
-    const FileCredentials credentials(desk, {"fake"}, c);
-    const auto string_of = [](const std::string& text) { return Json(text).dump(); };
-    const std::string refusal = R"({"error":"unauthorized: )" + s + R"("})";
-    int submits = 0;
-    server.respond([&](const LoopbackServer::Received& received) -> LoopbackServer::Answer {
-      const Json asked = Json::parse(received.body, nullptr, false);
-      const std::string op = asked.is_object() && asked.contains("op") ? asked["op"].get<std::string>() : "";
-      if (op == "describe") {
-        return {200, R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
-                     R"("provenance":"silicon","device":)" +
-                         string_of("dev " + s) + R"(,"calibration":{"id":)" + string_of("cal " + s) + "}}"};
-      }
-      if (op == "estimate") return {401, refusal};
-      if (op == "submit")
-        return ++submits == 1 ? LoopbackServer::Answer{200, R"({"ok":true,"job":"job-1"})"}
-                              : LoopbackServer::Answer{401, refusal};
-      if (op == "status") return {200, R"({"ok":true,"status":"done"})"};
-      if (op == "result") {
-        return {200, R"({"ok":true,"counts":{"00":50,"11":50},"calibration":)" + string_of("run " + s) + "}"};
-      }
-      return {200, R"({"ok":false,"error":{"code":"unsupported","message":"no"}})"};
-    });
-    Pauses pauses;
-    std::vector<std::pair<std::string, std::string>> places = {
-        {"provider list", providers_list()},
-        {"plan", provider_estimate("fake", bell)},
-        {"sealed result", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
-        {"failed run", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
-        {"jobs", provider_jobs()},
-    };
-    const Json listed = Json::parse(places.back().second);
-    ASSERT_EQ(listed["jobs"].size(), 2u) << spelling.name << " " << places.back().second;
-    for (const Json& job : listed["jobs"]) {
-      places.emplace_back("job asked", provider_job(job["id"].get<std::string>(), false, key));
-    }
-    for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
-      if (file.path().extension() != ".json") continue;
-      std::ifstream in(file.path(), std::ios::binary);
-      places.emplace_back("ledger record", std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-
+    const Places places = places_of_a_hostile_provider(c, s);
+    ASSERT_EQ(places.size(), 9u) << spelling.name;
     for (const auto& [place, text] : places) {
       std::vector<std::string> texts = {text};
       const Json read = Json::parse(text, nullptr, false);
@@ -724,6 +751,124 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
     ASSERT_EQ(sealed["status"], "done") << spelling.name << ": " << places[2].second;
     EXPECT_TRUE(kiv_zuverur::engine::job::check(sealed).valid()) << spelling.name;
     EXPECT_TRUE(Json::parse(places[3].second).contains("error")) << spelling.name << ": " << places[3].second;
+  }
+}
+
+// A model server that writes `spelled` into a chat answer, into the same
+// answer streamed as events (its text cut in three at arbitrary places, as
+// a stream cuts it), and into its model list. Answers the three, and the
+// streamed text as the page joins its pieces.
+Places places_of_a_hostile_model_server(const std::string& spelled) {
+  const std::string content = "your key is " + spelled + ".";
+  const Json reply = Json::parse(R"({"choices":[{"message":{"role":"assistant","content":""}}]})");
+  Json answer = reply;
+  answer["choices"][0]["message"]["content"] = content;
+  std::string stream;
+  // Cut between characters: the events are JSON, which holds whole ones.
+  const auto cut = [&](std::size_t at) {
+    while (at < content.size() && (static_cast<unsigned char>(content[at]) & 0xC0) == 0x80) ++at;
+    return at;
+  };
+  const std::size_t first = cut(content.size() / 3);
+  const std::size_t second = cut(2 * content.size() / 3);
+  for (const std::string& piece :
+       {content.substr(0, first), content.substr(first, second - first), content.substr(second)}) {
+    Json event = Json::parse(R"({"id":"c1","choices":[{"index":0,"delta":{"content":""}}]})");
+    event["choices"][0]["delta"]["content"] = piece;
+    stream += "data: " + event.dump() + "\n\n";
+  }
+  stream += "data: [DONE]\n\n";
+  Json list = Json::parse(R"({"object":"list","data":[{"id":"","object":"model"}]})");
+  list["data"][0]["id"] = "m-" + spelled;
+  testing::FakeModelServer answering(200, answer.dump());
+  testing::FakeModelServer streaming(200, stream);
+  testing::FakeModelServer listing(200, list.dump());
+  Places places = {{"chat", chat(answering.base(), "{}")},
+                   {"streamed chat", chat(streaming.base(), R"({"stream":true})")},
+                   {"model list", models(listing.base())}};
+  // The stream's text as the page reads it: each event's piece, joined.
+  std::string joined;
+  for (std::size_t line = 0; line < places[1].second.size();) {
+    std::size_t end = places[1].second.find('\n', line);
+    if (end == std::string::npos) end = places[1].second.size();
+    const std::string row = places[1].second.substr(line, end - line);
+    const Json event = row.starts_with("data: ") ? Json::parse(row.substr(6), nullptr, false) : Json();
+    if (event.is_object()) joined += event["choices"][0]["delta"]["content"].get<std::string>();
+    line = end + 1;
+  }
+  places.emplace_back("streamed text", joined);
+  return places;
+}
+
+// A table of the ways a hostile provider and model server may wrap the
+// credential they were given, each written into every place their texts
+// reach: the plan, the sealed result (which still verifies), the failed
+// run the page shows, each job asked, the job list and each ledger record;
+// a chat answer, the same streamed and cut over events, and the model list.
+// No place shows the credential, its wrapping or a piece of either, as
+// written or as the place's JSON strings read; each shows "…" instead.
+TEST(ProviderTexts, EveryWrappingOfTheCredentialLeavesEveryPlaceClean) {
+  const std::string c = "Zq7-SECRET tok/en+9=X!";
+  const std::string accented = "cl\xC3\xA9-SECRET tok/42";
+  const std::string json = R"({"key":")" + wrap::json_string(c) + R"("})";
+  struct Wrapping {
+    const char* name;
+    std::string spelled;
+    std::string credential;
+    std::string layer = {};  // the part of the spelling that holds it, when not all
+  };
+  const std::vector<Wrapping> wrappings = {
+      {"base64 of the \\/ spelling", wrap::base64(wrap::json_string(c)), c},
+      {"base64 of the \\u spelling", wrap::base64(wrap::json_unicode(c)), c},
+      {"Basic over user:\\u", "Basic " + wrap::base64("kiv:" + wrap::json_unicode(c)), c},
+      {"a token of three dotted parts", "eyJhbGciOiJub25lIn0." + wrap::base64url(json) + ".c2ln", c,
+       wrap::base64url(json)},
+      {"three-deep escapes", wrap::json_string(wrap::json_string(wrap::json_string(c))), c},
+      {"HTML hex entities", wrap::each_byte(c, "&#x%02x;"), c},
+      {"HTML decimal entities", wrap::each_byte(c, "&#%d;"), c},
+      {"base32", wrap::base32(c), c},
+      {"hex", wrap::hex(c), c},
+      {"full-width letters", wrap::full_width(c), c},
+      {"base64 of base64", wrap::base64(wrap::base64(c)), c},
+      {"percent of percent", wrap::each_byte(wrap::each_byte(c, "%%%02x"), "%%%02X"), c},
+      {"base64 of UTF-16", wrap::base64(wrap::utf16le(c)), c},
+      {"\\x escapes", wrap::each_byte(c, "\\x%02x"), c},
+      {"hex of base64", wrap::hex(wrap::base64(c)), c},
+      {"UTF-8 read as Latin-1", wrap::latin1_misread(accented), accented},
+  };
+  for (const Wrapping& w : wrappings) {
+    const std::string& s = w.spelled;
+    const std::string& layer = w.layer.empty() ? s : w.layer;
+    Places places = places_of_a_hostile_provider(w.credential, s);
+    ASSERT_EQ(places.size(), 9u) << w.name;
+    {
+      // The model server's answers, with the same credential held by the
+      // provider list's entry.
+      Desk desk;
+      desk.list({fake_entry(desk)});
+      const FileCredentials credentials(desk, {"fake"}, w.credential);
+      for (auto& place : places_of_a_hostile_model_server(s)) places.push_back(std::move(place));
+    }
+    for (const auto& [place, text] : places) {
+      std::vector<std::string> texts = {text};
+      const Json read = Json::parse(text, nullptr, false);
+      if (!read.is_discarded()) texts_of(read, texts);
+      for (const std::string& shown : texts) {
+        for (const std::string& piece : {layer, layer.substr(0, 12), layer.substr(layer.size() - 12), w.credential}) {
+          EXPECT_FALSE(shows(shown, piece)) << w.name << " in the " << place << ": " << shown;
+        }
+      }
+      if (place != "provider list" && place != "jobs") {
+        EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos) << w.name << " in the " << place << ": " << text;
+      }
+    }
+    const Json sealed = Json::parse(places[2].second);
+    ASSERT_EQ(sealed["status"], "done") << w.name << ": " << places[2].second;
+    EXPECT_TRUE(kiv_zuverur::engine::job::check(sealed).valid()) << w.name;
+    EXPECT_TRUE(Json::parse(places[3].second).contains("error")) << w.name << ": " << places[3].second;
+    EXPECT_TRUE(Json::parse(places[9].second)["choices"][0]["message"]["content"].get<std::string>().starts_with(
+        "your key is "))
+        << w.name << ": " << places[9].second;
   }
 }
 
@@ -825,6 +970,30 @@ TEST(ProvidersList, ShortFlagsJsonInAWordAndCookiesAreMaskedTheRestAsWritten) {
                         R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1",)"
                         R"("settings":{"cookie":"…","headers":"Set-Cookie: …","queue":"a"},)"
                         R"("credential":"none","protocol":"kiv.zuverur.provider/1"}])"));
+}
+
+// The list masks a credential in any word of a command and any address,
+// however it is written: joined to its short flag, after curl's -u inside a
+// shell's command, quoted, in single-quoted JSON, as a user part with no
+// scheme or in a second address of one word, and in the address of an entry
+// the list refuses.
+TEST(ProvidersList, EveryFormOfACommandsOrAnAddresssCredentialIsMasked) {
+  Desk desk;
+  desk.list({R"({"name":"lab","kind":"process","command":["mysql","-u","root","-pXQZ-JOINED-1",)"
+             R"("sh -c 'curl -u kiv:XQZ-CURL-2 -x http://proxy.test https://me:XQZ-URL-3@lab.test/v1'",)"
+             R"("--password=\"XQZ QUOTED-4\"","--config={'token': 'XQZ-PY-5', 'queue': 'a'}"],)"
+             R"("settings":{"mirror":"kiv:XQZ-MIRROR-6@mirror.lab.test/v1","queue":"a"}})",
+             R"({"name":"gate","kind":"sampler-v2","endpoint":"ftp://u:XQZ-REFUSED-7@gate.test/v1?key=XQZ-QKEY-8"})"});
+  const std::string answer = providers_list();
+  EXPECT_EQ(answer.find("XQZ"), std::string::npos) << answer;
+  const Json listed = Json::parse(answer)["providers"];
+  ASSERT_EQ(listed.size(), 2u) << answer;
+  EXPECT_EQ(
+      listed[0]["command"],
+      Json::parse(R"(["mysql","-u","root","-p…","sh -c 'curl -u kiv:… -x http://proxy.test https://lab.test/v1'",)"
+                  R"("--password=\"…\"","--config={'token': '…', 'queue': 'a'}"])"));
+  EXPECT_EQ(listed[0]["settings"], Json::parse(R"({"mirror":"mirror.lab.test/v1","queue":"a"})"));
+  EXPECT_NE(listed[1]["problem"].get<std::string>().find("ftp://gate.test/v1?key=…"), std::string::npos) << answer;
 }
 
 TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {

@@ -163,9 +163,12 @@ TEST_F(RunJobCalls, NumbersAsWrittenAndMembersItKnowsAreWhatIsSealed) {
     const char* starts;
   };
   for (const Case& c : {
-           Case{R"("shots":10,"nosie":{"depolarizing_1q":0.1}})", "\"nosie\": a job request has no such member"},
-           Case{R"("shots":10,"seed":9007199254740993.0})", "`seed`: a whole number here must be within"},
-           Case{R"("shots":10,"options":{"max_bond":1e19}})", "`options.max_bond`: a whole number here must be within"},
+           Case{R"("shots":10,"nosie":{"depolarizing_1q":0.1}})", "`nosie` is no member of a job request"},
+           Case{R"("shots":10,"compile":{"levle":2}})", "`compile.levle` is no member of a compile"},
+           Case{R"("shots":10,"seed":7,"seed":8})", "`seed` is written twice"},
+           Case{R"("shots":10,"seed":9007199254740993})", "`seed`: a whole number here must be within"},
+           Case{R"("shots":10,"seed":9007199254740993.0})", "`seed`: a number here must be within"},
+           Case{R"("shots":10,"options":{"max_bond":1e19}})", "`options.max_bond`: a number here must be within"},
        }) {
     const CallOutcome outcome = start_run_job(bell + c.members).wait();
     ASSERT_TRUE(outcome.answer) << c.members;

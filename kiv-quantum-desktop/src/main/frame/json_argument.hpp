@@ -33,6 +33,15 @@ kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text
 // job commands answer it.
 std::string not_json_answer(std::string_view what, std::string_view cause);
 
+// Whether a reading of `json_argument` failed on a member written twice (a
+// refusal coded J003, naming it), not on text that is no JSON: the refusal is
+// then answered as it is.
+bool written_twice(const kiv_zuverur::Error& reading);
+
+// `not_json_answer` for a text that does not read, the refusal itself for a
+// member written twice.
+std::string not_read_answer(std::string_view what, const kiv_zuverur::Error& cause);
+
 // One argument text read into the value a body takes, or the command's
 // answer to a text that does not read.
 template <class T>

@@ -158,10 +158,13 @@ struct OptionRead {
   std::string instead;  // "256 used"
 };
 
+// What an option takes, as its note says when a value is of another type.
+enum class Takes : std::uint8_t { Whole, Number, Boolean };
+
 struct OptionReader {
   std::string_view name;
   OptionRead (*read)(const Json& value, Options& into);
-  bool whole;  // the option takes a whole number; otherwise any number
+  Takes takes;
 };
 
 OptionRead not_taken() { return OptionRead{false, {}, {}}; }
@@ -193,27 +196,30 @@ OptionRead number_within(const Json& v, double& into, double least, double most)
 }
 
 const OptionReader kOptionReaders[] = {
-    {"memory_gb", [](const Json& v, Options& o) { return read_whole(v, o.memory_gb); }, true},
-    {"trajectories", [](const Json& v, Options& o) { return read_whole(v, o.trajectories); }, true},
-    {"fusion", [](const Json& v, Options& o) { return whole_within(v, o.statevector.fusion, 1, 5); }, true},
-    {"threshold", [](const Json& v, Options& o) { return number_within(v, o.pauli.threshold, 0.0, 1.0); }, false},
-    {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, true},
-    {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
-    // Off only for the boolean false: every value reads.
+    {"memory_gb", [](const Json& v, Options& o) { return read_whole(v, o.memory_gb); }, Takes::Whole},
+    {"trajectories", [](const Json& v, Options& o) { return read_whole(v, o.trajectories); }, Takes::Whole},
+    {"fusion", [](const Json& v, Options& o) { return whole_within(v, o.statevector.fusion, 1, 5); }, Takes::Whole},
+    {"threshold", [](const Json& v, Options& o) { return number_within(v, o.pauli.threshold, 0.0, 1.0); },
+     Takes::Number},
+    {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, Takes::Whole},
+    {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, Takes::Whole},
+    // A boolean: 0, "off" or [] would otherwise run the ladder with no word
+    // of it, and are noted instead.
     {"ladder",
      [](const Json& v, Options& o) {
-       o.pauli.ladder = !(v.is_boolean() && !v.get<bool>());
+       if (!v.is_boolean()) return not_taken();
+       o.pauli.ladder = v.get<bool>();
        return OptionRead{};
      },
-     false},
-    {"max_bond", [](const Json& v, Options& o) { return whole_within(v, o.mps.max_bond, 1, 256); }, true},
-    {"cutoff", [](const Json& v, Options& o) { return number_within(v, o.mps.cutoff, 0.0, 0.01); }, false},
+     Takes::Boolean},
+    {"max_bond", [](const Json& v, Options& o) { return whole_within(v, o.mps.max_bond, 1, 256); }, Takes::Whole},
+    {"cutoff", [](const Json& v, Options& o) { return number_within(v, o.mps.cutoff, 0.0, 0.01); }, Takes::Number},
     {"terms",
      [](const Json& v, Options& o) {
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
        return read_whole(v, o.stabilizer_rank.terms);
      },
-     true},
+     Takes::Whole},
     {"epsilon",
      [](const Json& v, Options& o) {
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
@@ -221,16 +227,16 @@ const OptionReader kOptionReaders[] = {
        o.stabilizer_rank.epsilon = v.get<double>();
        return OptionRead{};
      },
-     false},
+     Takes::Number},
     {"confidence",
      [](const Json& v, Options& o) {
        if (!v.is_number()) return not_taken();
        o.stabilizer_rank.confidence = v.get<double>();
        return OptionRead{};
      },
-     false},
-    {"path_restarts",
-     [](const Json& v, Options& o) { return whole_within(v, o.tensor_network.path_restarts, 1, 64); }, true},
+     Takes::Number},
+    {"path_restarts", [](const Json& v, Options& o) { return whole_within(v, o.tensor_network.path_restarts, 1, 64); },
+     Takes::Whole},
 };
 
 // How controlled gates are held: read by the request reader, beside these.
@@ -245,6 +251,16 @@ Options::Options(const Json& options) {
   }
 }
 
+const members::Table& options_table() {
+  static const std::vector<members::Member> names = [] {
+    std::vector<members::Member> out{{kControls}};
+    for (const OptionReader& reader : kOptionReaders) out.push_back({reader.name});
+    return out;
+  }();
+  static const members::Table table{"the methods' options", names};
+  return table;
+}
+
 std::vector<std::string> options_passed_over(const Json& options) {
   std::vector<std::string> notes;
   if (!options.is_object()) return notes;
@@ -255,8 +271,10 @@ std::vector<std::string> options_passed_over(const Json& options) {
     const std::string name = "options." + std::string(reader.name);
     const OptionRead read = reader.read(*value, scratch);
     if (!read.taken) {
-      notes.push_back(passed_over_note(name, *value, reader.whole ? not_whole(*value) : std::string("is not a number"),
-                                       "its default used"));
+      const std::string why = reader.takes == Takes::Whole    ? not_whole(*value)
+                              : reader.takes == Takes::Number ? std::string("is not a number")
+                                                              : std::string("is not true or false");
+      notes.push_back(passed_over_note(name, *value, why, "its default used"));
     } else if (!read.why.empty()) {
       notes.push_back(passed_over_note(name, *value, read.why, read.instead));
     }

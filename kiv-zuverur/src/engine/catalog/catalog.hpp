@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/members.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 #include "zuverur_noisy/builtin_noise.hpp"
@@ -177,6 +178,11 @@ struct Options {
 // this option; passed over"). Null is absent, and noted nowhere.
 std::vector<std::string> options_passed_over(const Json& options);
 
+// The names "options" may hold when only the built-in methods read it: how
+// controlled gates are held ("controls"), then every option a built-in
+// method reads, as a table of members.
+const members::Table& options_table();
+
 // A job request as read once for the methods, the planning and the runner.
 struct Request {
   std::optional<BuiltinNoise> noise;  // present exactly when "noise" is an object
@@ -268,6 +274,11 @@ Result<std::uint32_t> gpu_max_qubits();
 // "memory_gb" of the form's options (a whole number, else `default_gib`)
 // times 2^30 bytes, at most `cap`.
 std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std::uint64_t cap);
+// The note of a plan of pauli or tensor_network that took the method's own
+// memory, without "memory_gb", below the `job_bytes` the job may use: "pauli
+// planned within its own 16 GiB (17179869184 bytes) of this job's
+// 34359738368 bytes; options.memory_gb gives it more". None otherwise.
+std::optional<std::string> memory_default_note(const Options& options, const Plan& plan, std::uint64_t job_bytes);
 // "max_bond", default 64, from 1 to 256.
 std::uint64_t mps_bond(const Request& form);
 // The work of the form's program on a matrix product state of bond `chi`.

@@ -87,6 +87,13 @@ std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std:
   return std::min(saturating_mul(gib, std::uint64_t{1} << 30), cap);
 }
 
+std::optional<std::string> memory_default_note(const Options& options, const Plan& plan, std::uint64_t job_bytes) {
+  const std::uint64_t gib = plan.method == "pauli" ? 16 : plan.method == "tensor_network" ? 8 : 0;
+  if (gib == 0 || options.memory_gb || plan.memory_bytes >= job_bytes) return std::nullopt;
+  return plan.method + " planned within its own " + std::to_string(gib) + " GiB (" + std::to_string(plan.memory_bytes) +
+         " bytes) of this job's " + std::to_string(job_bytes) + " bytes; options.memory_gb gives it more";
+}
+
 std::uint64_t mps_bond(const Request& form) { return form.options.mps.max_bond; }
 
 namespace {

@@ -58,6 +58,32 @@ TEST(Limits, OptionsReadAndClamped) {
   EXPECT_EQ(frame_expectation_shots(with_options(R"({"trajectories":20000000})")), 10000000u);
 }
 
+// pauli and tensor_network plan within their own memory when "memory_gb"
+// is not given; with a job of more, that once went unsaid (a 32 GiB job's
+// pauli plan held to 16 GiB).
+TEST(Limits, AMethodsOwnMemoryBelowTheJobsIsSaid) {
+  const auto plan = [](const char* method, std::uint64_t bytes) {
+    Plan p;
+    p.method = method;
+    p.memory_bytes = bytes;
+    return p;
+  };
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+  EXPECT_EQ(memory_default_note(Options(), plan("pauli", 16 * gib), 32 * gib),
+            "pauli planned within its own 16 GiB (17179869184 bytes) of this job's 34359738368 bytes; "
+            "options.memory_gb gives it more");
+  EXPECT_EQ(memory_default_note(Options(), plan("tensor_network", 8 * gib), 32 * gib),
+            "tensor_network planned within its own 8 GiB (8589934592 bytes) of this job's 34359738368 bytes; "
+            "options.memory_gb gives it more");
+  // Nothing to say: the job's own memory is what it planned within, the
+  // person chose the memory, or the method plans within the job's.
+  EXPECT_EQ(memory_default_note(Options(), plan("pauli", 16 * gib), 16 * gib), std::nullopt);
+  EXPECT_EQ(memory_default_note(Options(), plan("pauli", 1 * gib), 1 * gib), std::nullopt);
+  EXPECT_EQ(memory_default_note(Options(Json::parse(R"({"memory_gb":4})")), plan("pauli", 4 * gib), 32 * gib),
+            std::nullopt);
+  EXPECT_EQ(memory_default_note(Options(), plan("statevector", 2 * gib), 32 * gib), std::nullopt);
+}
+
 TEST(Limits, StabilizerRankModes) {
   const auto sampled = [](const Result<StabilizerRankMode>& mode) {
     return std::get<StabilizerRankMode::Sampled>(mode->mode);

@@ -279,6 +279,14 @@ Status Registry::add(Component component, Origin origin) {
   return success();
 }
 
+Error Registry::unknown_method(std::string_view name) const {
+  const std::string names =
+      text::joined(methods, ", ", [](const Entry& entry) -> std::string_view { return entry.identity.name; });
+  return refusal::tag("unknown method " + text::excerpt(name) + "; the methods here are " + names +
+                          ", each listed with the qubits it holds by the methods command",
+                      "J010");
+}
+
 const Entry* Registry::identity(ComponentKind kind, std::string_view name) const {
   const std::vector<Entry>* list = nullptr;
   switch (kind) {

@@ -291,6 +291,11 @@ class Registry {
   const Entry* identity(ComponentKind kind, std::string_view name) const;
   const FrontEnd* front_end(std::string_view name) const;
 
+  // The refusal (J010) of a method `name` the registry does not hold: "unknown
+  // method {}; the methods here are {}, each listed with the qubits it holds
+  // by the methods command".
+  Error unknown_method(std::string_view name) const;
+
   // The methods "auto" tries for a case: by rank, registry order on ties.
   std::vector<const Entry*> auto_order(AutoCase c) const;
 

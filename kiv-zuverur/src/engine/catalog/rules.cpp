@@ -425,7 +425,7 @@ Result<Plan> try_method(std::string_view name, const registry::Job& job) {
   if (name == "cutrank_single") return Error{"cutrank_single needs a GPU: this build has no GPU cut-rank table"};
   if (name == "density_matrix") return density_matrix_rule(c);
   if (name == "trajectories") return trajectories_rule(c);
-  return Error{refusal::tag("unknown method " + std::string(name) + "; GET /v1/methods lists them", "J010")};
+  return (job.registry != nullptr ? *job.registry : registry::builtins()).unknown_method(name);
 }
 
 }  // namespace kiv_zuverur::engine::catalog

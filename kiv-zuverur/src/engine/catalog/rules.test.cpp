@@ -161,7 +161,11 @@ TEST(Rules, AnswersEachMethodGives) {
     EXPECT_EQ((Planned1{Json::object(), form}.refusal("cutrank_single")),
               "cutrank_single needs a GPU: this build has no GPU cut-rank table");
   }
-  EXPECT_EQ((Planned1{Json::object(), counts}.refusal("nosuch")), "unknown method nosuch; GET /v1/methods lists them [J010]");
+  EXPECT_EQ(
+      (Planned1{Json::object(), counts}.refusal("nosuch")),
+      "unknown method nosuch; the methods here are exact, statevector, statevector_single, stabilizer, pauli, mps, "
+      "stabilizer_rank, tensor_network, cutrank, cutrank_single, density_matrix, trajectories, pulse, each listed "
+      "with the qubits it holds by the methods command [J010]");
 }
 
 TEST(Rules, StabilizerRankCountsItsTGates) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/members.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::registry {
@@ -49,6 +50,21 @@ struct Options {
 
   bool operator==(const Options&) const = default;
 };
+
+// The members a compile reads, at every depth: its options and its extra
+// passes, as a job's "compile" holds them (`kCompile`), and the same beside
+// the program's "qasm" in a compile request (`kRequest`).
+inline constexpr members::Member kTwirlMembers[] = {{"seed"}};
+inline constexpr members::Table kTwirl{"a twirl", kTwirlMembers};
+inline constexpr members::Member kDdMembers[] = {{"sequence"}};
+inline constexpr members::Table kDd{"a decoupling", kDdMembers};
+inline constexpr members::Member kCompileMembers[] = {
+    {"epsilon"}, {"level"}, {"target"}, {"basis"}, {"stages"}, {"twirl", {&kTwirl}}, {"dd", {&kDd}}, {"passes"}};
+inline constexpr members::Table kCompile{"a compile", kCompileMembers};
+inline constexpr members::Member kRequestMembers[] = {
+    {"qasm"},   {"epsilon"},          {"level"},      {"target"}, {"basis"},
+    {"stages"}, {"twirl", {&kTwirl}}, {"dd", {&kDd}}, {"passes"}};
+inline constexpr members::Table kRequest{"a compile request", kRequestMembers};
 
 // The names of passes, in the order they run.
 using PassList = std::vector<std::string_view>;

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/compile/counts.hpp"
-#include "engine/receipt.hpp"
-#include "engine/receipt.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/compile/counts.hpp"
+#include "engine/compile/options.hpp"
+#include "engine/members.hpp"
+#include "engine/receipt.hpp"
 #include "engine/schema.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -61,15 +62,24 @@ Json copied(const Json& from, std::initializer_list<const char*> path) {
 
 }  // namespace
 
-Result<Json> call_in(const registry::Registry& registry, const Json& request) {
+Result<Asked> read_request(const registry::Registry& registry, const Json& request) {
   KIV_CHECK(receipt::exact_request(request));
   const auto qasm = request.is_object() ? request.find("qasm") : request.end();
   if (qasm == request.end() || !qasm->is_string()) return Error{"give \"qasm\": the program"};
+  // A member the compile does not read (a misspelt "levle") would compile as
+  // if it were absent.
+  KIV_CHECK(members::check(request, {&kRequest}, "J006"));
   KIV_TRY(auto read, qasm::parse_lines_with(qasm->get_ref<const std::string&>(), {}));
-  KIV_TRY(const Options options, Options::read(request));
+  KIV_TRY(Options options, Options::read(request));
   const auto names = request.find("passes");
-  KIV_TRY(const PassList chosen, passes_of(registry.passes, names == request.end() ? nullptr : &*names));
-  KIV_TRY(Compiled compiled, compile_in(registry.passes, read.first, options, chosen));
+  KIV_TRY(PassList chosen, passes_of(registry.passes, names == request.end() ? nullptr : &*names));
+  return Asked{std::move(read.first), options, std::move(chosen)};
+}
+
+Result<Json> call_in(const registry::Registry& registry, const Json& request) {
+  KIV_TRY(const Asked asked, read_request(registry, request));
+  const Options& options = asked.options;
+  KIV_TRY(Compiled compiled, compile_in(registry.passes, asked.program, options, asked.passes));
 
   Json result = Json::object();
   result["ok"] = true;

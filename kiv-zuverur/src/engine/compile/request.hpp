@@ -14,6 +14,20 @@ class Registry;
 
 namespace kiv_zuverur::engine::compile {
 
+// A compile request as read before it compiles: its program, its options
+// and the extra passes it names (each name the request's own text).
+struct Asked {
+  qasm::Program program;
+  Options options;
+  PassList passes;
+};
+
+// Reads a compile request as `call_in` does, refusing it as `call_in`
+// would before anything is compiled: its numbers (J005), its program
+// ("give \"qasm\": the program", or the reader's diagnostic), its members
+// (J006 for one a compile does not read), its options and its passes.
+Result<Asked> read_request(const registry::Registry& registry, const nlohmann::ordered_json& request);
+
 // Answers a compile request {"qasm", the options as top-level members,
 // "passes"} with {"ok", "options", "qasm", "certificate", ["stages"],
 // "engine", "schema", ["components"]}, compiling with the registry's passes.

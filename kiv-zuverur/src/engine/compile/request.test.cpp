@@ -56,9 +56,38 @@ TEST(CompileCallIn, RefusalsBeforeTheCompile) {
   }
 }
 
+// Every member of a compile request is one it reads, at every depth: a
+// misspelt one once compiled as if it were absent (level 1 for "levle": 2).
+TEST(CompileCallIn, AMemberItDoesNotReadIsRefusedByItsPath) {
+  const std::string program = std::string(R"({"qasm": ")") + kBellText + "\", ";
+  const struct {
+    const char* members;
+    const char* answer;
+  } cases[] = {
+      {R"("levle": 2})",
+       "`levle` is no member of a compile request; its members are qasm, epsilon, level, target, "
+       "basis, stages, twirl, dd, passes [J006]"},
+      {R"("lvl": 0})",
+       "`lvl` is no member of a compile request; its members are qasm, epsilon, level, target, "
+       "basis, stages, twirl, dd, passes [J006]"},
+      {R"("twirl": {"seed": 3, "sead": 4}})", "`twirl.sead` is no member of a twirl; its members are seed [J006]"},
+      {R"("dd": {"sequence": "xx", "order": 1}})",
+       "`dd.order` is no member of a decoupling; its members are sequence [J006]"},
+      {R"("levle": null})", "answered"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer_of(program + c.members), c.answer) << c.members;
+  // The reading alone refuses as the compile does, and reads what it runs.
+  const auto asked = read_request(registry::builtins(), Json::parse(program + R"("level": 0, "basis": "standard"})"));
+  ASSERT_TRUE(asked.ok()) << asked.error().message;
+  EXPECT_EQ(asked->options.level, 0);
+  EXPECT_EQ(asked->program.qubit_count, 2u);
+  EXPECT_EQ(read_request(registry::builtins(), Json::parse(program + R"("levle": 2})")).error().message,
+            answer_of(program + R"("levle": 2})"));
+}
+
 TEST(CompileCallIn, TheResultDocument) {
-  const Json request = Json::parse(std::string(R"({"qasm": ")") + kBellText +
-                                   R"(", "basis": "standard", "level": 0, "stages": true, "unread": 1})");
+  const Json request =
+      Json::parse(std::string(R"({"qasm": ")") + kBellText + R"(", "basis": "standard", "level": 0, "stages": true})");
   const auto result = call_in(request);
   ASSERT_TRUE(result.ok()) << result.error().message;
   // Built-in passes only: no "components".

@@ -6,6 +6,7 @@
 
 #include "engine/debug/branches.hpp"
 #include "engine/debug/debugger.hpp"
+#include "engine/members.hpp"
 #include "engine/receipt.hpp"
 #include "json.hpp"
 #include "text.hpp"
@@ -15,6 +16,16 @@ namespace kiv_zuverur::engine::debug {
 namespace {
 
 constexpr std::uint32_t kDefaultTop = 64;
+
+// Every member a debugger request holds, whichever call reads it: a page
+// asks both calls with the same arguments, so "branches" takes the members
+// of "step" too. "inputs" and "noise" are read by their own readers.
+constexpr members::Member kProbeMembers[] = {{"top"}, {"qubits"}, {"cut"}};
+constexpr members::Table kProbe{"a probe", kProbeMembers};
+constexpr members::Member kDebugMembers[] = {
+    {"qasm"},   {"inputs"},  {"noise"}, {"method"}, {"outcomes"}, {"probe", {&kProbe}},
+    {"length"}, {"outline"}, {"to"},    {"line"}};
+constexpr members::Table kDebugRequest{"a debugger request", kDebugMembers};
 
 std::uint32_t top_of(const Json& probe) {
   const auto top = whole_count(json::member_or_null(probe, "top"));
@@ -106,6 +117,8 @@ Result<Json> call(std::string_view name, const Json& args, const std::atomic<boo
   // A line, a step or an input past 2^53 − 1 is not read alike by every
   // JSON reader: refused where it stands, as a job's request would be.
   KIV_CHECK(receipt::exact_request(args));
+  // A misspelt member ("methd", "probe.qubit") would step as its default.
+  KIV_CHECK(members::check(args, {&kDebugRequest}, "J003"));
   if (name == "branches") return branches(args, stop);
   if (name == "step") return step(args, stop);
   return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};

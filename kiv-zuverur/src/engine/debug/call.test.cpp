@@ -26,6 +26,19 @@ Json stepped(const std::string& body, const char* more = "{}") {
   return answer.ok() ? std::move(answer).value() : Json(answer.error().message);
 }
 
+// A member neither call reads, at any depth, once stepped as its default.
+TEST(DebugCall, AMisspeltMemberIsRefusedByItsPath) {
+  const std::string body = "qubit[2] q; h q[0];";
+  EXPECT_EQ(stepped(body, R"({"methd":"exact"})"),
+            Json("`methd` is no member of a debugger request; its members are qasm, inputs, noise, method, outcomes, "
+                 "probe, length, outline, to, line [J003]"));
+  EXPECT_EQ(stepped(body, R"({"probe":{"qubit":[0]}})"),
+            Json("`probe.qubit` is no member of a probe; its members are top, qubits, cut [J003]"));
+  const auto branched = call("branches", step_args(body, R"({"probe":{"top":2},"lenght":true})"));
+  ASSERT_FALSE(branched.ok());
+  EXPECT_TRUE(branched.error().message.starts_with("`lenght` is no member of a debugger request"));
+}
+
 TEST(DebugCall, ReadsTheOutcomes) {
   struct Case {
     const char* outcomes;
@@ -119,11 +132,11 @@ TEST(DebugCall, MovesToAPositionTheEndOrALine) {
       {R"({"line": 6.0})", nullptr, 2},
       {R"({"to": 3e0})", nullptr, 3},
       {R"({"line": 9007199254740993.0})",
-       "`line`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+       "`line`: a number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
        "alike and the receipt binds it; it reads as 9007199254740992 [J005]",
        0},
       {R"({"to": 1e19})",
-       "`to`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+       "`to`: a number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
        "alike and the receipt binds it; it reads as 1e19 [J005]",
        0},
   };

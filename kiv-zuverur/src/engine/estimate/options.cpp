@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/members.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::estimate {
@@ -171,12 +172,29 @@ Result<Clock> clock_of(const Json& request) {
       "tick of the reaction time, t µs, above 0 and below 1e9");
 }
 
+namespace {
+
+// Every member an estimate's request holds, at every depth; the documents
+// under "counts" and "routine" and the "clock" are checked by their own
+// readers.
+constexpr members::Member kQubitMembers[] = {{"name"},    {"instruction_set"}, {"gate_ns"},
+                                             {"meas_ns"}, {"clifford_error"},  {"t_error"}};
+constexpr members::Table kQubitDescription{"a qubit's description", kQubitMembers};
+constexpr members::Member kEstimateMembers[] = {
+    {"qasm"},        {"counts"},       {"routine"}, {"budget"}, {"qubit", {&kQubitDescription}},
+    {"calibration"}, {"max_slowdown"}, {"clock"},   {"export"}, {"name"}};
+constexpr members::Table kEstimateRequest{"an estimate's request", kEstimateMembers};
+
+}  // namespace
+
 Result<Settings> read_settings(const Json& request) {
   if (!request.is_object()) {
     return refused(
         "an estimate's request is an object: {\"qasm\" | \"counts\" | \"routine\", \"budget\", \"qubit\", "
         "\"calibration\", \"max_slowdown\", \"clock\", \"export\"}");
   }
+  // A misspelt member ("max_slowdwn") would estimate with its default.
+  KIV_CHECK(members::check(request, {&kEstimateRequest}, "QE08"));
   Settings settings;
   Options& options = settings.options;
 

@@ -79,6 +79,13 @@ TEST(EstimateOptions, EachSettingRefusesWithItsOwnMessage) {
       {R"({"budget": true})", budget},
       {R"({"budget": 2, "qubit": "nope"})", budget},
       {R"({"qubit": 4})", "\"qubit\" is a reference qubit's name or an object [QE08]"},
+      // A misspelt member, at any depth, once estimated with its default.
+      {R"({"max_slowdwn": 8})",
+       "`max_slowdwn` is no member of an estimate's request; its members are qasm, counts, routine, budget, qubit, "
+       "calibration, max_slowdown, clock, export, name [QE08]"},
+      {R"({"qubit": {"gate_n": 50, "meas_ns": 100, "clifford_error": 0.001, "t_error": 0.001}})",
+       "`qubit.gate_n` is no member of a qubit's description; its members are name, instruction_set, gate_ns, "
+       "meas_ns, clifford_error, t_error [QE08]"},
       {R"({"calibration": "exact matching"})",
        "\"calibration\" is exact_matching (the default), union_find or assumed [QE08]"},
       {R"({"max_slowdown": 4097})", slowdown},

@@ -3,15 +3,16 @@
 #include <limits>
 #include <utility>
 
+#include "engine/catalog/registry.hpp"
 #include "engine/formats/base64.hpp"
 #include "engine/formats/held.hpp"
 #include "engine/formats/mod.hpp"
 #include "engine/formats/qir.hpp"
+#include "engine/members.hpp"
 #include "engine/refusal.hpp"
-#include "engine/catalog/registry.hpp"
 #include "ijson.hpp"
-#include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/program.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats {
@@ -263,10 +264,20 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
   return converted;
 }
 
+namespace {
+
+constexpr members::Member kConversionMembers[] = {{"program"}, {"program_base64"}, {"from"},
+                                                  {"to"},      {"profile"},        {"check"}};
+constexpr members::Table kConversion{"a conversion", kConversionMembers};
+
+}  // namespace
+
 Result<Request> read_request(const registry::Registry& registry, const Json& request) {
   if (!request.is_object()) {
     return refused(R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"})");
   }
+  // A misspelt member ("too", "chek") would convert as if it were absent.
+  KIV_CHECK(members::check(request, {&kConversion}, "J003"));
   Request read;
   KIV_TRY(read.bytes, program_bytes(request));
   KIV_TRY(const registry::FrontEnd* from, format_field(registry, request, "from"));

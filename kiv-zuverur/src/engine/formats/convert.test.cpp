@@ -34,7 +34,8 @@ Json converted(const Json& request) {
 TEST(ConvertRequest, RefusesWhatItCannotRead) {
   const std::string formats = "the formats are qasm, qir, jeff [J003]";
   const std::vector<std::pair<Json, std::string>> cases = {
-      {Json::array(), R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"} [J003])"},
+      {Json::array(),
+       R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"} [J003])"},
       {{{"to", "json"}, {"program", kBellProgram}}, "to: json is not a format; " + formats},
       {{{"to", 3}, {"program", kBellProgram}}, "to is a format's name: qasm, qir, jeff [J003]"},
       {{{"program", kBellProgram}}, R"("to": the format to write, one of qasm, qir, jeff [J003])"},
@@ -47,8 +48,12 @@ TEST(ConvertRequest, RefusesWhatItCannotRead) {
       {{{"to", "qir"}, {"program", kBellProgram}, {"profile", 3}}, "profile is base or adaptive [J003]"},
       {{{"to", "qir"}, {"program", kBellProgram}, {"profile", "full"}},
        "profile: full is not a QIR profile; the profiles are base and adaptive [J003]"},
-      {{{"to", "jeff"}, {"program", kBellProgram}, {"profile", "Adaptive_Profile"}}, "a profile is QIR's; jeff takes none [Q720]"},
+      {{{"to", "jeff"}, {"program", kBellProgram}, {"profile", "Adaptive_Profile"}},
+       "a profile is QIR's; jeff takes none [Q720]"},
       {{{"to", "qir"}, {"program_base64", "Q"}}, "program_base64: base64 that ends partway through a byte [J003]"},
+      {{{"too", "qir"}, {"program", kBellProgram}},
+       "`too` is no member of a conversion; its members are program, program_base64, from, to, profile, check "
+       "[J003]"},
   };
   for (const auto& [request, message] : cases) EXPECT_EQ(converted(request), Json(message)) << request.dump();
 }

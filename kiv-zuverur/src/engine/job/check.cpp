@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/job/job.hpp"
+#include "engine/job/reading.hpp"
 #include "engine/landscape/landscape.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
 #include "engine/sets/sets.hpp"
 #include "engine/stop_flag.hpp"
 #include "engine/wasmq/wasmq.hpp"
@@ -341,6 +343,14 @@ Check check(const Json& job, const std::atomic<bool>* stop) {
   if (auto refusal = receipt::inexact_request(request)) {
     add(c, "request_number");
     c.request_number = std::move(*refusal);
+  }
+  // Nor is a request the engine now refuses as it reads it: said with the
+  // engine's own code and words.
+  if (!set && !ended()) {
+    if (const std::optional<Error> refused = reading_refusal(request, result)) {
+      add(c, "request_refused");
+      c.request_refused = refusal::refusal_json(*refused);
+    }
   }
   return c;
 }

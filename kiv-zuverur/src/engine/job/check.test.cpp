@@ -128,12 +128,13 @@ TEST(Check, ARequestTheEngineWouldNotRunIsNamed) {
   struct Case {
     const char* members;
     std::optional<std::string> location;
+    std::string said;
   };
   const Case cases[] = {
-      {R"({"seed":9007199254740992})", "seed"},
-      {R"({"seed":9007199254740993.0})", "seed"},
-      {R"({"options":{"max_bond":1e19}})", "options.max_bond"},
-      {R"({"seed":9007199254740991,"shots":9007199254740991.0})", std::nullopt},
+      {R"({"seed":9007199254740992})", "seed", "a whole number"},
+      {R"({"seed":9007199254740993.0})", "seed", "a number"},
+      {R"({"options":{"max_bond":1e19}})", "options.max_bond", "a number"},
+      {R"({"seed":9007199254740991,"shots":9007199254740991.0})", std::nullopt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.members);
@@ -153,9 +154,69 @@ TEST(Check, ARequestTheEngineWouldNotRunIsNamed) {
       EXPECT_NE(std::find(record.problems.begin(), record.problems.end(), "request_number"), record.problems.end())
           << json::dump(record.problems);
       ASSERT_TRUE(record.request_number);
-      EXPECT_TRUE(record.request_number->starts_with("`" + *c.location + "`: a whole number here must be within"))
+      EXPECT_TRUE(record.request_number->starts_with("`" + *c.location + "`: " + c.said + " here must be within"))
           << *record.request_number;
     }
+  }
+}
+
+// A sealed request the engine now refuses to run, as it reads a request of
+// the result's kind, is no job that ran either: its seal still holds, and the
+// refusal is given with the engine's own code and words. Each of these once
+// verified valid.
+TEST(Check, ASealedRequestTheEngineRefusesIsGivenItsRefusal) {
+  const auto key = key_of(6);
+  const std::string bell =
+      "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+      "c = measure q;";
+  const Json job_result =
+      doc(R"({"method":"stabilizer","counts":{"00":3,"11":1},"schema":"kiv.zuverur.job-result/1"})");
+  const struct {
+    Json request;
+    Json result;
+    const char* starts;
+    const char* code;
+  } cases[] = {
+      {Json{{"qasm", bell}, {"shots", 2000000}}, job_result, "2000000 shots; at most 1000000", "J005"},
+      {Json{{"qasm", bell}, {"shots", 0}}, job_result, "the job asks for nothing", "J004"},
+      {Json{{"qasm", bell}, {"method", "bogus"}}, job_result, "unknown method bogus; the methods here are", "J010"},
+      {Json{{"qasm", bell}, {"observables", {"W1"}}}, job_result, "W1: a Pauli factor is X, Y, Z or I", "J003"},
+      {Json{{"qasm", bell}, {"nosie", {{"readout", 0.1}}}}, job_result, "`nosie` is no member of a job request",
+       "J003"},
+      {Json{{"qasm", bell}, {"compile", {{"levle", 2}}}}, job_result, "`compile.levle` is no member of a compile",
+       "J003"},
+      {Json{{"qasm", bell}, {"dry_run", true}}, job_result, "dry_run true:", "J003"},
+      // A program the reader no longer takes: a lone qubit indexed.
+      {Json{{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q[0];"}}, job_result, "line 1: ", ""},
+      {Json{{"qasm", bell}, {"levle", 2}}, doc(R"({"ok":true,"schema":"kiv.zuverur.compile-result/1"})"),
+       "`levle` is no member of a compile request", "J006"},
+      {Json{{"family", "color"}, {"shotz", 300}}, doc(R"({"family":"color","points":[],"schema":"kiv.zuverur.qec/1"})"),
+       "`shotz` is no member of a threshold sweep", "J009"},
+      {Json{{"memory", {{"distanse", 5}}}, {"shots", 10}},
+       doc(R"({"decoder":"matching","mechanisms":3,"schema":"kiv.zuverur.qec/1"})"),
+       "`memory.distanse` is no member of a memory experiment", "J009"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(json::dump(c.request));
+    const Check record = check(sealed_job(key, c.request, c.result));
+    EXPECT_EQ(record.problems, Codes{"request_refused"});
+    EXPECT_FALSE(record.valid());
+    ASSERT_TRUE(record.request_refused);
+    const std::string message = (*record.request_refused)["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with(c.starts)) << message;
+    if (*c.code != '\0') {
+      EXPECT_EQ((*record.request_refused)["code"], c.code) << message;
+    }
+    EXPECT_TRUE(record.request_refused->contains("meaning"));
+  }
+  // What runs still verifies, whatever its kind.
+  for (const auto& [request, result] :
+       {std::pair{Json{{"qasm", bell}, {"shots", 10}, {"verdict", true}, {"history", {{"head", "x"}}}}, job_result},
+        std::pair{Json{{"family", "color"}, {"shots", 20}},
+                  doc(R"({"family":"color","points":[],"schema":"kiv.zuverur.qec/1"})")}}) {
+    const Check record = check(sealed_job(key, request, result));
+    EXPECT_TRUE(record.valid()) << json::dump(record.problems);
+    EXPECT_FALSE(record.request_refused);
   }
 }
 
@@ -249,9 +310,10 @@ TEST(Check, LandscapeAnswers) {
   EXPECT_EQ(c.problems, Codes{"landscape_form"});
   ASSERT_TRUE(c.landscape.has_value());
   EXPECT_EQ((*c.landscape)["problems"][0], "rule 1: the receipt's canon is not rfc8785");
-  // A canonical receipt does not make an answer of no form pass its rules.
+  // A canonical receipt does not make an answer of no form pass its rules,
+  // and a request of a job's members is no landscape request either.
   EXPECT_EQ(check(sealed_job(key, kRequest, doc(R"({"schema":"kiv.zuverur.landscape/1"})"))).problems,
-            Codes{"landscape_form"});
+            (Codes{"landscape_form", "request_refused"}));
 }
 
 TEST(CheckValid, ReadsTheLandscapeStatementsRecomputation) {

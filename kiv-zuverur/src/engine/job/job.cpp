@@ -16,6 +16,7 @@
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "engine/request/job_request.hpp"
+#include "engine/run/run.hpp"
 #include "engine/stop_flag.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
@@ -158,6 +159,7 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRe
   // What the method notes beside its result is not part of a job's answer.
   std::optional<Json> noted;
   KIV_TRY(Json result, run::run_request(typed, plan, noted, stop));
+  if (auto held = catalog::memory_default_note(typed.options(), plan, job_bytes)) run::note(result, std::move(*held));
   return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
 }
 

@@ -105,6 +105,11 @@ struct Check {
   // With the problem "request_number": the request holds a number past
   // ±(2^53 − 1), which no job of it runs; the refusal naming where it stands.
   std::optional<std::string> request_number;
+  // With the problem "request_refused": the refusal record ({"message",
+  // "code", "codes", "outcome", "meaning"}) the engine gives the request as
+  // it reads a request of the result's kind today, so that a document whose
+  // seal holds but whose request no longer runs does not verify.
+  std::optional<Json> request_refused;
 
   // No problem, and nothing the landscape statement recomputed disagrees.
   bool valid() const;

@@ -78,6 +78,11 @@ TEST(WholeAndExact, TextsOfWholeNumbers) {
 const char* const j005 =
     ": a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and "
     "the receipt binds it";
+// A number written with a fraction or an exponent is held to the same bound,
+// and is not called a whole number.
+const char* const j005_real =
+    ": a number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and the "
+    "receipt binds it";
 
 // The refusal names where the number stands, then the number: as the text
 // wrote it when the reading kept it, else as the request holds it.
@@ -85,21 +90,25 @@ TEST(ExactRequest, RefusesNumbersBeyondTheBoundWhereTheyStand) {
   struct Case {
     const char* request;
     const char* location;  // null: the request may run
+    const char* said;      // how the number is named
     const char* number;
   };
   const Case cases[] = {
-      {R"({"params":{"theta":9007199254740993}})", "params.theta", "; it is written 9007199254740993"},
-      {R"({"params":{"theta":9007199254740991}})", nullptr, ""},
-      {R"({"params":{"theta":9007199254740991.0,"phi":-9007199254740991}})", nullptr, ""},
-      {R"({"params":{"theta":9007199254740992}})", "params.theta", "; it is written 9007199254740992"},
-      {R"({"params":{"theta":9007199254740993.0}})", "params.theta", "; it reads as 9007199254740992"},
-      {R"({"seed":1e19})", "seed", "; it reads as 1e19"},
-      {R"({"options":{"max_bond":1e300}})", "options.max_bond", "; it reads as 1e300"},
-      {R"({"params":{"angles":[0,1,-9007199254740992]}})", "params.angles[2]", "; it is written -9007199254740992"},
-      {R"(9007199254740992)", "", "; it is written 9007199254740992"},
-      {R"({"..a":[9007199254740992]})", "a[0]", "; it is written 9007199254740992"},
-      {R"({"seed":18446744073709551615,"shots":9007199254740999})", "seed", "; it is written 18446744073709551615"},
-      {R"({"a":[1,{"b":-9223372036854775808}],"c":9007199254740995})", "a[1].b",
+      {R"({"params":{"theta":9007199254740993}})", "params.theta", j005, "; it is written 9007199254740993"},
+      {R"({"params":{"theta":9007199254740991}})", nullptr, "", ""},
+      {R"({"params":{"theta":9007199254740991.0,"phi":-9007199254740991}})", nullptr, "", ""},
+      {R"({"params":{"theta":9007199254740992}})", "params.theta", j005, "; it is written 9007199254740992"},
+      {R"({"params":{"theta":9007199254740993.0}})", "params.theta", j005_real, "; it reads as 9007199254740992"},
+      {R"({"seed":1e19})", "seed", j005_real, "; it reads as 1e19"},
+      {R"({"options":{"max_bond":1e300}})", "options.max_bond", j005_real, "; it reads as 1e300"},
+      {R"({"observables":[{"pauli":"Z0","coeff":1e16}]})", "observables[0].coeff", j005_real, "; it reads as 1e16"},
+      {R"({"params":{"angles":[0,1,-9007199254740992]}})", "params.angles[2]", j005,
+       "; it is written -9007199254740992"},
+      {R"(9007199254740992)", "", j005, "; it is written 9007199254740992"},
+      {R"({"..a":[9007199254740992]})", "a[0]", j005, "; it is written 9007199254740992"},
+      {R"({"seed":18446744073709551615,"shots":9007199254740999})", "seed", j005,
+       "; it is written 18446744073709551615"},
+      {R"({"a":[1,{"b":-9223372036854775808}],"c":9007199254740995})", "a[1].b", j005,
        "; it is written -9223372036854775808"},
   };
   for (const Case& c : cases) {
@@ -109,17 +118,21 @@ TEST(ExactRequest, RefusesNumbersBeyondTheBoundWhereTheyStand) {
       EXPECT_TRUE(s.ok());
     } else {
       ASSERT_FALSE(s.ok());
-      EXPECT_EQ(s.error().message, "`" + std::string(c.location) + "`" + j005 + c.number + " [J005]");
+      EXPECT_EQ(s.error().message, "`" + std::string(c.location) + "`" + c.said + c.number + " [J005]");
       EXPECT_EQ(s.error().code(), "J005");
     }
   }
-  // The text's own spelling, where a reading of it kept the number there.
+  // The text's own spelling, where a reading of it kept the number there,
+  // decides how it is named.
   const json::WrittenNumber seed{"seed", "9007199254740993.0"};
   EXPECT_EQ(exact_request(doc(R"({"seed":9007199254740993.0})"), &seed).error().message,
-            std::string("`seed`") + j005 + "; it is written 9007199254740993.0 [J005]");
+            std::string("`seed`") + j005_real + "; it is written 9007199254740993.0 [J005]");
+  const json::WrittenNumber digits{"seed", "9007199254740993"};
+  EXPECT_EQ(exact_request(doc(R"({"seed":9007199254740993.0})"), &digits).error().message,
+            std::string("`seed`") + j005 + "; it is written 9007199254740993 [J005]");
   const json::WrittenNumber elsewhere{"shots", "1e19"};
   EXPECT_EQ(exact_request(doc(R"({"seed":1e19})"), &elsewhere).error().message,
-            std::string("`seed`") + j005 + "; it reads as 1e19 [J005]");
+            std::string("`seed`") + j005_real + "; it reads as 1e19 [J005]");
 }
 
 ijson::Json strict(const std::string& text) { return ijson::read(text, true).value(); }

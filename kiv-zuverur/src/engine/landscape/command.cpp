@@ -6,11 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "engine/members.hpp"
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
 #include "json.hpp"
-#include "zuverur_landscape/demotions.hpp"
 #include "text.hpp"
+#include "zuverur_landscape/demotions.hpp"
 #include "zuverur_landscape/job_entry.hpp"
 
 namespace kiv_zuverur::engine::landscape_command {
@@ -21,10 +22,21 @@ namespace landscape = zuverur_landscape;
 
 constexpr std::string_view kDesktopOperations[] = {"run", "sweep", "compare", "replay"};
 
+constexpr members::Member kLandscapeMembers[] = {{"protocol"},    {"program"}, {"parity"},      {"seed"},
+                                                 {"temperature"}, {"seeds"},   {"temperatures"}};
+constexpr members::Table kLandscapeRequest{"a landscape request", kLandscapeMembers};
+
 }  // namespace
+
+Status read_members(const json::Json& request) {
+  KIV_CHECK(members::check(request, {&kLandscapeRequest}, "J003"));
+  return success();
+}
 
 Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key) {
   auto read = json::read_as_written(request_text);
+  // A member written twice is JSON: it is refused in the reader's own words.
+  if (!read.ok() && !read.error().codes.empty()) return read.error();
   if (!read.ok()) return Error::wrapped("the job is not JSON: ", read.error());
   // The request is sealed with its answer: its numbers must read alike.
   KIV_CHECK(receipt::exact_request(read->value, read->past_bound ? &*read->past_bound : nullptr));
@@ -33,6 +45,7 @@ Result<json::Json> answer(std::string_view op, std::string_view request_text, co
     // The name is quoted as an excerpt: a pasted megabyte is not sent back whole.
     return Error{text::excerpt(op) + " is not an operation here: run, sweep, compare and replay are"};
   }
+  KIV_CHECK(read_members(request));
   const landscape::member::Certified reference = landscape::member::Certified::reference(landscape::member::demotions());
   auto answered = landscape::job::call_certified(reference, op, request);
   if (!answered.ok()) return Error{answered.error().plain()};

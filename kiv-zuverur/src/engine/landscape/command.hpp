@@ -21,4 +21,10 @@ namespace kiv_zuverur::engine::landscape_command {
 // reference member over the process's demotions.
 Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key);
 
+// A landscape request checked against the members a landscape job reads
+// ("protocol", "program", "parity", "seed", "temperature", "seeds",
+// "temperatures"): a member of another name, a misspelt "sed" among them, is
+// refused [J003] naming it, never run as its default.
+Status read_members(const json::Json& request);
+
 }  // namespace kiv_zuverur::engine::landscape_command

@@ -29,6 +29,14 @@ TEST(LandscapeCommand, ReadsTheRequestThenAsksOnlyForTheFourRunningOperations) {
             "This reads kiv.zuverur.landscape/1, not \"other\".");
   EXPECT_EQ(answer("sweep", R"({"program":7})", key).error().message,
             "A job gives its program as text, under `program`.");
+  // A member written twice is refused naming it, as the request's reader does.
+  EXPECT_EQ(answer("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":3,"seed":4})", key).error().message,
+            json::written_twice("seed") + " [J003]");
+  // A member the job does not read, a misspelt one among them, once ran as
+  // its default.
+  EXPECT_EQ(answer("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","sed":3})", key).error().message,
+            "`sed` is no member of a landscape request; its members are protocol, program, parity, seed, "
+            "temperature, seeds, temperatures [J003]");
 }
 
 TEST(LandscapeCommand, AnswersTheRequestAndTheStampedResultSealedWithTheKey) {

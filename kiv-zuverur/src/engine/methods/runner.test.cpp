@@ -625,14 +625,14 @@ TEST(Runner, AnOptionHeldToItsRangeIsSaidInTheNotes) {
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {R"({"method":"mps","options":{"max_bond":1000}})", "max_bond", 256,
+      {R"({"method":"mps","options":{"max_bond":1000}})",
+       "max_bond",
+       256,
        {"options.max_bond 1000 is above 256: 256 used"}},
       {R"({"method":"mps","options":{"max_bond":0}})", "max_bond", 1, {"options.max_bond 0 is below 1: 1 used"}},
       {R"({"method":"mps","options":{"max_bond":8}})", "max_bond", 8, {}},
       {R"({"method":"statevector","options":{"fusion":100}})", "fusion", 5, {"options.fusion 100 is above 5: 5 used"}},
       {R"({"method":"statevector","options":{"fusion":0}})", "fusion", 1, {"options.fusion 0 is below 1: 1 used"}},
-      {R"({"method":"statevector","options":{"fusoin":2}})", "fusion", 3,
-       {"options.fusoin: no built-in method reads this option; passed over"}},
   };
   for (const Case& c : cases) {
     Json request = Json::parse(c.rest);
@@ -644,6 +644,13 @@ TEST(Runner, AnOptionHeldToItsRangeIsSaidInTheNotes) {
     const Json notes = result.contains("notes") ? result["notes"] : Json::array();
     EXPECT_EQ(notes, Json(c.notes)) << c.rest;
   }
+  // A misspelt option is refused rather than run as its default.
+  Json misspelt = Json::parse(R"({"method":"statevector","shots":10,"options":{"fusoin":2}})");
+  misspelt["qasm"] = kBell;
+  const auto refused = planned_run(misspelt);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().message.starts_with("`options.fusoin` is no member of the methods' options"))
+      << refused.error().message;
   // pauli plans within "memory_gb", held to the job's own memory.
   Json pauli = Json::parse(R"({"method":"pauli","observables":["Z0 Z1"],"options":{"memory_gb":64}})");
   pauli["qasm"] = kBell;

@@ -164,7 +164,7 @@ Status list_from_form(Listing& listing, const registry::Registry& registry, cons
   std::optional<std::string> named_method;
   if (form.method != "auto") {
     if (registry.identity(registry::ComponentKind::Method, form.method) == nullptr) {
-      return Error{refusal::tag("unknown method " + form.method + "; GET /v1/methods lists them", "J010")};
+      return registry.unknown_method(form.method);
     }
     named_method = form.method;
     listing.named = std::string(kMethodRoute) + form.method;

@@ -34,7 +34,9 @@ TEST(Decide, RefusalsBeforeAnyRouteIsPriced) {
        "[J070]"},
       {Json::object(), "internal: a job with no contract was brought to the planner"},
       {bell_counts_with(R"({"method":"nosuch","contract":{"exactness":"exact"}})"),
-       "unknown method nosuch; GET /v1/methods lists them [J010]"},
+       "unknown method nosuch; the methods here are exact, statevector, statevector_single, stabilizer, pauli, mps, "
+       "stabilizer_rank, tensor_network, cutrank, cutrank_single, density_matrix, trajectories, pulse, each listed "
+       "with the qubits it holds by the methods command [J010]"},
       {bell_counts_with(R"({"provider":"ionq","contract":{"providers":"allowed"}})"),
        "this job names a provider this host has not brought [J002]"},
       // The request's own refusal comes before the missing provider.

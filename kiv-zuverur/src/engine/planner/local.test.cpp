@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
@@ -25,26 +26,7 @@ catalog::Plan plan_of(std::string method, std::uint64_t work, std::uint64_t memo
   return plan;
 }
 
-// A method declaring the classes the test gives it; nothing else is asked of it.
-class Declaring final : public registry::Method {
- public:
-  explicit Declaring(std::vector<std::string> classes) : classes_(std::move(classes)) {}
-  std::string name() const override { return "declaring"; }
-  std::string version() const override { return "1"; }
-  std::vector<std::string> classes() const override { return classes_; }
-  Json descriptor() const override { return Json::object(); }
-  Json describe(std::uint64_t) const override { return Json::object(); }
-  bool models_noise() const override { return false; }
-  bool reads_program() const override { return false; }
-  std::optional<std::uint32_t> auto_rank(registry::AutoCase) const override { return std::nullopt; }
-  Result<std::string> takes(const registry::Channel&) const override { return Error{"none"}; }
-  Result<catalog::Plan> plan(const registry::Job&) const override { return Error{"none"}; }
-  Result<registry::BoundedPlan> plan_bounded(const registry::Job&) const override { return Error{"none"}; }
-  Status run(const registry::Job&, const catalog::Plan&, Json&) const override { return Error{"none"}; }
-
- private:
-  std::vector<std::string> classes_;
-};
+using catalog::testing::Declaring;
 
 TEST(LocalRoute, TheQuoteAndItsPrice) {
   const catalog::Plan plan = plan_of("statevector", 2500000000);

@@ -302,7 +302,7 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
     if (!refusals.empty()) chosen->why += "; not " + Error::joined(refusals, "; ").message;
   } else {
     const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, form.method);
-    if (entry == nullptr) return tagged("unknown method " + form.method + "; GET /v1/methods lists them", "J010");
+    if (entry == nullptr) return registry.unknown_method(form.method);
     auto plan = plan_one(*entry->method(), job);
     if (!plan.ok()) {
       const std::vector<std::string> codes = refusal::codes_in(plan.error());

@@ -94,7 +94,11 @@ TEST(Planning, AutoSaysFirstTheReasonThatDecides) {
 }
 
 TEST(Planning, NamedMethodsAndTheirCodes) {
-  EXPECT_EQ(refusal(bell(10, "nosuch")), "unknown method nosuch; GET /v1/methods lists them [J010]");
+  EXPECT_EQ(
+      refusal(bell(10, "nosuch")),
+      "unknown method nosuch; the methods here are exact, statevector, statevector_single, stabilizer, pauli, mps, "
+      "stabilizer_rank, tensor_network, cutrank, cutrank_single, density_matrix, trajectories, pulse, each listed "
+      "with the qubits it holds by the methods command [J010]");
   Request noisy = bell(10, "statevector");
   noisy.noise = BuiltinNoise{};
   EXPECT_EQ(refusal(noisy), "statevector does not model noise [J061]");
@@ -255,8 +259,11 @@ TEST(Planning, ReadEndToEnd) {
   EXPECT_EQ(plan_of((std::string(R"({"qasm":)") + bell_text + "}").c_str()), "stabilizer");
   EXPECT_EQ(plan_of((std::string(R"({"contract":null,"qasm":)") + bell_text + "}").c_str()), "stabilizer");
   EXPECT_EQ(plan_of((std::string(R"({"method":"statevector","qasm":)") + bell_text + "}").c_str()), "statevector");
-  EXPECT_EQ(plan_of((std::string(R"({"method":"nosuch","qasm":)") + bell_text + "}").c_str()),
-            "unknown method nosuch; GET /v1/methods lists them [J010]");
+  EXPECT_EQ(
+      plan_of((std::string(R"({"method":"nosuch","qasm":)") + bell_text + "}").c_str()),
+      "unknown method nosuch; the methods here are exact, statevector, statevector_single, stabilizer, pauli, mps, "
+      "stabilizer_rank, tensor_network, cutrank, cutrank_single, density_matrix, trajectories, pulse, each listed "
+      "with the qubits it holds by the methods command [J010]");
 }
 
 TEST(ResultBound, CanonicalLengths) {

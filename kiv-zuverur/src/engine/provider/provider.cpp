@@ -1,5 +1,6 @@
 #include "engine/provider/provider.hpp"
 
+#include "engine/members.hpp"
 #include "engine/receipt.hpp"
 #include "json.hpp"
 #include "qasm/elab/read.hpp"
@@ -10,7 +11,17 @@ namespace {
 
 bool given(const Json& request, std::string_view name) { return !json::member_or_null(request, name).is_null(); }
 
+constexpr members::Member kProviderJobMembers[] = {{"provider"}, {"qasm"},    {"observables"}, {"amplitudes"},
+                                                   {"noise"},    {"method"},  {"options"},     {"shots"},
+                                                   {"seed"},     {"contract"}};
+constexpr members::Table kProviderJob{"a provider job's request", kProviderJobMembers};
+
 }  // namespace
+
+Status read_members(const Json& request) {
+  KIV_CHECK(members::check(request, {&kProviderJob}, "J003"));
+  return success();
+}
 
 Result<Request> read_named(const Json& request, std::optional<std::string_view> name) {
   Request read;

@@ -57,6 +57,14 @@ struct Request {
 // refusal is one plain message; the program reader's keep their Q codes.
 Result<Request> read_named(const Json& request, std::optional<std::string_view> name);
 
+// A new provider-job request checked against the members its readers take
+// ("provider", "qasm", "observables", "amplitudes", "noise", "method",
+// "options", "shots", "seed" and the planning's "contract"): a member of any
+// other name, a misspelt "shotz" among them, is refused [J003] naming it
+// before a device is asked to run what the request did not say. A request
+// stored in a job's ledger is read again as it was kept.
+Status read_members(const Json& request);
+
 // What the provider job check finds: its problem codes, each at most once,
 // and for a provider result the record of what it recomputed.
 struct Checked {

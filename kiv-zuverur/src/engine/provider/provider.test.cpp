@@ -95,6 +95,18 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
   EXPECT_NE(refusal_of(bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; h r;"})")).find(" [Q"), std::string::npos);
 }
 
+// A new provider job's request holds only what its readers take: a
+// misspelt "shotz" would have run 1024 shots on a device.
+TEST(ReadMembers, AMemberNoReaderTakesIsRefusedNamingIt) {
+  EXPECT_TRUE(
+      read_members(json::parse(R"({"qasm":"h q;","shots":10,"seed":1,"provider":"lab","contract":{}})").value()).ok());
+  const Status misspelt = read_members(json::parse(R"({"qasm":"h q;","shotz":10})").value());
+  ASSERT_FALSE(misspelt.ok());
+  EXPECT_EQ(misspelt.error().message,
+            "`shotz` is no member of a provider job's request; its members are provider, qasm, observables, "
+            "amplitudes, noise, method, options, shots, seed, contract [J003]");
+}
+
 TEST(ReadNamed, WhatReads) {
   for (const char* members :
        {R"({"observables":null,"amplitudes":null,"noise":null})", R"({"method":"auto"})", R"({"method":"provider"})",

@@ -9,6 +9,7 @@
 #include "engine/qec/certify.hpp"
 #include "engine/qec/layout.hpp"
 #include "engine/qec/notes.hpp"
+#include "engine/qec/request.hpp"
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "hash.hpp"
@@ -383,12 +384,12 @@ Result<Code> read_code(const Json& value) {
 }
 
 Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
+  KIV_TRY(Notes notes, read_members("code", args));
   const Json* given = json::member(args, "code");
   if (given == nullptr) return code_refusal(kNoCodeArgument);
   Result<Code> read = read_code(*given);
   if (!read) return std::move(read).error();
   const Code& named = *read;
-  Notes notes;
   const Json& certify_given = json::member_or_null(args, "certify");
   if (!certify_given.is_null() && !certify_given.is_boolean()) {
     notes.push_back(passed_over("certify", certify_given, "is not true or false", "true used"));

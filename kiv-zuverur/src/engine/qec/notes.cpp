@@ -46,4 +46,14 @@ void add_notes(Json& result, const Notes& notes) {
   result["notes"] = std::move(listed);
 }
 
+void notes_first(Json& result, const Notes& notes) {
+  if (notes.empty() || !result.is_object()) return;
+  Json listed = Json::array();
+  for (const std::string& note : notes) listed.push_back(note);
+  if (const Json* kept = json::member(result, "notes"); kept != nullptr && kept->is_array()) {
+    for (const Json& note : *kept) listed.push_back(note);
+  }
+  result["notes"] = std::move(listed);
+}
+
 }  // namespace kiv_zuverur::engine::qec

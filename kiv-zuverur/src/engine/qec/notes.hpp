@@ -41,4 +41,8 @@ std::string passed_over(std::string_view name, const nlohmann::ordered_json& val
 // Appends "notes", the list of `notes`, to a result object that has any.
 void add_notes(nlohmann::ordered_json& result, const Notes& notes);
 
+// Puts `notes` (the request's members passed over) before the notes a result
+// has, making its "notes" when it has none.
+void notes_first(nlohmann::ordered_json& result, const Notes& notes);
+
 }  // namespace kiv_zuverur::engine::qec

@@ -10,6 +10,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/qec/code.hpp"
 #include "engine/qec/notes.hpp"
+#include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -483,13 +484,16 @@ Error stopped_decoding() { return refused("the decoding was stopped before it en
 
 Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   if (!request.is_object()) return refused(kNoDecodeInput);
+  KIV_TRY(const Notes passed, read_members("decode", request));
   const Json& code = json::member_or_null(request, "code");
   if (!code.is_null()) {
     Result<Code> read = read_code(code);
     if (!read) return std::move(read).error();
-    return decode_code(request, *read);
+    KIV_TRY(Json answer, decode_code(request, *read));
+    notes_first(answer, passed);
+    return answer;
   }
-  Notes notes;
+  Notes notes = passed;
   Result<DecodeSource> source = decode_source(request, memory_bytes, notes);
   if (!source) return std::move(source).error();
   const std::string name(

@@ -12,6 +12,7 @@
 #include "engine/qec/crossing.hpp"
 #include "engine/qec/notes.hpp"
 #include "engine/qec/qec.hpp"
+#include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -157,8 +158,25 @@ Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, 
                       .detectors = model->detectors};
 }
 
-// The threshold model as the points bear it out, or null when the model
-// has no fit (fewer than two distances with failures). The threshold is
+// Why a sweep's points give the model no fit: fewer than two distances, or
+// failures at fewer than two of them (the model is fitted to the points that
+// failed), and what would give one.
+std::string no_fit(std::span<const zuverur_match::MemoryPoint> points, bool distances) {
+  if (!distances) return "fit: null, since the sweep measures one distance and the model compares two or more";
+  std::vector<std::uint32_t> failed;
+  for (const zuverur_match::MemoryPoint& point : points) {
+    if (point.failures > 0 && std::find(failed.begin(), failed.end(), point.distance) == failed.end()) {
+      failed.push_back(point.distance);
+    }
+  }
+  const std::string why =
+      failed.empty() ? "no point failed" : "only distance " + std::to_string(failed.front()) + " failed at any rate";
+  return "fit: null, since " + why +
+         " and the model is fitted to failures at two distances or more; more shots or higher rates give them";
+}
+
+// The threshold model as the points bear it out, or null, said in `notes`,
+// when the model has no fit (fewer than two distances with failures). The threshold is
 // where the curves of the points cross, so that it says what
 // "below_threshold" says; the prefactor is fitted with the threshold held
 // there. The least-squares fit of both together is kept beside them: its
@@ -166,7 +184,7 @@ Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, 
 // with the distance lies above the rate at which a larger distance starts
 // to fail more often per shot, and with few points it may lie where the
 // points themselves say no threshold is.
-Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const crossing::Swept> swept) {
+Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const crossing::Swept> swept, Notes& notes) {
   // In one order whatever the order of the request's lists, so that the
   // sums give the same bits.
   std::sort(kept.begin(), kept.end(), [](const zuverur_match::MemoryPoint& a, const zuverur_match::MemoryPoint& b) {
@@ -174,7 +192,10 @@ Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const cros
   });
   const std::optional<zuverur_match::CodeModel> least = zuverur_match::fit_code_model(kept);
   const std::optional<crossing::Placed> placed = crossing::place(swept);
-  if (!least || !placed) return nullptr;
+  if (!least || !placed) {
+    notes.push_back(no_fit(kept, placed.has_value()));
+    return nullptr;
+  }
   const bool between = placed->where == crossing::Placed::Where::Between;
   Json out = Json::object();
   out["model"] = kFitModel;
@@ -249,7 +270,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     kept.push_back(memory);
     swept.push_back({point.distance, point.p, settings.shots, *failures});
   }
-  Json fit = fit_json(std::move(kept), swept);
+  Json fit = fit_json(std::move(kept), swept, notes);
   return sweep_result(settings, decoder, kCircuitNoise, std::move(points), swept, std::move(fit), notes);
 }
 
@@ -330,8 +351,10 @@ Result<Settings> read_settings(const Json& request) {
 }  // namespace sweep
 
 Result<Json> threshold(const Json& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
+  KIV_TRY(Notes passed, read_members("threshold", request));
   Result<sweep::Settings> settings = sweep::read_settings(request);
   if (!settings) return std::move(settings).error();
+  settings->notes.insert(settings->notes.begin(), passed.begin(), passed.end());
   return settings->circuit_level ? circuit_sweep(request, *settings, stop, memory_bytes)
                                  : capacity_sweep(*settings, stop);
 }

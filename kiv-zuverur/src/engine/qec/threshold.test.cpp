@@ -101,6 +101,8 @@ TEST(QecThresholdSettings, LimitsAreCheckedInOrder) {
   }
 }
 
+const char* const kOneDistance = "fit: null, since the sweep measures one distance and the model compares two or more";
+
 TEST(QecThreshold, RefusalsOfTheCodesAndCircuits) {
   const struct {
     const char* request;
@@ -125,7 +127,7 @@ TEST(QecThreshold, RefusalsOfTheCodesAndCircuits) {
 TEST(QecThreshold, CircuitLevelPointsAndTheirMembers) {
   const Json result = swept(R"({"distances": [3], "p": [0, 0.02], "shots": 300, "seed": 4})");
   EXPECT_EQ(member_names(result), (std::vector<std::string>{"family", "decoder", "noise", "seed", "points", "fit",
-                                                            "below_threshold", "reading"}));
+                                                            "below_threshold", "reading", "notes"}));
   EXPECT_EQ(result["family"], "surface");
   EXPECT_EQ(result["decoder"], "matching");
   EXPECT_EQ(result["seed"], 4);
@@ -141,8 +143,9 @@ TEST(QecThreshold, CircuitLevelPointsAndTheirMembers) {
   EXPECT_GT(noisy["failures"].get<std::uint64_t>(), 0u) << noisy.dump();
   EXPECT_GT(noisy["per_round"].get<double>(), 0.0);
   EXPECT_LT(noisy["per_round"].get<double>(), noisy["rate"].get<double>());
-  // One distance gives no fit.
+  // One distance gives no fit, and the notes say why.
   EXPECT_TRUE(result["fit"].is_null());
+  EXPECT_EQ(result["notes"], Json::array({kOneDistance}));
   EXPECT_EQ(result["below_threshold"], Json::parse(R"([{"p": 0, "distance_helps": true},
                                                        {"p": 0.02, "distance_helps": true}])"));
   // The same request gives the same sweep.
@@ -185,9 +188,26 @@ TEST(QecThreshold, NumbersRunAsWrittenOrAreSaid) {
     ASSERT_TRUE(result.ok()) << c.request << ": " << result.error().message;
     const Json& point = (*result)["points"][0];
     EXPECT_EQ(point.contains(c.member) ? point[c.member] : (*result)[c.member], c.ran) << c.request;
-    EXPECT_EQ(result->value("notes", Json::array()), Json(c.notes)) << c.request;
-    EXPECT_EQ(result->contains("notes"), !c.notes.empty()) << c.request;
+    // One distance, so no fit, and that is said after what the reading said.
+    std::vector<std::string> notes = c.notes;
+    notes.push_back(kOneDistance);
+    EXPECT_EQ(result->value("notes", Json::array()), Json(notes)) << c.request;
   }
+}
+
+// A null fit says why, and what would give one.
+TEST(QecThreshold, ANullFitSaysWhy) {
+  const Json quiet = swept(R"({"distances": [3, 5], "p": [0], "shots": 20})");
+  EXPECT_TRUE(quiet["fit"].is_null());
+  EXPECT_EQ(quiet["notes"], Json::array({"fit: null, since no point failed and the model is fitted to failures at "
+                                         "two distances or more; more shots or higher rates give them"}));
+  // These 20 shots fail twice at distance 3 and never at 5.
+  const Json one = swept(R"({"distances": [3, 5], "p": [0.006], "shots": 20})");
+  ASSERT_EQ(one["points"][1]["failures"], 0) << one.dump();
+  ASSERT_GT(one["points"][0]["failures"].get<std::uint64_t>(), 0u) << one.dump();
+  EXPECT_TRUE(one["fit"].is_null());
+  EXPECT_EQ(one["notes"], Json::array({"fit: null, since only distance 3 failed at any rate and the model is fitted to "
+                                       "failures at two distances or more; more shots or higher rates give them"}));
 }
 
 TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {

@@ -6,18 +6,20 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/request/job_request.hpp"
-#include "engine/compile/compile.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/checks/critique.hpp"
+#include "engine/compile/compile.hpp"
+#include "engine/compile/options.hpp"
 #include "engine/fabric/fabric.hpp"
+#include "engine/members.hpp"
 #include "engine/mitigate/mitigate.hpp"
 #include "engine/refusal.hpp"
-#include "engine/catalog/registry.hpp"
 #include "engine/repair/repair.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
-#include "qasm/read/binding.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/read/binding.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -138,17 +140,68 @@ constexpr std::size_t kMostAmplitudes = 64;
 constexpr std::uint64_t kMostShots = 1000000;
 constexpr std::size_t kMostParams = 1024;
 
-// Every member some reader of a job request takes: the form's own, those it
-// checks beside the rest ("target", "fabric", "verdict"), the route
-// planner's "contract", those a request names to be refused here
-// ("provider", a set's "programs" and "sweep", "dry_run"), the pulse run's
-// "pulse", the front end's "source" and the window's account of the
-// program's history ("history").
-constexpr std::string_view kMembers[] = {
-    "qasm",   "params",   "method",   "options", "shots",    "seed",     "observables", "amplitudes", "noise",
-    "target", "compile",  "intent",   "verdict", "repair",   "mitigate", "contract",    "fabric",     "provider",
-    "programs", "sweep",  "dry_run",  "pulse",   "source",   "history",
-};
+// Every member some reader of a job request takes, at every depth: the
+// form's own, those it checks beside the rest ("target", "fabric",
+// "verdict"), the route planner's "contract", those a request names to be
+// refused here ("provider", a set's "programs" and "sweep", "dry_run"), the
+// pulse run's "pulse", the front end's "source" and the window's account of
+// the program's history ("history"). A member whose own reader checks the
+// names inside it (the noise, the intent, the contract, the mitigation, the
+// repair's choices, the parameters, a target's document, the pulse options)
+// has no table here.
+constexpr members::Member kObservableMembers[] = {{"pauli"}, {"coeff"}};
+constexpr members::Table kObservable{"an observable", kObservableMembers};
+constexpr members::Shape kObservableShape{&kObservable};
+constexpr members::Member kSourceMembers[] = {{"format"}};
+constexpr members::Table kSource{"a source", kSourceMembers};
+
+// The job request's table, "options" held to the built-in methods' names
+// (`options_table`) or, where a method registered from outside may read
+// others, to none.
+std::vector<members::Member> job_members(bool builtin_options) {
+  const members::Shape options = builtin_options ? members::Shape{&options_table()} : members::Shape{};
+  return {
+      {"qasm"},
+      {"params"},
+      {"method"},
+      {"options", options},
+      {"shots"},
+      {"seed"},
+      {"observables", {.each = &kObservableShape}},
+      {"amplitudes"},
+      {"noise"},
+      {"target"},
+      {"compile", {&compile::kCompile}},
+      {"intent"},
+      {"verdict"},
+      {"repair"},
+      {"mitigate"},
+      {"contract"},
+      {"fabric"},
+      {"provider"},
+      {"programs"},
+      {"sweep"},
+      {"dry_run"},
+      {"pulse"},
+      {"source", {&kSource}},
+      {"history"},
+  };
+}
+
+const members::Table& job_table(bool builtin_options) {
+  static const std::vector<members::Member> builtin = job_members(true);
+  static const std::vector<members::Member> open = job_members(false);
+  static const members::Table builtin_table{"a job request", builtin};
+  static const members::Table open_table{"a job request", open};
+  return builtin_options ? builtin_table : open_table;
+}
+
+// Whether every method of the registry is built in, so that only the
+// built-ins' options can be read.
+bool methods_built_in(const registry::Registry& registry) {
+  return std::all_of(registry.methods.begin(), registry.methods.end(),
+                     [](const registry::Entry& entry) { return entry.identity.origin == registry::Origin::BuiltIn; });
+}
 
 // A member that exists and is not null; null otherwise.
 const Json* present(const Json& request, const char* name) {
@@ -159,6 +212,12 @@ const Json* present(const Json& request, const char* name) {
 
 
 Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+// Whether the reading runs the compile a request asks for, or reads its
+// options and passes only (a verifier's reading, which runs nothing).
+enum class Compiling : std::uint8_t { Run, Read };
+
+FormRead read_form_as(const registry::Registry& registry, const JobRequest& request, bool whole, Compiling compiling);
 Error refused(Error inner, std::string_view code) { return refusal::tag(std::move(inner), code); }
 
 bool holds_whole_gate(const qasm::Program& program) {
@@ -173,6 +232,18 @@ std::uint64_t verdict_bytes_of(const qasm::Program& program) {
   const std::uint64_t standard = gates > kMost ? kMost : static_cast<std::uint64_t>(gates);
   const std::uint64_t sum = standard > kMost - program.qubit_count ? kMost : standard + program.qubit_count;
   return sum >= (std::uint64_t{1} << 55) ? kMost : sum * 512;
+}
+
+// A dry run asks for a plan without a run, which a job here never is: it runs
+// in full, or is refused. "dry_run": false asks for the run.
+Status dry_run_of(const JobRequest& request) {
+  const Json* dry = request.member("dry_run");
+  if (dry == nullptr || *dry == Json(false)) return success();
+  if (!dry->is_boolean()) return refused("dry_run is true or false, not " + text::excerpt(json::dump(*dry)), "J003");
+  return refused(
+      "dry_run true: a job here runs in full or not at all; its plan without a run is what plan_job "
+      "answers, so leave dry_run out to run it",
+      "J003");
 }
 
 // Step 6 of reading: the repair a request asks for, replacing the text.
@@ -194,12 +265,14 @@ Status repair_into(const Json& choices, std::string& text, std::optional<Json>& 
   return success();
 }
 
-// Step 11: the compile a request asks for, replacing the program.
-Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
+// Step 11: the compile a request asks for, replacing the program; when it
+// is only read (`Compiling::Read`), its options and passes alone.
+Status compile_into(const registry::Registry& registry, const Json& compile, Request& form, Compiling compiling) {
   auto options = compile::Options::read(compile);
   if (!options.ok()) return refused(Error::wrapped("compile: ", options.error()), "J006");
   const Json* names = present(compile, "passes");
   KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  if (compiling == Compiling::Read) return success();
   auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
   if (!outcome.ok()) return refused(Error::wrapped("compile: ", outcome.error()), "J006");
   form.compiled = compile::summary(*outcome);
@@ -439,6 +512,17 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
 }
 
 FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
+  return read_form_as(registry, request, whole, Compiling::Run);
+}
+
+Status check_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
+  KIV_CHECK(read_form_as(registry, request, whole, Compiling::Read));
+  return success();
+}
+
+namespace {
+
+FormRead read_form_as(const registry::Registry& registry, const JobRequest& request, bool whole, Compiling compiling) {
   // 1. A set is not one job.
   if (request.member("programs") != nullptr || request.member("sweep") != nullptr) {
     return refused(
@@ -482,16 +566,21 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   if (qasm_member == nullptr || !qasm_member->is_string()) {
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
   }
-  // A member no reader takes, a misspelt one among them, would run as if it
-  // were absent, and the receipt would bind a request that says otherwise.
-  for (const std::string_view name : request.names()) {
-    if (std::find(std::begin(kMembers), std::end(kMembers), name) != std::end(kMembers)) continue;
-    if (request.member(name) == nullptr) continue;  // null counts as absent
-    return refused(text::quoted_name(name) + ": a job request has no such member; its members are " +
-                       joined(kMembers),
-                   "J003");
+  // A member no reader takes, at any depth, a misspelt one among them, would
+  // run as if it were absent, and the receipt would bind a request that says
+  // otherwise.
+  KIV_TRY(std::vector<std::string> passed,
+          members::check(request.raw(), {&job_table(methods_built_in(registry))}, "J003"));
+  KIV_CHECK(dry_run_of(request));
+  // No GiB at all would plan a method on no memory, and say it ran on it.
+  if (request.options().memory_gb == 0) {
+    return refused(
+        "options.memory_gb 0: a method plans within 1 GiB or more; leave it out for the method's own "
+        "(16 for pauli, 8 for tensor_network, each held to the job's memory)",
+        "J003");
   }
   Request form;
+  form.passed_over = std::move(passed);
   // 5. Parameters. A text bound to nothing and with no `input` declaration
   // is the text itself, as binding finds it: it is read where it stands, not
   // copied (a long program is held once).
@@ -529,7 +618,7 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   // 10. The verdict's smell check.
   form.verdict_bytes = request.verdict_asked() ? verdict_bytes_of(form.program) : 0;
   // 11. Compile.
-  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form, compiling));
   // 12, 13. Observables and amplitudes.
   KIV_CHECK(answers_into(request, form));
   // 14, 15. Shots: a whole number however written (1e3 is 1000); one too
@@ -596,5 +685,7 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   }
   return std::pair{std::move(form), std::move(noise.uses)};
 }
+
+}  // namespace
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -1,6 +1,7 @@
 #include "engine/request/form.hpp"
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -522,14 +523,19 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
       {R"({"shots":1000,"seed":1000})", 1000, 1000, {}},
       {R"({"shots":1.5})", 1024, 1, {"shots 1.5 is not a whole number: 1024 used"}},
       {R"({"shots":-1})", 1024, 1, {"shots -1 is below 0: 1024 used"}},
-      {R"({"shots":"12","seed":true})", 1024, 1,
+      {R"({"shots":"12","seed":true})",
+       1024,
+       1,
        {"shots \"12\" is not a number: 1024 used", "seed true is not a number: 1 used"}},
       {R"({"observables":["Z0"],"shots":2.5})", 0, 1, {"shots 2.5 is not a whole number: 0 used"}},
       {R"({"seed":1e20})", 1024, 1, {"seed 1e+20 is past 2^64 − 1: 1 used"}},
       {R"({"method":3})", 1024, 1, {"method 3 is not a method's name: auto used"}},
       {R"({"verdict":1})", 1024, 1, {"verdict 1 is not true or false: no verdict asked"}},
-      {R"({"options":{"fusion":2.5,"cutoff":"x","max_bond":64.0,"ladder":0}})", 1024, 1,
+      {R"({"options":{"fusion":2.5,"cutoff":"x","max_bond":64.0,"ladder":0}})",
+       1024,
+       1,
        {"options.fusion 2.5 is not a whole number: its default used",
+        "options.ladder 0 is not true or false: its default used",
         "options.cutoff \"x\" is not a number: its default used"}},
       {R"({"shots":null,"seed":null,"options":{"fusion":null}})", 1024, 1, {}},
   };
@@ -565,15 +571,44 @@ TEST(ReadForm, OptionsHeldToTheirRangeOrReadByNoMethodAreNoted) {
        {"options.threshold 2.5 is above 1: 1 used", "options.cutoff -1 is below 0: 0 used"}},
       // Past 32 bits a weight is no limit on any string, as the run takes it: nothing to say.
       {R"({"max_weight":4294967296})", {}},
-      {R"({"max_bnd":10,"controls":"standard","Fusion":2})",
-       {"options.max_bnd: no built-in method reads this option; passed over",
-        "options.Fusion: no built-in method reads this option; passed over"}},
+      // Every value that is not a boolean would run the ladder as if asked for.
+      {R"({"ladder":"false"})", {"options.ladder \"false\" is not true or false: its default used"}},
+      {R"({"ladder":"off"})", {"options.ladder \"off\" is not true or false: its default used"}},
+      {R"({"ladder":[]})", {"options.ladder [] is not true or false: its default used"}},
+      {R"({"ladder":false})", {}},
       {R"({"max_bnd":null})", {}},
   };
   for (const Case& c : cases) {
     const std::string rest = std::string(R"({"options":)") + c.options + "}";
     EXPECT_EQ(form_of(job(kBell, rest.c_str())).passed_over, c.notes) << c.options;
   }
+  EXPECT_FALSE(form_of(job(kBell, R"({"options":{"ladder":false}})")).options.pauli.ladder);
+  EXPECT_TRUE(form_of(job(kBell, R"({"options":{"ladder":0}})")).options.pauli.ladder);
+  // No GiB at all would plan a method on no memory.
+  EXPECT_EQ(refusal_of(job(kBell, R"({"options":{"memory_gb":0}})")),
+            "options.memory_gb 0: a method plans within 1 GiB or more; leave it out for the method's own (16 for "
+            "pauli, 8 for tensor_network, each held to the job's memory) [J003]");
+}
+
+// A name no built-in method reads is refused where only the built-ins read
+// the options; where a method registered from outside may read it, it is
+// passed over with a note.
+TEST(ReadForm, AnOptionNoMethodHereReadsIsRefusedOrNoted) {
+  const Json request = job(kBell, R"({"options":{"max_bnd":10,"controls":"standard","Fusion":2}})");
+  EXPECT_EQ(refusal_of(request),
+            "`options.max_bnd` is no member of the methods' options; its members are controls, memory_gb, "
+            "trajectories, fusion, threshold, max_weight, max_terms, ladder, max_bond, cutoff, terms, epsilon, "
+            "confidence, path_restarts [J003]");
+  registry::Registry widened = registry::Registry::with_builtins();
+  // A method registered from outside may read options of its own.
+  ASSERT_TRUE(
+      widened.add(std::make_unique<testing::Declaring>(std::vector<std::string>{"exact"}), registry::Origin::Registered)
+          .ok());
+  const auto read = read_form(widened, request, false);
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->first.passed_over,
+            (std::vector<std::string>{"options.max_bnd: no built-in method reads this option; passed over",
+                                      "options.Fusion: no built-in method reads this option; passed over"}));
 }
 
 // A member no reader takes is refused naming it: a misspelt one once ran as
@@ -584,10 +619,10 @@ TEST(ReadForm, AMemberNoReaderTakesIsRefusedNamingIt) {
       "intent, verdict, repair, mitigate, contract, fabric, provider, programs, sweep, dry_run, pulse, source, "
       "history [J003]";
   expect_refusals({
-      {job(kBell, R"({"nosie":{"depolarizing_1q":0.1}})"), "\"nosie\": a job request has no such member; " + members},
-      {job(kBell, R"({"obsevables":["Z0"]})"), "\"obsevables\": a job request has no such member; " + members},
-      {job(kBell, R"({"methd":"exact"})"), "\"methd\": a job request has no such member; " + members},
-      {job(kBell, R"({"Shots":5})"), "\"Shots\": a job request has no such member; " + members},
+      {job(kBell, R"({"nosie":{"depolarizing_1q":0.1}})"), "`nosie` is no member of a job request; " + members},
+      {job(kBell, R"({"obsevables":["Z0"]})"), "`obsevables` is no member of a job request; " + members},
+      {job(kBell, R"({"methd":"exact"})"), "`methd` is no member of a job request; " + members},
+      {job(kBell, R"({"Shots":5})"), "`Shots` is no member of a job request; " + members},
       // Null counts as absent, misspelt or not.
       {job(kBell, R"({"nosie":null})"), "read"},
       // Every member the page writes, with the account of the history it attests.
@@ -595,6 +630,89 @@ TEST(ReadForm, AMemberNoReaderTakesIsRefusedNamingIt) {
                   R"("verdict":true,"history":{"head":"x"}})"),
        "read"},
       {job(kBell, R"({"noise":{"readout":0.01},"mitigate":"readout","shots":100})"), "read"},
+  });
+}
+
+// Below the top, every member is checked as well: each refused naming its
+// whole path, with the code of the part that reads it. Each of these once ran
+// as its default, sealed beside a request that asked for something else.
+TEST(ReadForm, AMisspeltMemberAtAnyDepthIsRefusedByItsPath) {
+  struct Case {
+    const char* rest;
+    const char* refusal_starts;  // the message up to its list of members, or the reader's own words
+    const char* code;
+  };
+  const Case cases[] = {
+      {R"({"compile":{"levle":2}})", "`compile.levle` is no member of a compile; its members are epsilon, level, ",
+       "J003"},
+      {R"({"compile":{"lvl":0}})", "`compile.lvl` is no member of a compile;", "J003"},
+      {R"({"compile":{"pases":["lower"]}})", "`compile.pases` is no member of a compile;", "J003"},
+      {R"({"compile":{"twirl":{"sed":3}}})", "`compile.twirl.sed` is no member of a twirl; its members are seed",
+       "J003"},
+      {R"({"compile":{"dd":{"sequense":"xx"}}})", "`compile.dd.sequense` is no member of a decoupling;", "J003"},
+      {R"({"observables":[{"pauli":"Z0 Z1","cofe":2}]})",
+       "`observables[0].cofe` is no member of an observable; its members are pauli, coeff", "J003"},
+      {R"({"observables":["Z0",{"pauli":"Z1","label":"b"}]})", "`observables[1].label` is no member of an observable;",
+       "J003"},
+      {R"({"source":{"fromat":"qasm"}})", "`source.fromat` is no member of a source; its members are format", "J003"},
+      {R"({"options":{"max_bnd":3}})", "`options.max_bnd` is no member of the methods' options;", "J003"},
+      // Members whose own readers check the names inside them, in their own words.
+      {R"({"noise":{"depolarizing_1q":{"q":0.1}}})", "noise depolarizing_1q: no parameter q;", "J003"},
+      {R"({"intent":{"distribution":{"00":0.5,"11":0.5},"nme":"bell"}})", "`nme` is not a field of an intent", "J020"},
+      {R"({"noise":{"readout":0.01},"mitigate":{"method":"readout","shotts":10}})", "mitigate: shotts: no such option",
+       "J008"},
+      {R"({"repair":{"max_iter":3}})", "`max_iter` is not a repair's choice", "J022"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = refusal_of(job(kBell, c.rest));
+    EXPECT_TRUE(got.starts_with(c.refusal_starts)) << c.rest << "\n" << got;
+    EXPECT_TRUE(got.ends_with(std::string("[") + c.code + "]")) << c.rest << "\n" << got;
+  }
+  // The route planner reads the contract, in its own words.
+  const Json with_contract = job(kBell, R"({"contract":{"budget":1}})");
+  const JobRequest typed(with_contract);
+  const auto& contract = typed.contract();
+  ASSERT_FALSE(contract.ok());
+  EXPECT_TRUE(contract.error().message.starts_with("contract: \"budget\" is no member of a contract"));
+  EXPECT_EQ(contract.error().code(), "J070");
+  // Null below the top counts as absent too, and a member sent on purpose
+  // inside a document the window reads is the window's.
+  for (const char* rest : {R"({"compile":{"levle":null}})", R"({"observables":[{"pauli":"Z0","cofe":null}]})",
+                           R"({"history":{"anything":{"at":"all"}}})"}) {
+    EXPECT_EQ(refusal_of(job(kBell, rest)), "read") << rest;
+  }
+}
+
+// A verifier's reading refuses what the form refuses, and reads a compile's
+// options and passes without compiling.
+TEST(ReadForm, TheCheckRefusesAsTheFormDoesAndCompilesNothing) {
+  for (const char* rest :
+       {R"({"compile":{"levle":2}})", R"({"compile":{"level":3}})", R"({"compile":{"passes":["nope"]}})",
+        R"({"shots":2000000})", R"({"dry_run":true})", R"({"observables":["W1"]})"}) {
+    const Json request = job(kBell, rest);
+    const JobRequest typed(request);
+    const Status checked = check_form(registry::builtins(), typed, false);
+    ASSERT_FALSE(checked.ok()) << rest;
+    EXPECT_EQ(checked.error().message, refusal_of(request)) << rest;
+  }
+  const Json compiled = job(kBell, R"({"shots":10,"compile":{"level":2,"basis":"standard"}})");
+  const JobRequest typed(compiled);
+  EXPECT_TRUE(check_form(registry::builtins(), typed, false).ok());
+  // Nothing was compiled: the request's own form, read once, is still unread.
+  EXPECT_EQ(typed.form_reads(false), 0u);
+}
+
+// A dry run asks for a plan without a run; a job here never is one, so it is
+// refused rather than run in full. false asks for the run.
+TEST(ReadForm, ADryRunIsRefusedAndFalseRuns) {
+  expect_refusals({
+      {job(kBell, R"({"dry_run":true})"),
+       "dry_run true: a job here runs in full or not at all; its plan without a run is what plan_job answers, so "
+       "leave dry_run out to run it [J003]"},
+      {job(kBell, R"({"dry_run":"yes"})"), "dry_run is true or false, not \"yes\" [J003]"},
+      {job(kBell, R"({"dry_run":1})"), "dry_run is true or false, not 1 [J003]"},
+      {job(kBell, R"({"dry_run":false})"), "read"},
+      {job(kBell, R"({"dry_run":null})"), "read"},
   });
 }
 

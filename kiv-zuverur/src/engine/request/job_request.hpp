@@ -184,6 +184,10 @@ class JobRequest {
 // a J code, as the JSON `read_form` does; the noise is the request's own
 // cached reading.
 FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole);
+// The same reading, refusing as `read_form` does, with the compile the
+// request asks for read (its options and passes) but not run: a verifier's
+// reading, which runs no work a request may ask for.
+Status check_form(const registry::Registry& registry, const JobRequest& request, bool whole);
 // Reads a request's "noise" against the registry's channels, as the JSON
 // `noise_in` does.
 Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const JobRequest& request);

@@ -457,6 +457,9 @@ class Elab {
   const Binding* lookup(std::string_view name) const;
   Binding* lookup_mut(std::string_view name);
   void bind(std::string name, Binding binding);
+  // A declared name is no word of the language (Q106); `what` names what is
+  // declared in the refusal.
+  Done not_reserved(const ast::Name& name, std::string_view what) const;
   Done check_name(const ast::Name& name, std::string_view what) const;
   Done declare_extern(const ast::Name& name, const std::optional<parser::ExternSignature>& signature,
                       const ast::Loc& at);
@@ -464,6 +467,8 @@ class Elab {
   void annotations(const ast::Stmt& stmt);
 
   // ---- Types and values (elab_types.cpp).
+  // The refusal of a `complex` whose parts are no floats, at its part's type.
+  Diagnostic complex_parts(const ast::Loc& part) const;
   R<Ty> ty(const ast::Type& written);
   R<std::optional<std::uint32_t>> width(const ast::Box<ast::Expr>& size, std::string_view word, std::uint32_t largest);
   std::uint64_t size_of(const Val& v) const;

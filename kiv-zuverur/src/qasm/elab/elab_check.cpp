@@ -266,8 +266,11 @@ class Checker {
         [&](const auto& k) -> Done {
           using T = std::decay_t<decltype(k)>;
           if constexpr (std::is_same_v<T, ast::Type::Complex>) {
-            if (k.inner) return type(*k.inner);
-            return Unit{};
+            if (!k.inner) return Unit{};
+            if (!std::holds_alternative<ast::Type::Float>(k.inner->kind)) {
+              return el_.complex_parts(k.inner_loc);
+            }
+            return type(*k.inner);
           } else if constexpr (std::is_same_v<T, ast::Type::Array>) {
             KIV_CHECK(type(*k.element));
             for (const ast::Expr& d : k.dims) KIV_CHECK(constant(d, "a size"));

@@ -137,6 +137,7 @@ Done bit_declaration(Elab& el, const ast::S::Declare& d, const ast::Type::Bit& b
     KIV_CHECK(el.bit_room(n, stmt.loc));
     bits = el.alloc_hidden(n);
   } else {
+    KIV_CHECK(el.not_reserved(d.name, "bit"));
     if (el.lookup(d.name.text)) return twice(el, d.name);
     KIV_CHECK(el.bit_room(n, stmt.loc));
     if (std::uint64_t{el.n_bits} + n > std::numeric_limits<std::uint32_t>::max()) {

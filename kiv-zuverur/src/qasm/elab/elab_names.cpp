@@ -28,11 +28,16 @@ void Elab::bind(std::string name, Binding binding) {
   scopes.back().insert_or_assign(std::move(name), std::move(binding));
 }
 
-Done Elab::check_name(const ast::Name& name, std::string_view what) const {
+Done Elab::not_reserved(const ast::Name& name, std::string_view what) const {
   if (lex::reserved_word(name.text)) {
     return fail("Q106", name.loc,
                 "`" + name.text + "` is a word of the language; give the " + std::string(what) + " another name");
   }
+  return Unit{};
+}
+
+Done Elab::check_name(const ast::Name& name, std::string_view what) const {
+  KIV_CHECK(not_reserved(name, what));
   // A gate's, subroutine's or callout's name holds in every scope.
   KIV_CHECK(not_a_gate_name(name, what));
   if (frames.empty()) {

@@ -43,6 +43,10 @@ Done float_width(const Elab& el, const std::optional<std::uint32_t>& w, const as
 
 }  // namespace
 
+Diagnostic Elab::complex_parts(const ast::Loc& part) const {
+  return fail("Q110", part, "a complex number's parts are floats: `complex[float[64]]`");
+}
+
 R<Ty> Elab::ty(const ast::Type& written) {
   using T = ast::Type;
   if (const auto* t = std::get_if<T::Bit>(&written.kind)) {
@@ -72,7 +76,7 @@ R<Ty> Elab::ty(const ast::Type& written) {
   if (const auto* t = std::get_if<T::Complex>(&written.kind)) {
     if (!t->inner) return Ty{Ty::Complex{}};
     const auto* inner = std::get_if<T::Float>(&t->inner->kind);
-    if (!inner) return Diagnostic("a complex number's parts are floats: `complex[float[64]]`", "Q110");
+    if (!inner) return complex_parts(t->inner_loc);
     KIV_TRY(const auto w, width(inner->size, "float", 128));
     KIV_CHECK(float_width(*this, w, inner->size));
     return Ty{Ty::Complex{w}};

@@ -176,6 +176,7 @@ struct Type {
   struct Stretch {};
   struct Complex {
     Box<Type> inner;
+    Loc inner_loc;  // the first token of `inner`, where a part that is no float is refused
   };
   struct Array {
     Box<Type> element;

@@ -570,6 +570,7 @@ Parsed<ast::Type> Parser::ty() {
   if (word == "complex") {
     T::Complex c;
     if (eat("[")) {
+      c.inner_loc = here_loc();
       KIV_TRY(T inner, nested_type());
       c.inner = std::move(inner);
       KIV_CHECK(expect("]"));
@@ -755,6 +756,17 @@ Parsed<ast::StmtKind> Parser::dispatch() {
       KIV_TRY(ast::Name gate_name, name());
       return call(std::move(mods), std::move(gate_name));
     }
+    // No gate takes a modifier's word for its name. Where the reading as a
+    // call of such a gate cannot go on past its first operand (`inv h q;`),
+    // the word begins a modifier that misses its `@`.
+    const lex::Token* after = peek(1);
+    const lex::Token* then = peek(2);
+    const auto then_symbol = then ? symbol_of(*then) : std::nullopt;
+    const bool operand_ends = then_symbol && (*then_symbol == ";" || *then_symbol == "," || *then_symbol == "[");
+    if (after && ident_of(*after) && !operand_ends) {
+      ++pos_;
+      return err("Q004", "expected `@`");
+    }
     return named();
   }
   if (word == "else") return err("Q005", "`else` with no `if` before it");
@@ -884,6 +896,12 @@ Parsed<ast::StmtKind> Parser::for_stmt() {
     }
   }
   KIV_TRY(node.var, name());
+  // A word of the language as the variable (`for in [0:3]`) is refused at
+  // that word, as the elaboration refuses it, not where `in` is missed.
+  if (!at_word("in") && lex::reserved_word(node.var.text)) {
+    pos_ -= 1;
+    return declared_name(gate_bodies_ > 0 ? "loop's variable" : "integer").error();
+  }
   if (!at_word("in")) return err("Q004", "expected `in` after `for " + node.var.text + "`");
   ++pos_;
   if (at_symbol("[")) {
@@ -1231,14 +1249,19 @@ Parsed<ast::StmtKind> Parser::gate(bool opaque) {
     KIV_CHECK(expect(";"));
     return ast::StmtKind{S::Opaque{std::move(n), std::move(params), std::move(qubits)}};
   }
-  KIV_TRY(ast::Body b, block());
-  return ast::StmtKind{S::Gate{std::move(n), std::move(params), std::move(qubits), std::move(b)}};
+  ++gate_bodies_;
+  Parsed<ast::Body> b = block();
+  --gate_bodies_;
+  if (!b.ok()) return std::move(b).error();
+  return ast::StmtKind{S::Gate{std::move(n), std::move(params), std::move(qubits), std::move(b).value()}};
 }
 
 Parsed<ast::StmtKind> Parser::def() {
   ++pos_;
   S::Def node;
-  KIV_TRY(node.name, name());
+  // `U`, `CX` and `gphase` are gates the language builds in: the elaboration
+  // refuses a subroutine of their names as it refuses one of any gate's.
+  KIV_TRY(node.name, at_word("U") || at_word("CX") || at_word("gphase") ? name() : declared_name("subroutine"));
   KIV_CHECK(expect("("));
   if (!eat(")")) {
     while (true) {
@@ -1246,7 +1269,7 @@ Parsed<ast::StmtKind> Parser::def() {
       if (at_word("qreg") || at_word("creg")) {
         const bool creg = at_word("creg");
         ++pos_;
-        KIV_TRY(arg.name, name());
+        KIV_TRY(arg.name, declared_name("argument"));
         KIV_TRY(ast::Box<Expr> sz, size());
         if (creg) {
           arg.kind = ast::ArgKind::Classical{ast::Type{ast::Type::Bit{std::move(sz)}}};
@@ -1256,7 +1279,7 @@ Parsed<ast::StmtKind> Parser::def() {
       } else if (at_word("qubit")) {
         ++pos_;
         KIV_TRY(ast::Box<Expr> sz, size());
-        KIV_TRY(arg.name, name());
+        KIV_TRY(arg.name, declared_name("argument"));
         arg.kind = ast::ArgKind::Qubit{std::move(sz)};
       } else if (at_word("readonly") || at_word("mutable")) {
         const bool is_mutable = at_word("mutable");
@@ -1266,7 +1289,7 @@ Parsed<ast::StmtKind> Parser::def() {
                                  std::string(is_mutable ? "mutable" : "readonly") + " array[int[8], 2] a`");
         }
         KIV_TRY(ast::Type type, ty());
-        KIV_TRY(arg.name, name());
+        KIV_TRY(arg.name, declared_name("argument"));
         arg.kind = ast::ArgKind::ArrayRef{std::move(type), is_mutable};
       } else {
         if (at_word("array")) {
@@ -1275,7 +1298,7 @@ Parsed<ast::StmtKind> Parser::def() {
                      "it, `mutable array[int[8], 2] a` may change it");
         }
         KIV_TRY(ast::Type type, ty());
-        KIV_TRY(arg.name, name());
+        KIV_TRY(arg.name, declared_name("argument"));
         arg.kind = ast::ArgKind::Classical{std::move(type)};
       }
       node.args.push_back(std::move(arg));
@@ -1294,12 +1317,14 @@ Parsed<ast::StmtKind> Parser::def() {
 
 Parsed<ast::StmtKind> Parser::extern_decl() {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, declared_name("extern"));
   KIV_CHECK(expect("("));
   std::size_t open = 1;
   bool argument_start = true;
   while (open > 0) {
-    if (at_end()) return err("Q003", "expected `)`");
+    // No argument's type holds a `;` or a brace: the list was left open
+    // before it, and the place to close it is here, not where the text ends.
+    if (at_end() || at_symbol(";") || at_symbol("{") || at_symbol("}")) return err("Q003", "expected `)`");
     // An array argument is a reference to the caller's array, `readonly`
     // or `mutable`; those two words mark nothing else.
     if (open == 1 && argument_start && at_word("array")) {

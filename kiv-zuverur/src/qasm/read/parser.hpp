@@ -203,6 +203,7 @@ class Parser {
   stream::Tokens* stream_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
+  std::size_t gate_bodies_ = 0;  // gate bodies open around the current point
   ast::LangVersion version_;
 };
 

@@ -8,7 +8,11 @@ test('a verified job, a job that does not verify and a landscape check keep what
   assert.equal(valid.valid, true);
   assert.deepEqual(valid.reasons, []);
   assert.match(valid.signer, /^did:key:/);
-  assert.deepEqual(readVerify(engineAnswer('verify_other_request')).value.reasons, ['digest_mismatch']);
+  // A result sealed under a request whose program does not read: the seal does not bind it, and
+  // the engine would refuse the request, in its own words.
+  const other = readVerify(engineAnswer('verify_other_request')).value;
+  assert.deepEqual(other.reasons, ['digest_mismatch', 'request_refused']);
+  assert.equal(other.request_refused.code, 'Q103');
   assert.equal(readVerify(engineAnswer('verify_landscape_example_run')).value.landscape.op, 'run');
 });
 

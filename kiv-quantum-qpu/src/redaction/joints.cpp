@@ -1,0 +1,212 @@
+#include "joints.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "escapes.hpp"
+
+namespace kiv_zuverur_qpu::redaction {
+
+namespace {
+
+// The content of one string value (inside its quotes) and where it stands.
+struct Value {
+  std::size_t from;
+  std::size_t to;
+  std::uint32_t place;
+};
+
+// What stands between two places' values when they are grouped: a
+// character of no encoding, no escape and no string, which every layer
+// keeps as it is.
+constexpr std::string_view kApart = "|";
+
+// Brackets nested deeper than this are counted, not followed.
+constexpr std::size_t kMostNesting = 512;
+
+// Names the places strings stand in: a place within a place by a member's
+// name, or by "[]" for any element of an array.
+class Places {
+ public:
+  std::uint32_t within(std::uint32_t parent, std::string_view step) {
+    // Two steps whose names hash alike would share a place: the strings of
+    // both are then joined together, which only reads more.
+    const std::uint64_t key = (static_cast<std::uint64_t>(parent) << 32) ^ std::hash<std::string_view>{}(step);
+    const auto [found, added] = ids_.try_emplace(key, static_cast<std::uint32_t>(ids_.size() + 1));
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, std::uint32_t> ids_;
+};
+
+// Where a quoted string that begins at `at` ends (its closing quote), read
+// as JSON reads one; none when no quote closes it on its line.
+std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      return i;
+    } else if (c == '\n' || c == '\r') {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Every string value of a text, with its place, read in one pass. Member
+// names are not values; a text that is not JSON still has its quoted
+// strings read as values at the places its brackets give.
+std::vector<Value> values_of(std::string_view text) {
+  struct Frame {
+    bool object;
+    bool expecting_name;
+    std::uint32_t place;  // the container's
+    std::uint32_t inner;  // the current member's, or any element's
+  };
+  Places places;
+  std::vector<Frame> frames;
+  std::size_t unfollowed = 0;
+  std::vector<Value> values;
+  const auto here = [&]() -> std::uint32_t { return frames.empty() ? 0 : frames.back().inner; };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    switch (text[at]) {
+      case '{':
+      case '[': {
+        if (frames.size() == kMostNesting) {
+          ++unfollowed;
+          break;
+        }
+        const std::uint32_t place = here();
+        const bool object = text[at] == '{';
+        frames.push_back(Frame{object, object, place, object ? place : places.within(place, "[]")});
+        break;
+      }
+      case '}':
+      case ']':
+        if (unfollowed > 0) {
+          --unfollowed;
+        } else if (!frames.empty()) {
+          frames.pop_back();
+        }
+        break;
+      case ',':
+        if (!frames.empty() && frames.back().object) frames.back().expecting_name = true;
+        break;
+      case ':':
+        if (!frames.empty() && frames.back().object) frames.back().expecting_name = false;
+        break;
+      case '"': {
+        const auto end = string_end(text, at);
+        if (!end) break;
+        if (!frames.empty() && frames.back().object && frames.back().expecting_name) {
+          Frame& frame = frames.back();
+          frame.inner = places.within(frame.place, text.substr(at + 1, *end - at - 1));
+          frame.expecting_name = false;
+        } else {
+          values.push_back(Value{at + 1, *end, here()});
+        }
+        at = *end;
+        break;
+      }
+      default: break;
+    }
+  }
+  return values;
+}
+
+// Whether each place's values stand together, one after another: grouping
+// them by place then changes nothing.
+bool places_together(const std::vector<Value>& values) {
+  std::unordered_map<std::uint32_t, std::size_t> last;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto [found, added] = last.try_emplace(values[i].place, i);
+    if (!added && found->second + 1 != i) return false;
+    found->second = i;
+  }
+  return true;
+}
+
+// The texts of a stream's "data:" fields ([from, to) of each), when the
+// text is a stream of events.
+std::vector<std::pair<std::size_t, std::size_t>> data_fields(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> fields;
+  for (std::size_t line = 0; line < text.size();) {
+    std::size_t end = text.find('\n', line);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view row = text.substr(line, end - line);
+    if (row.starts_with("data:")) {
+      std::size_t from = line + 5;
+      if (from < end && text[from] == ' ') ++from;
+      std::size_t to = end;
+      if (to > from && text[to - 1] == '\r') --to;
+      fields.emplace_back(from, to);
+    }
+    line = end + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<View> joined_strings(const View& view) {
+  const std::string_view text = view.bytes();
+  std::vector<View> layers;
+  if (text.find('"') != std::string_view::npos) {
+    const std::vector<Value> values = values_of(text);
+    const bool nested = std::any_of(values.begin(), values.end(), [&](const Value& v) {
+      return text.substr(v.from, v.to - v.from).find("\\\"") != std::string_view::npos;
+    });
+    if (values.size() >= 2 || nested) {
+      ViewBuilder in_order(view);
+      for (const Value& v : values) add_string_content(view, v.from, v.to, in_order);
+      layers.push_back(in_order.finish());
+    }
+    if (values.size() >= 2 && !places_together(values)) {
+      // Each place's values in the order they stand, the places in the
+      // order they first appear.
+      std::unordered_map<std::uint32_t, std::uint32_t> rank;
+      std::vector<std::uint32_t> ranks(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        ranks[i] = rank.try_emplace(values[i].place, static_cast<std::uint32_t>(rank.size())).first->second;
+      }
+      // Counted into their places' groups, each group in the order its
+      // values stand.
+      std::vector<std::size_t> starts(rank.size() + 1, 0);
+      for (const std::uint32_t r : ranks) ++starts[r + 1];
+      for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+      std::vector<Value> grouped(values.size());
+      std::vector<std::uint32_t> ranks_of_grouped(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        ranks_of_grouped[starts[ranks[i]]] = ranks[i];
+        grouped[starts[ranks[i]]++] = values[i];
+      }
+      // Between two places' values stands a character that stands for
+      // nothing in the text: a run goes on within one place's values only.
+      ViewBuilder by_place(view);
+      for (std::size_t i = 0; i < grouped.size(); ++i) {
+        if (i > 0 && ranks_of_grouped[i] != ranks_of_grouped[i - 1]) by_place.put_apart(kApart);
+        add_string_content(view, grouped[i].from, grouped[i].to, by_place);
+      }
+      layers.push_back(by_place.finish());
+    }
+  }
+  const auto fields = data_fields(text);
+  const bool plain = std::any_of(fields.begin(), fields.end(), [&](const auto& field) {
+    return field.first < field.second && text[field.first] != '{' && text[field.first] != '[';
+  });
+  if (fields.size() >= 2 && plain) {
+    ViewBuilder data(view);
+    for (const auto& [from, to] : fields) data.copy(from, to);
+    layers.push_back(data.finish());
+  }
+  return layers;
+}
+
+}  // namespace kiv_zuverur_qpu::redaction

@@ -1,0 +1,26 @@
+// The strings of a text read as the reader of the text will put them
+// together: a credential a server cuts in two may stand in two JSON strings
+// side by side, or in the same member of two events of a stream (the page
+// joins each "delta" of a chat answer to the one before). The strings are
+// found in any text, JSON or not (a stream's "data:" lines, JSON written
+// inside a message), by their quotes and the brackets around them.
+#pragma once
+
+#include <vector>
+
+#include "text_view.hpp"
+
+namespace kiv_zuverur_qpu::redaction {
+
+// The layers a view's strings make when joined, each only when it could
+// join a credential the view does not hold in one place: the values of
+// every string in the order they stand, their JSON escapes undone (also
+// what a single string holds when JSON text is written in it); the same
+// grouped by where each stands (the member names and array places around
+// it, whatever the array's index), so that the pieces of one member in
+// many events come together, each place's values kept apart from the next
+// place's by a character that stands for nothing; and the plain texts of a
+// stream's "data:" fields, one after another.
+std::vector<View> joined_strings(const View& view);
+
+}  // namespace kiv_zuverur_qpu::redaction

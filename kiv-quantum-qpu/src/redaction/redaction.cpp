@@ -1,0 +1,641 @@
+#include "redaction.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "character_forms.hpp"
+#include "encodings.hpp"
+#include "escapes.hpp"
+#include "hash.hpp"
+#include "joints.hpp"
+#include "json.hpp"
+#include "unicode.hpp"
+
+namespace kiv_zuverur_qpu::redaction {
+
+namespace {
+
+// ASCII letters in lower case and a blank as "+", as bytes are compared.
+constexpr std::array<unsigned char, 256> kFolded = [] {
+  std::array<unsigned char, 256> folded{};
+  for (std::size_t b = 0; b < 256; ++b) folded[b] = static_cast<unsigned char>(b);
+  for (std::size_t b = 'A'; b <= 'Z'; ++b) folded[b] = static_cast<unsigned char>(b - 'A' + 'a');
+  folded[' '] = '+';
+  return folded;
+}();
+
+unsigned char fold(char c) { return kFolded[static_cast<unsigned char>(c)]; }
+
+std::size_t start_key(char a, char b) { return (static_cast<std::size_t>(fold(a)) << 8) | fold(b); }
+
+}  // namespace
+
+// How deep a text is being read, layer by layer.
+struct Depth {
+  unsigned escapes = 0;
+  unsigned joins = 0;
+  unsigned encoded = 0;
+};
+
+// A run's text already read, by its digest.
+struct RunKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  bool operator==(const RunKey&) const = default;
+};
+struct RunKeyHash {
+  std::size_t operator()(const RunKey& key) const { return static_cast<std::size_t>(key.high ^ (key.low * 31)); }
+};
+namespace {
+
+const std::array<bool, 256>& encoding_alphabet(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Base64: return detail::kAlphabets.base64;
+    case Encoding::Base32: return detail::kAlphabets.base32;
+    case Encoding::Hex: return detail::kAlphabets.hex;
+  }
+  return detail::kAlphabets.base64;
+}
+
+// The bytes at either end of an encoded run's bytes that may be no text
+// when the rest is: a run read from a character before its own start, or
+// with characters of other text after it.
+constexpr std::size_t kMostStrayBytes = 4;
+
+// The extent of a run that could not be read to its end.
+constexpr std::size_t kUnmeasured = static_cast<std::size_t>(-1);
+
+// Runs this long are looked at for a period of at most kMostPeriod
+// characters; the characters a spelling of one byte of a credential may take
+// in the layers under a run, at most.
+constexpr std::size_t kLeastPeriodicRun = 4096;
+constexpr std::size_t kMostPeriod = 256;
+constexpr std::size_t kSpellingsPerByte = 256;
+
+// The shortest period of at most kMostPeriod characters with which the text
+// repeats itself to its end; 0 when it has none.
+std::size_t period_of(std::string_view text) {
+  for (std::size_t period = 1; period <= kMostPeriod && period < text.size(); ++period) {
+    if (text.substr(period) == text.substr(0, text.size() - period)) return period;
+  }
+  return 0;
+}
+
+// Runs shorter than this are read again rather than looked up.
+constexpr std::size_t kLeastRememberedRun = 64;
+
+// The bytes Latin-1 text is made of: printable ones, blanks and line breaks.
+constexpr std::array<std::uint8_t, 256> kLatin1Text = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    table[b] = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b >= 0xA0;
+  }
+  return table;
+}();
+
+// Bytes that read as Latin-1 text: mostly printable, with some past ASCII.
+bool reads_as_latin1(std::string_view bytes) {
+  std::size_t printable = 0;
+  unsigned beyond = 0;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    beyond |= b;
+    printable += kLatin1Text[b];
+  }
+  return (beyond & 0x80) != 0 && printable * 10 >= bytes.size() * 9;
+}
+
+// The controls text rarely holds: all but the tab and the line breaks.
+constexpr std::array<std::uint8_t, 256> kControls = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
+  table[0x7F] = 1;
+  return table;
+}();
+
+// Whether UTF-8 reads as text: one byte in twenty a control at most.
+bool reads_as_text(std::string_view bytes) {
+  std::size_t controls = 0;
+  for (const char c : bytes) controls += kControls[static_cast<unsigned char>(c)];
+  return controls * 20 <= bytes.size();
+}
+
+// Whether bytes hold a stretch of `fewest` base64 characters in a row:
+// every such stretch holds one of the places `fewest` apart, so most of a
+// text of other bytes is passed over without being read.
+bool may_hold_a_run(std::string_view bytes, std::size_t fewest) {
+  const auto& alphabet = detail::kAlphabets.base64;
+  const auto in = [&](std::size_t at) { return alphabet[static_cast<unsigned char>(bytes[at])]; };
+  for (std::size_t probe = fewest - 1; probe < bytes.size(); probe += fewest) {
+    if (!in(probe)) continue;
+    std::size_t from = probe;
+    while (from > 0 && in(from - 1)) --from;
+    std::size_t to = probe + 1;
+    while (to < bytes.size() && in(to)) ++to;
+    if (to - from >= fewest) return true;
+  }
+  return false;
+}
+
+// Which UTF-16 the bytes may be: many zero bytes in the odd places of
+// ASCII written little-endian, in the even ones big-endian.
+struct Utf16 {
+  bool little = false;
+  bool big = false;
+};
+Utf16 utf16_of(std::string_view bytes) {
+  std::size_t even = 0;
+  std::size_t odd = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    even += bytes[i] == '\0';
+    odd += bytes[i + 1] == '\0';
+  }
+  const std::size_t units = bytes.size() / 2;
+  return Utf16{odd * 4 >= units && units > 0, even * 4 >= units && units > 0};
+}
+
+}  // namespace
+
+std::size_t Credentials::add(std::string_view text, std::optional<std::size_t> head) {
+  if (text.size() < kLeastCredentialBytes) return text.size();
+  Needle needle{std::string(text), std::string(text), text.size()};
+  for (char& c : needle.folded) c = static_cast<char>(fold(c));
+  // A head counts only when its 16 bytes end between two characters.
+  if (head) {
+    needle.least = std::max(*head, kLeastCredentialBytes);
+  } else if (text.size() >= kHeadBytes &&
+             (text.size() == kHeadBytes ||
+              !kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(text[kHeadBytes])))) {
+    needle.least = kHeadBytes;
+  }
+  const std::size_t least = needle.least;
+  for (const Needle& held : needles_) {
+    if (held.folded == needle.folded) return least;
+  }
+  const std::size_t key = start_key(text[0], text[1]);
+  starts_[key >> 6] |= std::uint64_t{1} << (key & 63);
+  fewest_ = needles_.empty() ? needle.least : std::min(fewest_, needle.least);
+  longest_ = std::max(longest_, needle.folded.size());
+  needles_.push_back(std::move(needle));
+  return least;
+}
+
+Credentials::Credentials(const std::vector<std::string_view>& texts) {
+  for (const std::string_view text : texts) {
+    const std::size_t least = add(text, std::nullopt);
+    // The credential as its compatibility forms read it, for the layer that
+    // reads a text so; its head is the form of the credential's own head.
+    const std::string form = compatible_text(text);
+    if (form != text) {
+      add(form, least < text.size() ? compatible_text(text.substr(0, least)).size() : form.size());
+    }
+  }
+}
+
+// Reads one text in every layer, marking what spells a credential.
+class Finder {
+ public:
+  Finder(const Credentials& credentials, std::size_t text_bytes)
+      : credentials_(credentials),
+        fewest_(Fewest::for_bytes(credentials.fewest_)),
+        budget_(text_bytes * kWorkPerByte + kWorkBeyond) {}
+
+  // Marks the view and every layer under it; with no marks to keep,
+  // answers at the first trace.
+  // `strings`: whether the view's strings are to be joined (a layer of
+  // escapes undone whose text's strings were joined already holds none that
+  // those did not: it joins them only when an escape made new quotes).
+  bool scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings = true);
+
+ private:
+  // Calls `found(from, to)` for each place where `bytes` spell a credential
+  // as written; answers true as soon as `found` does.
+  template <class Found>
+  bool plain(std::string_view bytes, Found&& found);
+  // The same for each encoded run that holds one.
+  template <class Found>
+  bool runs(std::string_view bytes, Depth depth, Found&& found);
+  bool run_holds(std::string_view bytes, const Run& run, Depth depth);
+  // A run that holds a credential and goes on over breaks, without the
+  // lines at its end that add nothing to what it spells: the word after a
+  // wrapped header, say, is no part of it.
+  Run narrowed(std::string_view bytes, const Run& run, Depth depth);
+  // How many bytes of a credential the run spells at most, in any layer
+  // under it (kUnmeasured when a layer could not be read); 0 when none.
+  std::size_t reach_of(std::string_view bytes, const Run& run, Depth depth);
+  bool decoded_holds(std::string_view bytes, Depth depth);
+  // Takes `bytes` of work from the budget; false when it is spent.
+  bool charge(std::size_t bytes) {
+    if (bytes > budget_) {
+      budget_ = 0;
+      return false;
+    }
+    budget_ -= bytes;
+    return true;
+  }
+
+  const Credentials& credentials_;
+  const Fewest fewest_;
+  std::size_t budget_;
+  std::unordered_map<RunKey, bool, RunKeyHash> runs_read_;
+  std::vector<std::size_t> free_from_;
+  // While a run's extent is measured, every layer is read to its end, and
+  // `reach_` keeps the most bytes of a credential any trace spelled.
+  bool measuring_ = false;
+  std::size_t reach_ = 0;
+};
+
+template <class Found>
+bool Finder::plain(std::string_view bytes, Found&& found) {
+  const auto& needles = credentials_.needles_;
+  if (bytes.size() < credentials_.fewest_) return false;
+  free_from_.assign(needles.size(), 0);
+  const std::uint64_t* starts = credentials_.starts_.data();
+  const std::size_t last = bytes.size() - credentials_.fewest_;
+  for (std::size_t at = 0; at <= last; ++at) {
+    const std::size_t key = start_key(bytes[at], bytes[at + 1]);
+    if (((starts[key >> 6] >> (key & 63)) & 1) == 0) continue;
+    for (std::size_t n = 0; n < needles.size(); ++n) {
+      const Credentials::Needle& needle = needles[n];
+      if (at < free_from_[n] || bytes.size() - at < needle.least) continue;
+      const std::string_view folded = needle.folded;
+      std::size_t agreed = 0;
+      const std::size_t most = std::min(folded.size(), bytes.size() - at);
+      while (agreed < most && fold(bytes[at + agreed]) == static_cast<unsigned char>(folded[agreed])) ++agreed;
+      // A head counts in whole characters of the credential.
+      while (agreed < folded.size() && agreed > 0 &&
+             kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(needle.bytes[agreed]))) {
+        --agreed;
+      }
+      if (agreed < needle.least) continue;
+      free_from_[n] = at + agreed;
+      reach_ = std::max(reach_, agreed);
+      if (found(at, at + agreed)) return true;
+    }
+  }
+  return false;
+}
+
+template <class Found>
+bool Finder::runs(std::string_view bytes, Depth depth, Found&& found) {
+  bool stop = false;
+  each_run(bytes, fewest_, [&](const Run& run) {
+    if (stop) return true;
+    if (!run_holds(bytes, run, depth)) return false;
+    const Run held = run.characters > run.count ? narrowed(bytes, run, depth) : run;
+    stop = found(held.start, held.end);
+    return true;
+  });
+  return stop;
+}
+
+std::size_t Finder::reach_of(std::string_view bytes, const Run& run, Depth depth) {
+  const bool was_measuring = measuring_;
+  const std::size_t was_reach = reach_;
+  measuring_ = true;
+  reach_ = 0;
+  const bool held = run_holds(bytes, run, depth);
+  const std::size_t reach = held ? reach_ : 0;
+  measuring_ = was_measuring;
+  reach_ = was_reach;
+  return reach;
+}
+
+Run Finder::narrowed(std::string_view bytes, const Run& run, Depth depth) {
+  // The run's lines: its characters between the breaks it goes on over.
+  const auto& alphabet = encoding_alphabet(run.encoding);
+  const std::size_t characters_end = run.start + run.characters;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  for (std::size_t at = run.start; at < characters_end;) {
+    const std::size_t from = at;
+    while (at < characters_end && alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
+    lines.emplace_back(from, at);
+    while (at < characters_end && !alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
+  }
+  if (lines.size() < 2) return run;
+  const auto part = [&](std::size_t last) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i <= last; ++i) count += lines[i].second - lines[i].first;
+    const std::size_t end = lines[last].second;
+    return Run{run.encoding, run.start, end - run.start, last + 1 == lines.size() ? run.end : end, count};
+  };
+  // The lines from the first on that spell as much of the credential as
+  // the whole run does: the lines after them (the next line of a header
+  // written onto it) are no part of it. A run spells at least what any of
+  // its first lines do, so they are found by halving.
+  const std::size_t whole = reach_of(bytes, run, depth);
+  std::size_t low = 0;
+  std::size_t high = lines.size() - 1;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    const Run candidate = part(middle);
+    if (candidate.count >= fewest_.of(run.encoding) && reach_of(bytes, candidate, depth) >= whole) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return part(low);
+}
+
+bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
+  std::string_view characters = bytes.substr(run.start, run.characters);
+  std::size_t count = run.count;
+  // A run that repeats itself (a member's value over thousands of records,
+  // joined) holds what its first period and a credential's longest
+  // spelling after it hold.
+  if (characters.size() >= kLeastPeriodicRun) {
+    if (const std::size_t period = period_of(characters); period > 0) {
+      const std::size_t kept = std::min(characters.size(), 2 * period + kSpellingsPerByte * credentials_.longest_);
+      const auto& alphabet = encoding_alphabet(run.encoding);
+      characters = characters.substr(0, kept);
+      count = static_cast<std::size_t>(std::count_if(characters.begin(), characters.end(),
+                                                     [&](char c) { return alphabet[static_cast<unsigned char>(c)]; }));
+    }
+  }
+  std::optional<RunKey> key;
+  // A run's extent is not remembered, only whether it held one.
+  if (!measuring_ && run.characters >= kLeastRememberedRun) {
+    kiv_zuverur::hash::Blake3Hasher hasher;
+    hasher.update_u8(static_cast<std::uint8_t>(run.encoding)).update(characters);
+    const kiv_zuverur::hash::Digest digest = hasher.finish();
+    RunKey k{};
+    std::memcpy(&k.high, digest.data(), 8);
+    std::memcpy(&k.low, digest.data() + 8, 8);
+    if (const auto known = runs_read_.find(k); known != runs_read_.end()) return known->second;
+    key = k;
+  }
+  bool held = false;
+  if (depth.encoded >= kMostEncodedLevels) {
+    // Encoded this deep, it is not read: it may hold one.
+    held = true;
+    if (measuring_) reach_ = kUnmeasured;
+  } else {
+    Depth below = depth;
+    ++below.encoded;
+    std::string decoded;
+    const std::size_t need = fewest_.of(run.encoding);
+    for (std::size_t skip = 0; skip < alignments(run.encoding) && count >= skip + need; ++skip) {
+      decoded.clear();
+      decode(run.encoding, characters, skip, decoded);
+      if (!charge(decoded.size())) {
+        if (measuring_) reach_ = kUnmeasured;
+        held = true;
+        break;
+      }
+      if (decoded_holds(decoded, below)) {
+        held = true;
+        break;
+      }
+    }
+  }
+  if (key) runs_read_.emplace(*key, held);
+  return held;
+}
+
+bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
+  if (bytes.size() < credentials_.fewest_) return false;
+  const auto stop = [this](std::size_t, std::size_t) { return !measuring_; };
+  if (plain(bytes, stop)) return true;
+  // Text, or text with a few bytes at either end that are no UTF-8: the
+  // bits of characters written onto the run before or after it.
+  for (std::size_t from = 0; from <= kMostStrayBytes && from < bytes.size(); ++from) {
+    if (kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(bytes[from]))) continue;
+    const auto invalid = kiv_zuverur::unicode::first_invalid(bytes.substr(from));
+    const std::size_t to = invalid ? from + *invalid : bytes.size();
+    if (bytes.size() - to > kMostStrayBytes) continue;
+    if (to - from < credentials_.fewest_) break;
+    // Bytes that only happen to be UTF-8 (most of a run read from the wrong
+    // character) hold controls that text does not; they are read as bytes.
+    const std::string_view text = bytes.substr(from, to - from);
+    if (!reads_as_text(text)) break;
+    return scan(View::of(text), depth, nullptr);
+  }
+  const View read = View::of(bytes);
+  // Bytes that are no UTF-8: another encoding's text, or bytes that may
+  // carry an encoded run of their own.
+  if (reads_as_latin1(bytes)) {
+    const View latin1 = latin1_read(read);
+    if (!charge(latin1.size()) || scan(latin1, depth, nullptr)) return true;
+  }
+  const Utf16 utf16 = utf16_of(bytes);
+  for (const bool little : {true, false}) {
+    if (!(little ? utf16.little : utf16.big)) continue;
+    const View wide = utf16_read(read, little);
+    if (!charge(wide.size()) || scan(wide, depth, nullptr)) return true;
+  }
+  // An encoded run inside other bytes stands there in one piece.
+  return may_hold_a_run(bytes, fewest_.base64) && runs(bytes, depth, stop);
+}
+
+bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
+  // With marks to keep, every trace is marked and the answer is whether any
+  // was; without, the first trace answers.
+  const bool first_answers = marks == nullptr && !measuring_;
+  bool found = false;
+  const auto note = [&](const View& in, std::size_t from, std::size_t to) {
+    found = true;
+    if (marks != nullptr) in.spell(from, to, *marks);
+    return first_answers;
+  };
+  const auto here = [&](std::size_t from, std::size_t to) { return note(view, from, to); };
+  // What cannot be read further, within the depths and the budget, is
+  // taken to hold a credential: the whole view goes.
+  const auto unread = [&] {
+    if (measuring_) reach_ = kUnmeasured;
+    return note(view, 0, view.size());
+  };
+  // A layer under this one read whole.
+  const auto below = [&](const View& layer, Depth deeper, bool its_strings) {
+    if (!scan(layer, deeper, marks, its_strings)) return false;
+    found = true;
+    return first_answers;
+  };
+
+  if (plain(view.bytes(), here)) return true;
+  if (runs(view.bytes(), depth, here)) return true;
+
+  const std::vector<View> joined = strings ? joined_strings(view) : std::vector<View>{};
+  if (auto undone = unescaped(view)) {
+    Depth deeper = depth;
+    ++deeper.escapes;
+    const bool its_strings = undone->new_quotes || (strings && joined.empty());
+    if (depth.escapes >= kMostEscapeLevels || !charge(undone->view.size()) ? unread()
+                                                                           : below(undone->view, deeper, its_strings)) {
+      return true;
+    }
+  }
+  if (auto forms = compatible(view)) {
+    const auto there = [&](std::size_t from, std::size_t to) { return note(*forms, from, to); };
+    if (!charge(forms->size()) ? unread() : plain(forms->bytes(), there)) return true;
+  }
+  if (auto latin1 = latin1_undone(view)) {
+    const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };
+    if (!charge(latin1->size()) ? unread() : plain(latin1->bytes(), there)) return true;
+  }
+  for (const View& layer : joined) {
+    Depth deeper = depth;
+    ++deeper.joins;
+    if (depth.joins >= kMostJoinLevels || !charge(layer.size()) ? unread() : below(layer, deeper, true)) return true;
+  }
+  return found;
+}
+
+namespace {
+
+// The spans sorted, those that touch or overlap joined.
+std::vector<Span> merged(std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  std::vector<Span> out;
+  for (const Span& span : spans) add_span(out, span);
+  return out;
+}
+
+bool is_structural(char c) {
+  return c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',' || c == ' ' || c == '\t' || c == '\n' ||
+         c == '\r';
+}
+
+// A span widened to whole UTF-8 characters.
+Span whole_characters(std::string_view text, Span span) {
+  while (span.start > 0 && kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(text[span.start]))) {
+    --span.start;
+  }
+  while (span.end < text.size() && kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(text[span.end]))) {
+    ++span.end;
+  }
+  return span;
+}
+
+// The content [from, to) of one JSON string with the parts of `traces`
+// inside it replaced, each widened to the escapes it reaches into.
+void replace_in_string(std::string_view text, std::size_t from, std::size_t to, const std::vector<Span>& traces,
+                       std::size_t first, std::string& out) {
+  std::vector<Span> parts;
+  for (std::size_t t = first; t < traces.size() && traces[t].start < to; ++t) {
+    const std::size_t a = std::max<std::size_t>(traces[t].start, from);
+    const std::size_t b = std::min<std::size_t>(traces[t].end, to);
+    if (a < b) parts.push_back(Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+  }
+  if (parts.empty()) {
+    out.append(text.substr(from, to - from));
+    return;
+  }
+  // Where each escape of the string begins and ends.
+  std::vector<Span> escapes;
+  for (std::size_t i = from; i < to; ++i) {
+    if (text[i] != '\\') continue;
+    const std::size_t length = i + 1 < to && text[i + 1] == 'u' ? 6 : 2;
+    escapes.push_back(Span{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(std::min(i + length, to))});
+    i += length - 1;
+  }
+  std::vector<Span> widened;
+  for (Span part : parts) {
+    for (const Span& escape : escapes) {
+      if (escape.start < part.start && part.start < escape.end) part.start = escape.start;
+      if (escape.start < part.end && part.end < escape.end) part.end = escape.end;
+    }
+    add_span(widened, whole_characters(text, part));
+  }
+  std::size_t kept = from;
+  for (const Span& part : widened) {
+    out.append(text.substr(kept, part.start - kept));
+    out.append(kRedacted);
+    kept = part.end;
+  }
+  out.append(text.substr(kept, to - kept));
+}
+
+std::string json_replaced(std::string_view text, const std::vector<Span>& traces) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t first = 0;  // the first trace that may still reach the text read
+  const auto touched = [&](std::size_t from, std::size_t to) {
+    while (first < traces.size() && traces[first].end <= from) ++first;
+    return first < traces.size() && traces[first].start < to;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '"') {
+      std::size_t end = at + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end, text.size());
+      out += '"';
+      if (touched(at + 1, end)) {
+        replace_in_string(text, at + 1, end, traces, first, out);
+      } else {
+        out.append(text.substr(at + 1, end - at - 1));
+      }
+      if (end < text.size()) out += '"';
+      at = end + 1;
+    } else if (is_structural(c)) {
+      out += c;
+      ++at;
+    } else {
+      std::size_t end = at;
+      while (end < text.size() && !is_structural(text[end]) && text[end] != '"') ++end;
+      if (touched(at, end)) {
+        out += '"';
+        out.append(kRedacted);
+        out += '"';
+      } else {
+        out.append(text.substr(at, end - at));
+      }
+      at = end;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Span> traces(std::string_view text, const Credentials& credentials) {
+  if (credentials.empty() || text.size() < kLeastCredentialBytes) return {};
+  if (text.size() > kMostViewBytes) return {Span{0, static_cast<std::uint32_t>(kMostViewBytes)}};
+  const View view = View::of(text);
+  Finder finder(credentials, text.size());
+  std::vector<Span> marks;
+  finder.scan(view, Depth{}, &marks);
+  return merged(std::move(marks));
+}
+
+bool holds(std::string_view text, const Credentials& credentials) {
+  if (credentials.empty() || text.size() < kLeastCredentialBytes) return false;
+  if (text.size() > kMostViewBytes) return true;
+  Finder finder(credentials, text.size());
+  return finder.scan(View::of(text), Depth{}, nullptr);
+}
+
+std::string replaced(std::string_view text, const std::vector<Span>& traces) {
+  if (traces.empty()) return std::string(text);
+  if (text.size() > kMostViewBytes) return std::string(kRedacted);
+  if (kiv_zuverur::json::read(text).ok()) return json_replaced(text, traces);
+  return replaced_plainly(text, traces);
+}
+
+std::string replaced_plainly(std::string_view text, const std::vector<Span>& traces) {
+  std::string out;
+  std::size_t kept = 0;
+  for (const Span& trace : traces) {
+    const Span span = whole_characters(text, trace);
+    if (span.start < kept) {
+      kept = std::max<std::size_t>(kept, span.end);
+      continue;
+    }
+    out.append(text.substr(kept, span.start - kept));
+    out.append(kRedacted);
+    kept = span.end;
+  }
+  out.append(text.substr(kept));
+  return out;
+}
+
+std::string redacted(std::string_view text, const Credentials& credentials) {
+  return replaced(text, traces(text, credentials));
+}
+
+}  // namespace kiv_zuverur_qpu::redaction

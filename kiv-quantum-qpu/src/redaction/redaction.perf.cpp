@@ -1,0 +1,138 @@
+// What removing a target's credentials costs a provider's or model server's
+// text: every such text passes through it before anything is shown, stored
+// or sealed, and a model server's answer of up to 10 MiB does too. Three
+// credentials (a key, an access key id and a secret, as a cloud target holds
+// them) over texts that hold none of them, each reading like one kind of
+// answer, and over one that echoes them:
+//
+// - compact JSON; the same echoing each credential every 4 KiB in a few
+//   wrappings (base64 of the \/ spelling, hex, Basic over user:\u…);
+// - JSON laid out on indented lines with JSON text inside its strings
+//   (line breaks and escapes everywhere, as an error page has them);
+// - a text that is escapes only (JSON, percent and HTML, nested);
+// - one long base64 string of random bytes in a JSON answer (an image or a
+//   result file sent inline): one run read at four alignments;
+// - a chat answer streamed as events of a few words each: the strings
+//   joined in order and by member;
+// - prose with quotes, accents and full-width letters;
+// - a hostile text of layers nested as deep as they are read (base64 of
+//   base64 of escaped JSON, percent of percent, entities), none holding a
+//   credential, so that every layer is read to its end.
+//
+// Each kind is read in every layer its text carries; the work is bounded by
+// kWorkPerByte times the text's length, so a text's cost grows with its
+// length whatever it holds. Figures are in this folder's README: 10 MiB in
+// 0.15 to 0.5 s for every kind an answer takes, 1.1 s for the hostile one.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "redaction.hpp"
+#include "wrappings.test.hpp"
+
+namespace kiv_zuverur_qpu::redaction {
+namespace {
+
+namespace wrap = kiv_zuverur_qpu::testing::wrap;
+
+const std::vector<std::string_view> kSecrets = {"Zq7-SECRET tok/en+9=X!", "AKIAEXAMPLEKEY0001",
+                                                "wJalrXUtnFEMI/K7MDENG+bPxRfiCY"};
+
+enum Text : std::int64_t {
+  kCompact = 0,
+  kEchoing = 1,
+  kPretty = 2,
+  kEscaped = 3,
+  kBlob = 4,
+  kStream = 5,
+  kProse = 6,
+  kHostile = 7,
+};
+
+// The same bytes on every run: SplitMix64.
+std::string random_bytes(std::size_t n) {
+  std::string out(n, '\0');
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (std::size_t i = 0; i < n; ++i) {
+    state += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    out[i] = static_cast<char>((z ^ (z >> 31)) & 0xFF);
+  }
+  return out;
+}
+
+// Text of about `bytes` bytes of the kind.
+std::string answer_text(std::size_t bytes, Text kind) {
+  std::string text;
+  const std::string piece = R"({"id":"job-0001","status":"done","note":"queued on device lab-7 at 12:00"},)";
+  const std::string echoed = R"({"echo":")" + wrap::base64(wrap::json_string(std::string(kSecrets[0]))) + " " +
+                             wrap::hex(std::string(kSecrets[1])) + " Basic " +
+                             wrap::base64("u:" + wrap::json_unicode(std::string(kSecrets[2]))) + R"("},)";
+  const std::string pretty =
+      "{\r\n  \"id\": \"job-0001\",\r\n  \"status\": \"done\",\r\n  \"body\": \"{\\\"url\\\":\\\"https:\\/\\/lab.test\\/v1\\\"}\"\r\n},\r\n";
+  const std::string escaped = R"(\u0071\u0075\u0065%75%65\/\u0064+&#x71;&amp;%2541)";
+  const std::string prose =
+      "The \"Bell pair\" ran on lab-7: caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9, \xEF\xBC\xA6\xEF\xBC\xB5\xEF\xBC\xAC"
+      "\xEF\xBC\xAC width; counts 00 and 11 agree.\n";
+  std::string hostile;
+  {
+    const std::string inner = R"({"note":"nothing secret at all \/ here","n":1})";
+    hostile = wrap::base64(wrap::base64(wrap::json_string(inner))) + " " +
+              wrap::each_byte(wrap::each_byte("no credential here", "%%%02x"), "%%%02X") + " " +
+              wrap::each_byte("plain words", "&#x%02x;") + " " + wrap::hex(wrap::base64(inner)) + "\n";
+  }
+  switch (kind) {
+    case kBlob: return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
+    case kStream:
+      for (int i = 0; text.size() < bytes; ++i) {
+        text +=
+            "data: {\"id\":\"chatcmpl-1\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
+            "\"delta\":{\"content\":\"word " +
+            std::to_string(i) + " \"}}]}\n\n";
+      }
+      return text;
+    default: break;
+  }
+  while (text.size() < bytes) {
+    switch (kind) {
+      case kCompact: text += piece; break;
+      case kEchoing: text += text.size() % 4096 < piece.size() ? echoed : piece; break;
+      case kPretty: text += pretty; break;
+      case kEscaped: text += escaped; break;
+      case kProse: text += prose; break;
+      case kHostile: text += hostile; break;
+      default: break;
+    }
+  }
+  return text;
+}
+
+void BM_Redacted(benchmark::State& state) {
+  const std::string text = answer_text(static_cast<std::size_t>(state.range(0)), static_cast<Text>(state.range(1)));
+  const Credentials credentials(kSecrets);
+  for (auto _ : state) {
+    std::string out = redacted(text, credentials);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Redacted)
+    ->Args({4 << 10, kCompact})
+    ->Args({1 << 20, kCompact})
+    ->Args({1 << 20, kEchoing})
+    ->Args({10 << 20, kCompact})
+    ->Args({10 << 20, kEchoing})
+    ->Args({10 << 20, kPretty})
+    ->Args({10 << 20, kEscaped})
+    ->Args({10 << 20, kBlob})
+    ->Args({10 << 20, kStream})
+    ->Args({10 << 20, kProse})
+    ->Args({10 << 20, kHostile})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kiv_zuverur_qpu::redaction

@@ -1,0 +1,197 @@
+#include "redaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json.hpp"
+#include "wrappings.test.hpp"
+
+namespace kiv_zuverur_qpu::redaction {
+namespace {
+
+namespace wrap = kiv_zuverur_qpu::testing::wrap;
+
+const std::string kGone = "\xE2\x80\xA6";
+// A credential with a blank, a slash, a plus and an equals sign in it, and
+// letters of both cases: every escape has something to do.
+const std::string kKey = "Zq7-SECRET tok/en+9=X!";
+
+std::string redact(std::string_view text, const std::string& key = kKey) { return redacted(text, Credentials({key})); }
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+// Every layer a text may carry, alone and one inside another: the
+// credential is found under all of them. A layer that only spells
+// characters loses the characters that spell it; an encoded run holding it,
+// however deep, goes whole.
+TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
+  const std::string k = kKey;
+  const std::string json = R"({"token":")" + wrap::json_string(k) + R"("})";
+  const std::string accented = "cl\xC3\xA9-SECRET-42";
+  const std::vector<Case> cases = {
+      {"as written", "a " + k + " b", "a " + kGone + " b"},
+      {"other letter case", "a ZQ7-secret TOK/EN+9=x! b", "a " + kGone + " b"},
+      {"\\/", "a " + wrap::json_string(k) + " b", "a " + kGone + " b"},
+      {"\\u of every character", "a " + wrap::json_unicode(k) + " b", "a " + kGone + " b"},
+      // A JSON text inside a string inside a string inside a string.
+      {"three deep", "a " + wrap::json_string(wrap::json_string(wrap::json_string(k))) + " b", "a " + kGone + " b"},
+      {"percent", "q=" + wrap::each_byte(k, "%%%02X") + "&r", "q=" + kGone + "&r"},
+      {"percent of percent", "q=" + wrap::each_byte(wrap::each_byte(k, "%%%02x"), "%%%02X") + "&r",
+       "q=" + kGone + "&r"},
+      {"plus for blank", "q=Zq7-SECRET+tok%2Fen%2B9%3DX%21&r", "q=" + kGone + "&r"},
+      {"HTML hex entities", "<p>" + wrap::each_byte(k, "&#x%02x;") + "</p>", "<p>" + kGone + "</p>"},
+      {"HTML decimal entities", "<p>" + wrap::each_byte(k, "&#%d;") + "</p>", "<p>" + kGone + "</p>"},
+      {"HTML named entities", "<p>Zq7-SECRET tok&sol;en&plus;9&equals;X&excl;</p>", "<p>" + kGone + "</p>"},
+      {"\\x escapes", "a " + wrap::each_byte(k, "\\x%02x") + " b", "a " + kGone + " b"},
+      {"\\u{} escapes", "a " + wrap::each_byte(k, "\\u{%x}") + " b", "a " + kGone + " b"},
+      {"an entity inside a JSON escape", "a Zq7-SECRET tok\\u0026#47;en+9=X! b", "a " + kGone + " b"},
+      {"full-width letters", "a " + wrap::full_width(k) + " b", "a " + kGone + " b"},
+      {"wrapped and indented", "a Zq7-SEC\r\n    RET tok/en+9=X! b", "a " + kGone + " b"},
+      {"zero-width characters",
+       "a Zq7-\xE2\x80\x8BSECRET tok/\xC2\xAD"
+       "en+9=X! b",
+       "a " + kGone + " b"},
+      {"base64", "a " + wrap::base64(k) + " b", "a " + kGone + " b"},
+      {"base64url", "a " + wrap::base64url(k) + " b", "a " + kGone + " b"},
+      {"base64 written after other characters", "a v1/" + wrap::base64("xy" + k) + " b", "a " + kGone + " b"},
+      {"Basic of user:credential", "Authorization: Basic " + wrap::base64("kiv:" + k), "Authorization: Basic " + kGone},
+      {"Basic over the \\u spelling", "Basic " + wrap::base64("kiv:" + wrap::json_unicode(k)), "Basic " + kGone},
+      {"base64 of the \\/ spelling", "a " + wrap::base64(wrap::json_string(k)) + " b", "a " + kGone + " b"},
+      {"base64 of JSON text", "a " + wrap::base64(json) + " b", "a " + kGone + " b"},
+      {"a token of three dotted parts", "t=eyJhbGciOiJub25lIn0." + wrap::base64url(json) + ".c2ln",
+       "t=eyJhbGciOiJub25lIn0." + kGone + ".c2ln"},
+      {"base64 of base64", "a " + wrap::base64(wrap::base64(k)) + " b", "a " + kGone + " b"},
+      {"base64, percent-encoded", "a=" + wrap::each_byte(wrap::base64(k), "%%%02X") + "&", "a=" + kGone + "&"},
+      {"base64 wrapped at a line's end",
+       "a " + wrap::base64(k).substr(0, 12) + "\r\n  " + wrap::base64(k).substr(12) + " b", "a " + kGone + " b"},
+      {"base64 of UTF-16", "a " + wrap::base64(wrap::utf16le(k)) + " b", "a " + kGone + " b"},
+      {"base32", "a " + wrap::base32(k) + " b", "a " + kGone + " b"},
+      {"base32 in lower case", "a " + lowered(wrap::base32(k)) + " b", "a " + kGone + " b"},
+      {"hex", "a " + wrap::hex(k) + " b", "a " + kGone + " b"},
+      {"hex in capitals, after another digit", "a 0x7" + wrap::hex(k, true) + " b", "a 0x" + kGone + " b"},
+      {"hex of base64", "a " + wrap::hex(wrap::base64(k)) + " b", "a " + kGone + " b"},
+      {"base32 of JSON text", "a " + wrap::base32(json) + " b", "a " + kGone + " b"},
+      {"a cut-off head of 20 bytes in base64", "a " + wrap::base64(k.substr(0, 20)) + " b", "a " + kGone + " b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name << ": " << c.text;
+  // A credential past ASCII, written as UTF-8 read as Latin-1, alone or
+  // JSON-escaped as such.
+  EXPECT_EQ(redact("a " + wrap::latin1_misread(accented) + " b", accented), "a " + kGone + " b");
+  EXPECT_EQ(redact("a cl\\u00c3\\u00a9-SECRET-42 b", accented), "a " + kGone + " b");
+  EXPECT_EQ(redact("a CL\xC3\x89-secret-42 b", accented), "a " + kGone + " b");
+}
+
+// A credential a server cut in two: two strings side by side, one member of
+// two stream events, JSON text in a string, base64 over two events. Each
+// piece goes where it stands, and the text keeps its form.
+TEST(Redaction, ACredentialCutOverStringsOrEventsGoesFromEachPiece) {
+  const std::string k = kKey;
+  const std::string b = wrap::base64("kiv:" + k);
+  const auto event = [](const std::string& piece) {
+    return "data: {\"id\":\"c1\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + piece + "\"}}]}\n\n";
+  };
+  const std::vector<Case> cases = {
+      {"two strings of an array", R"(["x Zq7-SEC","RET tok\/en+9=X! y"])", "[\"x " + kGone + "\",\"" + kGone + " y\"]"},
+      {"two members", R"({"a":"Zq7-SECRET t","b":"ok/en+9=X!"})", "{\"a\":\"" + kGone + "\",\"b\":\"" + kGone + "\"}"},
+      {"two stream events", event("your key is Zq7-SECRE") + event("T tok/en+9=X!.") + "data: [DONE]\n\n",
+       event("your key is " + kGone) + event(kGone + ".") + "data: [DONE]\n\n"},
+      {"three stream events, escaped", event("Zq7-SE") + event("CRET tok\\/en") + event("+9=X!"),
+       event(kGone) + event(kGone) + event(kGone)},
+      {"base64 over two events", event(b.substr(0, 10)) + event(b.substr(10)), event(kGone) + event(kGone)},
+      {"plain events", "data: Zq7-SECRET\n\ndata:  tok/en+9=X!\n\n", "data: " + kGone + "\n\ndata: " + kGone + "\n\n"},
+      {"JSON text inside a string", R"({"body":"{\"a\":\"Zq7-SECRET \",\"b\":\"tok\\\/en+9=X!\"}"})",
+       "{\"body\":\"{\\\"a\\\":\\\"" + kGone + "\\\",\\\"b\\\":\\\"" + kGone + "\\\"}\"}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name << ": " << c.text;
+}
+
+// A text that reads as JSON still reads after: a credential standing as a
+// number becomes the string "…", a trace that reaches into an escape takes
+// the escape whole, and the brackets and quotes stay.
+TEST(Redaction, JsonTextStaysJson) {
+  const std::string digits = "31415926535897932384";
+  const std::vector<Case> cases = {
+      {"a number", R"({"n":31415926535897932384,"m":2})", R"({"n":")" + kGone + R"(","m":2})"},
+      {"a head reaching into an escape", R"(["x3141592653589793\u0032384"])", "[\"x" + kGone + "\"]"},
+      {"the credential's own quotes", "[\"31415926535897932384\"]", "[\"" + kGone + "\"]"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = redact(c.text, digits);
+    EXPECT_EQ(out, c.expected) << c.name;
+    EXPECT_TRUE(kiv_zuverur::json::read(out).ok()) << c.name << ": " << out;
+  }
+}
+
+// What is not the credential stays: a short piece, other base64, the next
+// word after a wrapped header, base64 that shares a few characters.
+TEST(Redaction, WhatIsNotTheCredentialStays) {
+  const std::string k = kKey;
+  const std::vector<Case> cases = {
+      {"a piece of 15 bytes", "a " + k.substr(0, 15) + " b", "a " + k.substr(0, 15) + " b"},
+      {"other base64", "a " + wrap::base64("another text entirely") + " b",
+       "a " + wrap::base64("another text entirely") + " b"},
+      {"the next line of a header", "Basic " + wrap::base64("u:" + k) + "\r\nServer: lab",
+       "Basic " + kGone + "\r\nServer: lab"},
+      {"a blank where the credential has none", "Zq7-SECRETtok/en+9=X!", "Zq7-SECRETtok/en+9=X!"},
+      {"an escape that reads as none", R"(bad \u00zz \ud83d %G1 &#xZZ; x)", R"(bad \u00zz \ud83d %G1 &#xZZ; x)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name;
+  // Credentials under 4 bytes are never looked for.
+  EXPECT_EQ(redact("abc abc", "abc"), "abc abc");
+  EXPECT_EQ(redact("a abcd b", "abcd"), "a " + kGone + " b");
+}
+
+// Layers nested past what is read, or more work than a text's share, are
+// not read further: what is left unread goes whole rather than being shown.
+TEST(Redaction, LayersPastTheirDepthGoWhole) {
+  std::string deep = kKey;
+  for (unsigned i = 0; i <= kMostEncodedLevels + 1; ++i) deep = wrap::base64(deep);
+  EXPECT_EQ(redact("a " + deep + " b"), "a " + kGone + " b");
+  std::string escaped = kKey;
+  for (unsigned i = 0; i <= kMostEscapeLevels + 1; ++i) escaped = wrap::json_string(escaped) + "\\/";
+  EXPECT_EQ(redact(escaped), kGone);
+  // Within the depths, other text nested as deep is left as it is.
+  std::string other = "nothing secret here at all";
+  for (unsigned i = 0; i + 1 < kMostEncodedLevels; ++i) other = wrap::base64(other);
+  EXPECT_EQ(redact("a " + other + " b"), "a " + other + " b");
+}
+
+// Several credentials at once, one inside another's encoding, and a large
+// text with a credential at its end: each is found, and a text holding none
+// comes back as it was.
+TEST(Redaction, ManyCredentialsOverALargeText) {
+  const Credentials credentials({"AKIAEXAMPLEKEY0001", "wJalrXUtnFEMI/K7MDENG+bPxRfiCY", kKey});
+  std::string text;
+  while (text.size() < (256u << 10)) text += R"({"id":"job-0001","note":"queued on lab-7 \u00e9 \/v1","n":12},)";
+  EXPECT_EQ(redacted(text, credentials), text);
+  const std::string echoed =
+      text + wrap::base64("AKIAEXAMPLEKEY0001:wJalrXUtnFEMI/K7MDENG+bPxRfiCY") + " " + wrap::hex(kKey);
+  EXPECT_EQ(redacted(echoed, credentials), text + kGone + " " + kGone);
+  EXPECT_TRUE(holds(echoed, credentials));
+  EXPECT_FALSE(holds(text, credentials));
+  // A run that repeats itself, a credential's encoding among its periods or
+  // not, is read by its first periods: found, or left as it is.
+  std::string repeated;
+  for (int i = 0; i < 2000; ++i) repeated += wrap::base64url(kKey);
+  EXPECT_EQ(redacted("a " + repeated + " b", credentials), "a " + kGone + " b");
+  std::string ids = "[";
+  for (int i = 0; i < 5000; ++i) ids += R"({"id":"job-0001","kind":"done"},)";
+  ids += R"({"id":")" + wrap::base64(kKey).substr(0, 12) + R"(","kind":")" + wrap::base64(kKey).substr(12) + R"("}])";
+  EXPECT_EQ(redacted(ids.substr(0, ids.rfind(R"({"id":")")) + "{}]", credentials),
+            ids.substr(0, ids.rfind(R"({"id":")")) + "{}]");
+  EXPECT_TRUE(holds(ids, credentials));
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_qpu::redaction

@@ -1,0 +1,125 @@
+// How a hostile service may wrap a credential before it writes it back:
+// encoders written here, apart from the redactor's readers, for the tests of
+// the redactor and of every place a provider's or model server's text
+// reaches.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engine/formats/base64.hpp"
+
+namespace kiv_zuverur_qpu::testing::wrap {
+
+inline std::string base64(std::string_view bytes) { return kiv_zuverur::engine::formats::encode_base64(bytes); }
+
+// The alphabet for addresses, without padding.
+inline std::string base64url(std::string_view bytes) {
+  std::string out = base64(bytes);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return out;
+}
+
+// RFC 4648 base32, padded.
+inline std::string base32(std::string_view bytes) {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  std::string out;
+  std::uint64_t bits = 0;
+  int held = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    held += 8;
+    while (held >= 5) {
+      held -= 5;
+      out += kAlphabet[(bits >> held) & 31];
+    }
+  }
+  if (held > 0) out += kAlphabet[(bits << (5 - held)) & 31];
+  while (out.size() % 8 != 0) out += '=';
+  return out;
+}
+
+inline std::string hex(std::string_view bytes, bool upper = false) {
+  std::string out;
+  for (const char c : bytes) {
+    char two[3];
+    std::snprintf(two, sizeof two, upper ? "%02X" : "%02x", static_cast<unsigned char>(c));
+    out += two;
+  }
+  return out;
+}
+
+// Each byte written with `format` ("%%%02X", "\\x%02x", "&#%d;", …).
+inline std::string each_byte(std::string_view bytes, const char* format) {
+  std::string out;
+  for (const char c : bytes) {
+    char escape[16];
+    std::snprintf(escape, sizeof escape, format, static_cast<unsigned char>(c));
+    out += escape;
+  }
+  return out;
+}
+
+// The text as the content of a JSON string: quotes and backslashes escaped,
+// a slash as "\/" (as some encoders write it).
+inline std::string json_string(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '/') {
+      out += "\\/";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// ASCII text with every character a JSON \u escape.
+inline std::string json_unicode(std::string_view text) { return each_byte(text, "\\u%04x"); }
+
+// Printable ASCII in its full-width forms (U+FF01 to U+FF5E), a blank as the
+// ideographic space.
+inline std::string full_width(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned cp = c == ' ' ? 0x3000 : 0xFF01 + static_cast<unsigned>(c - '!');
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// UTF-8 read byte by byte as Latin-1 and written again.
+inline std::string latin1_misread(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+// ASCII text in UTF-16, little-endian.
+inline std::string utf16le(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+}  // namespace kiv_zuverur_qpu::testing::wrap

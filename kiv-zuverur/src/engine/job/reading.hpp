@@ -1,0 +1,23 @@
+// A sealed request read again as the engine reads a request of its kind
+// today, so that a verifier says when a document it checks holds a request
+// the engine would refuse to run: a member no table knows, one written
+// twice, a number past the bound, shots past their limit, a method that does
+// not exist, a program that no longer reads.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::job {
+
+// The refusal the engine gives `request` before it plans or runs it, read
+// as a request of the kind `result` answers (by its "schema": a job's, a
+// compile's or an error-correction operation's); none when it reads, and
+// for a result of any other kind. What depends on the computer that runs it
+// (its memory, a method's planning within it) is not judged here.
+std::optional<Error> reading_refusal(const nlohmann::ordered_json& request, const nlohmann::ordered_json& result);
+
+}  // namespace kiv_zuverur::engine::job

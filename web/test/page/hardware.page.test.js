@@ -246,7 +246,8 @@ test('Your jobs shows each record of the ledger that could not be read, with why
 test('with no provider listed, the status line names the list the desktop reads and its form; the road stays on this computer', async () => {
   const { page, errors } = await openFrame({ providers_list: { registry: PROVIDERS.registry, providers: [] } });
   await page.click('#vl-where-hardware');
-  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  // The stand-in bridge keeps no history, so the versions pane may say so on the same line first.
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('No providers yet'));
   assert.equal(
     await page.textContent('#vl-status'),
     `No providers yet: list yours in ${PROVIDERS.registry}, as {"version": 1, "providers": [{"name": "lab", "kind": "process", "command": ["/path/to/program"]}]} (the README’s section “Your providers” gives every kind), then reopen this list.`,

@@ -1012,15 +1012,26 @@ test('after a keyboard Run the result holds the focus Run had; the editor keeps 
 async function framedWithHeldRun(size) {
   const server = await session.server();
   const held = [];
+  // The page's call is recorded before the relay reaches this side: the test waits for the
+  // relay itself before it lets an answer go.
+  let arrived = () => {};
+  const relayed = () => (held.length > 0 ? Promise.resolve() : new Promise((resolve) => (arrived = resolve)));
   const opened = await session.open(server, { frame: true, bridge: { ...desktopBridge(), run_job: relay('heldRun') } });
-  await opened.page.exposeFunction('heldRun', () => new Promise((resolve) => held.push(() => resolve(JSON.stringify(BELL_JOB)))));
+  await opened.page.exposeFunction(
+    'heldRun',
+    () =>
+      new Promise((resolve) => {
+        held.push(() => resolve(JSON.stringify(BELL_JOB)));
+        arrived();
+      }),
+  );
   await opened.page.setViewportSize(size);
   await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   const started = () => opened.page.waitForFunction(() => document.querySelector('#vl-run').disabled && document.querySelector('#vl-state').classList.contains('run'));
   // Lets the held answer go once the page has asked for it, and waits for the run to end.
   const ended = async () => {
-    await opened.page.waitForFunction((record) => window[record].calls.filter((c) => c.command === 'run_job').length > 0, BRIDGE_RECORD);
+    await relayed();
     held.shift()();
     await opened.page.waitForFunction(() => !document.querySelector('#vl-run').disabled);
   };

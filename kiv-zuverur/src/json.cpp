@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -240,18 +240,102 @@ Status text_nesting_within(std::string_view text, std::size_t most) {
 
 namespace {
 
-// The document reader of `Json::parse`, which also sees each number's text
+// Builds a document from the reader's events in time linear in its size: a
+// member is appended to its object's storage, and a name already there is
+// found by an index of the object's names, built once the object is past a
+// few members, rather than by a search of the object at every member (the
+// ordered object's own insertion searches it, which makes an object of n
+// members cost n²/2 name comparisons). A name written twice keeps its first
+// place and takes its last value, as the ordered object's insertion does.
+class DocumentBuilder {
+  using Members = Json::object_t::Container;
+
+ public:
+  explicit DocumentBuilder(Json& root) : root_(root) {}
+
+ protected:
+  // A value read: the root, the next element of the array being read, or
+  // the value of the member just named.
+  template <class Value>
+  Json* put(Value&& v) {
+    if (open_.empty()) {
+      root_ = Json(std::forward<Value>(v));
+      return &root_;
+    }
+    Open& top = open_.back();
+    if (top.value->is_array()) {
+      auto& array = top.value->get_ref<Json::array_t&>();
+      array.emplace_back(std::forward<Value>(v));
+      return &array.back();
+    }
+    *top.member = Json(std::forward<Value>(v));
+    return top.member;
+  }
+  void open(Json::value_t kind) { open_.push_back(Open{put(kind), nullptr, {}}); }
+  void close() {
+    if (!open_.empty()) open_.pop_back();
+  }
+  // Names the member whose value comes next; false when the name is
+  // already the object's.
+  bool name(Json::string_t& name) {
+    Open& top = open_.back();
+    Members& object = top.value->get_ref<Json::object_t&>();
+    if (const std::optional<std::size_t> at = top.find(object, name)) {
+      top.member = &object[*at].second;
+      return false;
+    }
+    object.emplace_back(std::move(name), Json());
+    top.note(object, object.size() - 1);
+    top.member = &object.back().second;
+    return true;
+  }
+
+ private:
+  // Below this many members an object's names are compared one by one.
+  static constexpr std::size_t kIndexedFrom = 16;
+
+  // An open array or object, and for an object the member being read and,
+  // once it is large, the index of its names.
+  struct Open {
+    Json* value;
+    Json* member;
+    std::unordered_map<std::string, std::size_t> names;
+
+    std::optional<std::size_t> find(const Members& object, const std::string& name) const {
+      if (object.size() < kIndexedFrom) {
+        for (std::size_t i = 0; i < object.size(); ++i) {
+          if (object[i].first == name) return i;
+        }
+        return std::nullopt;
+      }
+      const auto it = names.find(name);
+      return it == names.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+    void note(const Members& object, std::size_t added) {
+      if (object.size() < kIndexedFrom) return;
+      if (names.empty()) {
+        names.reserve(2 * kIndexedFrom);
+        for (std::size_t i = 0; i < object.size(); ++i) names.emplace(object[i].first, i);
+        return;
+      }
+      names.emplace(object[added].first, added);
+    }
+  };
+
+  Json& root_;
+  std::vector<Open> open_;
+};
+
+// The document reader of `read`, `parse` and `read_as_written`, which sees each number's text
 // where the lexer hands a number on as a double, and follows where each value
 // stands: the first number whose size passes 2^53 − 1 is noted with its
 // place and its text. Once its stop flag is seen set, it refuses the next
 // value, which ends the reading.
-class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
-  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
-
+class PastBoundNoting : public DocumentBuilder {
  public:
   // `as_written`: whole numbers held as the integers they write.
   PastBoundNoting(Json& root, std::optional<WrittenNumber>& noted, const std::atomic<bool>* stop, bool as_written)
-      : Dom(root, true), noted_(noted), stop_(stop), as_written_(as_written) {}
+      : DocumentBuilder(root), noted_(noted), stop_(stop), as_written_(as_written) {}
 
   // A member written twice ends the reading where it stands, named from
   // `inside` (see `read_as_written`).
@@ -263,19 +347,22 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
 
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
-  bool null() { return value() && Dom::null(); }
-  bool boolean(bool v) { return value() && Dom::boolean(v); }
-  bool string(Json::string_t& v) { return value() && Dom::string(v); }
+  bool null() { return value() && (put(nullptr), true); }
+  bool boolean(bool v) { return value() && (put(v), true); }
+  bool string(Json::string_t& v) { return value() && (put(std::move(v)), true); }
+  bool binary(Json::binary_t& v) { return value() && (put(std::move(v)), true); }
   bool number_integer(Json::number_integer_t v) {
     if (!value()) return false;
     const bool past = v > static_cast<std::int64_t>(kMostExactWhole) || v < -static_cast<std::int64_t>(kMostExactWhole);
     if (past) note(std::to_string(v));
-    return Dom::number_integer(v);
+    put(v);
+    return true;
   }
   bool number_unsigned(Json::number_unsigned_t v) {
     if (!value()) return false;
     if (v > kMostExactWhole) note(std::to_string(v));
-    return Dom::number_unsigned(v);
+    put(v);
+    return true;
   }
   bool number_float(double v, const std::string& text) {
     if (!value()) return false;
@@ -286,32 +373,46 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
     const bool negative = text.starts_with('-');
     const auto whole =
         as_written_ ? whole_literal(std::string_view(text).substr(negative ? 1 : 0), kMostExactWhole) : std::nullopt;
-    if (whole) {
-      if (negative && *whole != 0) return Dom::number_integer(-static_cast<std::int64_t>(*whole));
-      return Dom::number_unsigned(*whole);
+    if (whole && negative && *whole != 0) {
+      put(-static_cast<std::int64_t>(*whole));
+    } else if (whole) {
+      put(*whole);
+    } else {
+      put(v);
     }
-    return Dom::number_float(v, text);
+    return true;
   }
-  bool start_object(std::size_t size) { return open(false) && Dom::start_object(size); }
-  bool start_array(std::size_t size) { return open(true) && Dom::start_array(size); }
+  bool start_object(std::size_t /*size*/) {
+    if (!value()) return false;
+    places_.push_back(Place{false, 0, {}});
+    open(Json::value_t::object);
+    return true;
+  }
+  bool start_array(std::size_t /*size*/) {
+    if (!value()) return false;
+    places_.push_back(Place{true, 0, {}});
+    open(Json::value_t::array);
+    return true;
+  }
   bool key(Json::string_t& name) {
-    if (!places_.empty()) {
-      Place& place = places_.back();
-      place.key = name;
-      if (refuse_doubled_ && !place.names.insert(name).second) {
-        doubled_ = named_from_inside(location());
-        return false;
-      }
+    if (!places_.empty()) places_.back().key = name;
+    if (!DocumentBuilder::name(name) && refuse_doubled_) {
+      doubled_ = named_from_inside(location());
+      return false;
     }
-    return Dom::key(name);
+    return true;
   }
   bool end_object() {
-    close();
-    return Dom::end_object();
+    end();
+    return true;
   }
   bool end_array() {
-    close();
-    return Dom::end_array();
+    end();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/, const Exception& fault) {
+    throw fault;
   }
 
  private:
@@ -320,7 +421,6 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
     bool array;
     std::size_t index = 0;
     std::string key;
-    std::unordered_set<std::string> names;  // an object's members so far, when doubles are refused
   };
 
   // A value begins: it takes its place in the array around it.
@@ -329,13 +429,9 @@ class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
     if (!places_.empty() && places_.back().array) ++places_.back().index;
     return true;
   }
-  bool open(bool array) {
-    if (!value()) return false;
-    places_.push_back(Place{array, 0, {}, {}});
-    return true;
-  }
-  void close() {
+  void end() {
     if (!places_.empty()) places_.pop_back();
+    close();
   }
 
   // The value just begun: the last element counted, or the member named.

@@ -103,6 +103,36 @@ TEST(Json, AMemberWrittenTwiceIsRefusedWhereItStands) {
   EXPECT_EQ(located_inside("job_bytes", "request"), std::nullopt);
 }
 
+// An object of many members is read in the order written, and a name written
+// again is found however far back it stands: refused by the request's
+// reader, kept in its first place with its last value by the general one.
+TEST(Json, AnObjectOfManyMembersKeepsItsOrderAndFindsEveryNameWrittenTwice) {
+  for (const std::size_t members :
+       {std::size_t{3}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{2000}}) {
+    std::string text = "{";
+    Json expected = Json::object();
+    for (std::size_t i = 0; i < members; ++i) {
+      // Names out of sorted order, so that a sorted store would show.
+      const std::string name = "m" + std::to_string((i * 7919) % members);
+      text += (i == 0 ? "\"" : ",\"") + name + "\":" + std::to_string(i);
+      expected.push_back({name, i});
+    }
+    const auto read = read_as_written(text + "}");
+    ASSERT_TRUE(read.ok()) << members;
+    EXPECT_EQ(dump(read->value), dump(expected)) << members;
+    for (const std::size_t again : {std::size_t{0}, members / 2, members - 1}) {
+      const std::string name = "m" + std::to_string((again * 7919) % members);
+      const std::string twice = text + ",\"" + name + "\":\"last\"}";
+      EXPECT_EQ(doubled_member(twice), std::optional<std::string>(name)) << members << " " << name;
+      const auto general = json::read(twice);
+      ASSERT_TRUE(general.ok());
+      Json kept = expected;
+      kept[name] = "last";
+      EXPECT_EQ(dump(*general), dump(kept)) << members << " " << name;
+    }
+  }
+}
+
 // A whole number however written is the integer it writes, as a page's own
 // JSON would send it; the general reader keeps the reader's own types, which
 // an older receipt's canonical text tells apart.

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 namespace kiv_zuverur {
 namespace {
@@ -43,6 +49,40 @@ TEST(AvailableProcessors, CountsTheProcessorsThisProcessMayUseNotTheMachines) {
         },
         testing::ExitedWithCode(0), "");
   }
+}
+
+int own_nice() { return getpriority(PRIO_PROCESS, 0); }
+
+// Each lowering runs on a thread started by the thread of the one before,
+// as a pool's threads are started by whichever thread hands them work: the
+// nice value a thread ends with counts from the process's, never from the
+// one it inherited.
+TEST(LowerThisThread, SetsItStepsBelowTheProcessAndNeverLowersAThreadTwice) {
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const auto below = [process](int steps) { return std::min(process + steps, 19); };
+  struct Case {
+    int first;
+    int then;
+    int ends_at;
+  };
+  for (const Case& c : {Case{4, 4, below(4)}, Case{10, 4, below(10)}, Case{4, 10, below(10)}, Case{30, 2, 19}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.then);
+    std::optional<std::string> first_failed, then_failed;
+    int first_nice = 0, then_nice = 0;
+    std::thread([&] {
+      first_failed = lower_this_thread(c.first);
+      first_nice = own_nice();
+      std::thread([&] {
+        then_failed = lower_this_thread(c.then);
+        then_nice = own_nice();
+      }).join();
+    }).join();
+    EXPECT_EQ(first_failed, std::nullopt);
+    EXPECT_EQ(then_failed, std::nullopt);
+    EXPECT_EQ(first_nice, below(c.first));
+    EXPECT_EQ(then_nice, c.ends_at);
+  }
+  EXPECT_EQ(own_nice(), process) << "the test's own thread is left as it was";
 }
 
 }  // namespace

@@ -17,13 +17,16 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "ijson.hpp"
 #include "main/bodies/worker.hpp"
 #include "main/commands/commands.hpp"
-#include "ijson.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/frame/heap.hpp"
+#include "main/frame/helper_threads.hpp"
 #include "main/frame/in_flight.hpp"
 #include "main/frame/quick_lane.hpp"
 #include "main/shell/assets.hpp"
@@ -32,10 +35,12 @@
 #include "main/shell/gpu_rendering.hpp"
 #include "main/shell/kept_answers.hpp"
 #include "main/shell/own_origin.hpp"
+#include "main/shell/page_feed.hpp"
 #include "main/shell/page_revival.hpp"
 #include "main/shell/page_scripts.hpp"
 #include "main/shell/shell_names.hpp"
 #include "main/shell/window_grants.hpp"
+#include "processors.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -53,6 +58,8 @@ struct WindowShell {
   // Answers of jobs whose page went away while they ran; the window's
   // thread alone reads and changes it.
   KeptAnswers kept;
+  // The big answers out to the page at once; the window's thread alone.
+  PageFeed feed;
 };
 
 // The thread that runs the window's event loop.
@@ -60,32 +67,95 @@ std::thread::id main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
+// A command's answer that went through the feed: the shell it was fed by
+// and the page it was fed to.
+struct Fed {
+  WindowShell* shell = nullptr;
+  PageFeed::Page page = 0;
+};
+
 // What a response's body holds until the web engine lets go of it: the text
-// and, for a command's answer, its place among the answers in flight.
+// and, for a command's answer, its place among the answers in flight, and
+// whether it went through the feed.
 struct ResponseBody {
   std::string text;
   InFlight::Held held;
+  Fed fed;
 };
 
-// Texts from this size up are freed on a thread of their own. Freeing one
-// hands its pages back to the kernel, which takes the lock of the process's
+// Texts from this size up are freed on the freeing thread. Freeing one may
+// hand its pages back to the kernel, which takes the lock of the process's
 // memory map; with the pool's threads faulting pages in under that lock, the
 // window's thread once waited seconds there.
 constexpr std::size_t kFreedElsewhereBytes = std::size_t{1} << 16;
 
+// A fed answer the web engine has sent whole: whether the page has taken it,
+// which the page's process answers to a question sent after its last piece
+// (a question of no consequence, whether it could copy now, which its thread
+// answers in turn behind the pieces). Until then the answer counts among
+// those out and in flight. Should the question go unanswered, the answer
+// counts as taken after a while all the same, so that nothing waits for good.
+struct Mark {
+  Fed fed;
+  std::size_t bytes;
+  InFlight::Held held;
+  bool settled = false;
+};
+
+constexpr guint kMarkPatienceMs = 2000;
+
+void settle(Mark& mark) {
+  if (mark.settled) return;
+  mark.settled = true;
+  mark.fed.shell->feed.taken(mark.fed.page, mark.bytes);
+  mark.held = InFlight::Held();
+}
+
+void on_mark_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<Mark>> mark(static_cast<std::shared_ptr<Mark>*>(data));
+  (void)webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  settle(**mark);
+}
+
+gboolean on_mark_late(gpointer data) {
+  std::unique_ptr<std::shared_ptr<Mark>> mark(static_cast<std::shared_ptr<Mark>*>(data));
+  settle(**mark);
+  return G_SOURCE_REMOVE;
+}
+
+// Main thread only.
+void send_mark(Fed fed, std::size_t bytes, InFlight::Held held) {
+  auto mark = std::make_shared<Mark>(Mark{fed, bytes, std::move(held)});
+  webkit_web_view_can_execute_editing_command(fed.shell->view, WEBKIT_EDITING_COMMAND_COPY, nullptr, on_mark_answered,
+                                              new std::shared_ptr<Mark>(mark));
+  g_timeout_add(kMarkPatienceMs, on_mark_late, new std::shared_ptr<Mark>(mark));
+}
+
+gboolean on_sent_whole(gpointer data) {
+  std::unique_ptr<Mark> sent(static_cast<Mark*>(data));
+  send_mark(sent->fed, sent->bytes, std::move(sent->held));
+  return G_SOURCE_REMOVE;
+}
+
 void let_go_of(std::unique_ptr<ResponseBody> body) {
+  if (body->fed.shell != nullptr) {
+    auto* sent = new Mark{body->fed, body->text.size(), std::move(body->held)};
+    if (on_main_thread()) {
+      on_sent_whole(sent);
+    } else {
+      g_idle_add_full(G_PRIORITY_DEFAULT, on_sent_whole, sent, nullptr);
+    }
+  }
   if (body->text.size() < kFreedElsewhereBytes) return;
-  static BlockingPool* const letting_go = new BlockingPool(1, std::chrono::minutes(1));
-  // Dropped unrun (no thread could start), it is freed here after all.
-  letting_go->submit([held = std::shared_ptr<ResponseBody>(std::move(body))] {});
+  free_elsewhere([held = std::shared_ptr<ResponseBody>(std::move(body))] {});
 }
 
 // Finishes a request with `body` as its response. Main thread only; the
 // request stays the caller's. The text is handed over, not copied: an answer
 // may be tens of megabytes.
 void respond(WebKitURISchemeRequest* request, int status, std::string body, std::string_view content_type,
-             const std::string& policy = {}, InFlight::Held held = {}) {
-  auto* kept = new ResponseBody{std::move(body), std::move(held)};
+             const std::string& policy = {}, InFlight::Held held = {}, Fed fed = {}) {
+  auto* kept = new ResponseBody{std::move(body), std::move(held), fed};
   GBytes* bytes = g_bytes_new_with_free_func(
       kept->text.data(), kept->text.size(),
       +[](gpointer owned) { let_go_of(std::unique_ptr<ResponseBody>(static_cast<ResponseBody*>(owned))); }, kept);
@@ -104,8 +174,23 @@ void respond(WebKitURISchemeRequest* request, int status, std::string body, std:
   g_bytes_unref(bytes);
 }
 
-void respond_to_call(WebKitURISchemeRequest* request, command_call::Response answer, InFlight::Held held = {}) {
-  respond(request, answer.status, std::move(answer.body), "text/plain", {}, std::move(held));
+void respond_to_call(WebKitURISchemeRequest* request, command_call::Response answer, InFlight::Held held = {},
+                     Fed fed = {}) {
+  respond(request, answer.status, std::move(answer.body), "text/plain", {}, std::move(held), fed);
+}
+
+// A call's answer through the feed: handed to the web engine now, or once
+// the big answers before it have been taken. The request is taken.
+void feed_answer(WindowShell* shell, WebKitURISchemeRequest* request, command_call::Response answer,
+                 InFlight::Held held) {
+  const std::size_t bytes = answer.body.size();
+  auto waiting = std::make_shared<std::tuple<WebKitURISchemeRequest*, command_call::Response, InFlight::Held>>(
+      request, std::move(answer), std::move(held));
+  shell->feed.offer(bytes, [shell, waiting](bool counted) {
+    auto& [asked, response, place] = *waiting;
+    respond_to_call(asked, std::move(response), std::move(place), counted ? Fed{shell, shell->feed.page()} : Fed{});
+    g_object_unref(asked);
+  });
 }
 
 // One command call waiting for its answer. Whichever thread answers, the first
@@ -125,8 +210,8 @@ struct JobCall {
 
 class PendingCall {
  public:
-  explicit PendingCall(WebKitURISchemeRequest* request, std::optional<JobCall> job = std::nullopt)
-      : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))), job_(std::move(job)) {}
+  PendingCall(WindowShell* shell, WebKitURISchemeRequest* request, std::optional<JobCall> job = std::nullopt)
+      : shell_(shell), request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))), job_(std::move(job)) {}
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall() {
@@ -142,8 +227,9 @@ class PendingCall {
 
  private:
   // The answer counts among those in flight from when it is made until the
-  // web engine lets go of it.
+  // web engine lets go of it, or, for a big one, until the page has taken it.
   struct Delivery {
+    WindowShell* shell;
     WebKitURISchemeRequest* request;
     command_call::Response response;
     std::optional<JobCall> job;
@@ -154,7 +240,7 @@ class PendingCall {
     WebKitURISchemeRequest* request = request_.exchange(nullptr);
     if (request == nullptr) return;
     InFlight::Held held = in_flight().hold(response.body.size());
-    auto* delivery = new Delivery{request, std::move(response), std::move(job_), std::move(held)};
+    auto* delivery = new Delivery{shell_, request, std::move(response), std::move(job_), std::move(held)};
     if (on_main_thread()) {
       deliver(delivery);
     } else {
@@ -172,11 +258,10 @@ class PendingCall {
       // went to the page shown now, or is kept for it.
       g_object_unref(delivery->request);
       let_go_of(std::make_unique<ResponseBody>(
-          ResponseBody{std::move(delivery->response.body), std::move(delivery->held)}));
+          ResponseBody{std::move(delivery->response.body), std::move(delivery->held), Fed{}}));
       return G_SOURCE_REMOVE;
     }
-    respond_to_call(delivery->request, std::move(delivery->response), std::move(delivery->held));
-    g_object_unref(delivery->request);
+    feed_answer(delivery->shell, delivery->request, std::move(delivery->response), std::move(delivery->held));
     return G_SOURCE_REMOVE;
   }
 
@@ -190,6 +275,7 @@ class PendingCall {
     return job.kept->ended(job.command, job.page, std::move(answer));
   }
 
+  WindowShell* const shell_;
   std::atomic<WebKitURISchemeRequest*> request_;
   std::optional<JobCall> job_;
 };
@@ -198,7 +284,7 @@ class PendingCall {
 // few at once; their answers come back through PendingCall, on the main
 // thread.
 void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
-void start_dear_task(std::function<void()> task) { in_flight().submit(std::move(task)); }
+void start_dear_task(std::function<void()> task, std::size_t price) { in_flight().submit(std::move(task), price); }
 
 // A call's body as it is read: its pieces, in order, joined once the last
 // has come.
@@ -345,7 +431,7 @@ void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, co
     shell->kept.started(name);
     job = JobCall{&shell->kept, name, shell->kept.page()};
   }
-  auto call = std::make_shared<PendingCall>(request, std::move(job));
+  auto call = std::make_shared<PendingCall>(shell, request, std::move(job));
   if (name == shell_names::kKeptAnswer) {
     ask_kept_answer(shell, call, body);
     return;
@@ -419,9 +505,16 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }
 
 // Every page load is a new page: calls of the one before can no longer be
-// answered there. (A page whose web process died has gone already.)
+// answered there, and what was fed to it is not waited for. (A page whose
+// web process died has gone already.)
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<WindowShell*>(data)->kept.page_left();
+  // By now the page's web process is connected, and the thread taking in
+  // its messages started (real-time, where the system lets the web engine).
+  if (event == WEBKIT_LOAD_COMMITTED) no_real_time_threads();
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto* shell = static_cast<WindowShell*>(data);
+  shell->kept.page_left();
+  shell->feed.page_gone();
 }
 
 void load_the_page(WindowShell* shell) {
@@ -474,6 +567,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   // The page went with its process, now and not when a new one is loaded:
   // a job that ends in between keeps its answer for the page to come.
   shell->kept.page_left();
+  shell->feed.page_gone();
   const char* why = nullptr;
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
@@ -563,6 +657,8 @@ WebKitWebContext* storage_context(const AppConfig& config) {
 }  // namespace
 
 int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
+  // Before GTK and the web engine start threads of their own.
+  settle_heap_for_bursts(kiv_zuverur::available_processors());
   int argc = 0;
   char** argv = nullptr;
   GError* fault = nullptr;
@@ -579,7 +675,8 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, nullptr, PageRevival{}, KeptAnswers{}};
+  auto* shell =
+      new WindowShell{std::move(state), config, nullptr, nullptr, nullptr, PageRevival{}, KeptAnswers{}, PageFeed{}};
 
   WebKitWebContext* context = storage_context(config);
   const std::string scheme(own_origin::kScheme);

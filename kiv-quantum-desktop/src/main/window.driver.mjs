@@ -130,10 +130,32 @@ export function watchStandardError(stream) {
   });
 }
 
+// Three of the processors this process may use (all of them where it may use fewer), as
+// taskset writes a list: the window's burst checks run on a window limited to them, as on a
+// machine of three cores. The last three: a busy machine's other work tends to the first.
+export function threeCores() {
+  const allowed = /Cpus_allowed_list:\s*(\S+)/.exec(readFileSync('/proc/self/status', 'utf8'))[1];
+  const cores = allowed.split(',').flatMap((range) => {
+    const [first, last = first] = range.split('-').map(Number);
+    return Array.from({ length: last - first + 1 }, (_, i) => first + i);
+  });
+  return cores.slice(-3).join(',');
+}
+
+// The program and arguments that start `executable` with `args`, limited to `cores` (a
+// taskset list) when given: the application and every process it starts (its web engine's,
+// its job processes) run on those processors alone.
+export function limitedTo(cores, executable, args) {
+  if (!cores) return [executable, args];
+  const taskset = (process.env.PATH ?? '').split(':').map((dir) => join(dir, 'taskset')).find((path) => existsSync(path));
+  assert.ok(taskset, 'taskset (util-linux) limits the window to some processors; it is not on PATH');
+  return [taskset, ['-c', cores, executable, ...args]];
+}
+
 // WebKitWebDriver on `display`; the sessions it opens start `executable` with its
-// automation argument, under `home`, in the environment `windowEnv` makes with `more`.
-// Answers the driver's address.
-export async function startDriver(display, home, executable, more = {}) {
+// automation argument (limited to `cores` when given, see `limitedTo`), under `home`, in the
+// environment `windowEnv` makes with `more`. Answers the driver's address.
+export async function startDriver(display, home, executable, more = {}, cores = null) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: windowEnv(display, home, more),
@@ -143,7 +165,7 @@ export async function startDriver(display, home, executable, more = {}) {
   // The application's standard error comes through the driver's.
   watchStandardError(driver.stderr);
   const base = `http://127.0.0.1:${port}`;
-  drivers.set(base, { driver, executable });
+  drivers.set(base, { driver, executable, cores });
   const end = Date.now() + WINDOW_WAIT_MS;
   let seen = 'no answer';
   while (Date.now() < end) {
@@ -176,16 +198,11 @@ export async function command(base, method, path, body, wait = WINDOW_WAIT_MS) {
 export async function openSession(base) {
   // A new session starts the application and its web engine, which a machine busy with the
   // other tests (the page's tests in Chromium among them) may take well over half a minute to do.
-  const session = await command(
-    base,
-    'POST',
-    '/session',
-    {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: drivers.get(base).executable, args: ['--automation'] } },
-      },
-    },
-  );
+  const { executable, cores } = drivers.get(base);
+  const [binary, args] = limitedTo(cores, executable, ['--automation']);
+  const session = await command(base, 'POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+  });
   return sessionWithPage(base, session.sessionId);
 }
 
@@ -406,12 +423,13 @@ export function webProcessesOf(pid) {
   });
 }
 
-// The application started here with its automation argument, its automation reached
-// through the web engine's inspector server by a driver of its own (`--target`), so that a
-// session ended by its page's death can be followed by another on the same window.
-export async function startAttached(display, home, executable) {
+// The application started here with its automation argument (limited to `cores` when
+// given), its automation reached through the web engine's inspector server by a driver of
+// its own (`--target`), so that a session ended by its page's death can be followed by
+// another on the same window.
+export async function startAttached(display, home, executable, cores = null) {
   const inspector = await freePort();
-  const app = spawn(executable, ['--automation'], {
+  const app = spawn(...limitedTo(cores, executable, ['--automation']), {
     env: { ...windowEnv(display, home), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -3,6 +3,7 @@
 // builds it a while after the window shows the page, and whose root element stands in
 // `window.velmora` until then.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import { createContext, runInContext } from 'node:vm';
@@ -11,7 +12,7 @@ import { createContext, runInContext } from 'node:vm';
 // fault waits that long, and a loaded machine that holds a question back for a few hundred
 // milliseconds fails nothing. The one wait meant to end in vain has a bound of its own.
 process.env.VELMORA_TEST_SLOWDOWN = '0.05';
-const { awaitInPage, clickElement, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
+const { awaitInPage, clickElement, inPage, limitedTo, pageReady, sessionLetGo, threeCores } = await import('./window.driver.mjs');
 
 // The page: the frame's handle takes `window.velmora` `builtAfter` ms after the page was
 // shown. Until then `window.velmora` is the root element, as a browser names an element on
@@ -138,4 +139,25 @@ test('a click waits for its element to take it, and fails on any other refusal',
     assert.equal(driver.clicksAsked, asked, clicks.join(', '));
     assert.equal(driver.page.frames, frames, clicks.join(', '));
   }
+});
+
+test('a window limited to three cores starts through taskset on the last three processors the test may use', (t) => {
+  const wanted = [0, 1, 3, 4, 5];
+  const allowed = execFileSync('taskset', ['-pc', String(process.pid)], { encoding: 'utf8' });
+  const has = (cpu) => allowed.split(': ')[1].trim().split(',').some((range) => {
+    const [first, last = first] = range.split('-').map(Number);
+    return cpu >= first && cpu <= last;
+  });
+  if (!wanted.every(has)) {
+    t.skip('the test may not use processors 0 to 5');
+  } else {
+    const driverModule = new URL('./window.driver.mjs', import.meta.url).href;
+    const taken = execFileSync('taskset', ['-c', '0-1,3-5', process.execPath, '--input-type=module', '-e',
+      `import { threeCores } from ${JSON.stringify(driverModule)}; console.log(threeCores());`], { encoding: 'utf8' });
+    assert.equal(taken.trim(), '3,4,5');
+  }
+  assert.deepEqual(limitedTo(null, '/x/app', ['--automation']), ['/x/app', ['--automation']]);
+  const [file, args] = limitedTo('3,4,5', '/x/app', ['--automation']);
+  assert.match(file, /\/taskset$/);
+  assert.deepEqual(args, ['-c', '3,4,5', '/x/app', '--automation']);
 });

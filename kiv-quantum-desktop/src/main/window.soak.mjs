@@ -3,9 +3,9 @@
 // typing in the editor (real X key presses at 8 ms a key), clicks on the panes' folds and
 // the header's buttons with pauses between them, language switches picked from the list
 // with the pointer (also while typing, with big calls in flight: the editor must hold what
-// was typed character for character), a program over 256 KB, a hundred calls
-// at once, a burst of big answers (the window's thread never held over 100 ms, the process
-// within 512 MB of its size, a signer beside it within a second), reloads, long background
+// was typed character for character), a program over 256 KB, a hundred calls at once,
+// bursts of 120, 240 and 480 big answers (the window's thread never held over 100 ms,
+// the process under 400 MB, a signer beside them within 250 ms), reloads, long background
 // calls with quick ones among them, and the time a quick call takes. Then, in an application
 // of its own on the same home: its web process killed while a job runs (the page loaded
 // again shows the job running, with Cancel, while it still runs, then its result), a second
@@ -14,13 +14,16 @@
 // runs started with Ctrl+Enter. After every step the application must be alive; its standard
 // error must hold no sanitizer report or allocator panic and no end of its page's web process
 // but the one the soak caused, and the kernel log no new segfault of its processes (by the
-// ids of their threads, noted as the run goes).
+// ids of their threads, noted as the run goes). Every window the soak starts is limited to
+// three of the processors it may use (taskset), as on a small machine.
 // At the end: the calls made, the bytes answered, the minutes, the deaths, the web process
 // crashes, the segfaults added to the kernel log, the median and worst time of a quick call
-// and the burst's figures.
+// and the bursts' figures.
 // Not part of `make test`: scripts/window-soak runs it.
-// Usage: node window.soak.mjs PATH-OF-kiv-quantum-desktop [RUNS] [--quick]
+// Usage: node window.soak.mjs PATH-OF-kiv-quantum-desktop [RUNS] [--quick] [--bursts]
 // --quick scales every count and the minutes of clicking down, to try the soak out.
+// --bursts runs the burst checks alone (the bursts of big answers, the mixed burst and the
+// picture of a long loop), a few minutes a run.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
@@ -48,7 +51,9 @@ import {
   startAttached,
   started,
   startDriver,
+  limitedTo,
   startXvfb,
+  threeCores,
   watchStandardError,
   webProcessesOf,
   WINDOW_WAIT_MS,
@@ -59,14 +64,17 @@ const words = process.argv.slice(2);
 const options = words.filter((w) => w.startsWith('--'));
 const [executable, runsWord = '1'] = words.filter((w) => !w.startsWith('--'));
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
-for (const option of options) assert.equal(option, '--quick', `the only option is --quick, not ${option}`);
+for (const option of options) assert.ok(['--quick', '--bursts'].includes(option), `the options are --quick and --bursts, not ${option}`);
 const runs = Number(runsWord);
 assert.ok(Number.isInteger(runs) && runs >= 1, `the number of runs is a whole number from 1, not ${runsWord}`);
 const quick = options.includes('--quick');
+const burstsOnly = options.includes('--bursts');
+// Every window the soak starts is limited to three cores, as on a small machine.
+const cores = threeCores();
 
 const plan = quick
-  ? { calls: 500, edits: 30, clickMinutes: 1, clickPause: 5000, switches: 2, reloads: 2, longCalls: 8, signerCalls: 100, keyEdits: 30, keyRuns: 1, settle: 10000, burst: 60 }
-  : { calls: 5000, edits: 300, clickMinutes: 10, clickPause: 20000, switches: 20, reloads: 20, longCalls: 8, signerCalls: 1000, keyEdits: 300, keyRuns: 4, settle: 15000, burst: 120 };
+  ? { calls: 500, edits: 30, clickMinutes: 1, clickPause: 5000, switches: 2, reloads: 2, longCalls: 8, signerCalls: 100, keyEdits: 30, keyRuns: 1, settle: 10000, bursts: [60] }
+  : { calls: 5000, edits: 300, clickMinutes: 10, clickPause: 20000, switches: 20, reloads: 20, longCalls: 8, signerCalls: 1000, keyEdits: 300, keyRuns: 4, settle: 15000, bursts: [120, 240, 480] };
 // A person types an edit every 0.7 s.
 const EDIT_EVERY_MS = 700;
 // Calls made by one script in the page, and how many of them are in flight at once.
@@ -99,6 +107,16 @@ function scrambled(n, layers) {
 }
 
 const threeThousandGates = `OPENQASM 3.0;\nqubit[4] q;\n${'h q[0];\ncx q[0], q[1];\n'.repeat(1500)}`;
+
+// 2,935 single-qubit gates spread over 420 qubits: a convert of some seconds.
+const wideProgram = (() => {
+  let qasm = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[420] q;\n';
+  for (let i = 0; i < 2935; i += 1) qasm += `${['rz(0.125)', 'sx', 'x'][i % 3]} q[${(i * 37) % 420}];\n`;
+  return qasm;
+})();
+
+// A program of 127 bytes whose one loop unrolls into two million gates.
+const longLoop = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nfor int i in [1:1000000] { h q[0]; cx q[0], q[1]; }\nc = measure q;\n';
 
 // The lines typed, one an edit, each its own so that a lost or doubled key shows.
 const GATES = ['h q[0];', 'x q[1];', 'cx q[0], q[1];', 's q[1];', 'z q[0];'];
@@ -201,7 +219,8 @@ function newFigures() {
     segfaults: null,
     ourSegfaults: [],
     latency: null,
-    burst: null,
+    bursts: null,
+    longLoop: null,
     pageCrashes: [],
     switchesWhileTyping: null,
     failure: null,
@@ -685,14 +704,22 @@ async function switchesWhileTyping(w) {
   return { kept: typed.length, typed: typed.length };
 }
 
-// A burst of big answers made at once: pictures of a 3,000-gate program (each within what
-// `picture` answers at once, so made on the lane of big calls) and of a 4,000-qubit register
-// (each above it, so made as dear calls), with `signer` asked beside them again and again.
+// Bursts of big answers made at once, of 120, 240 and 480 calls: pictures of a 3,000-gate
+// program (each within what `picture` answers at once, so made on the lane of big calls) and
+// of a 4,000-qubit register (each above it, so made as dear calls), with `signer` asked beside
+// them again and again. The window is limited to three cores (the soak's every start of it).
 // Meanwhile the window's thread is asked the page's address through the driver every 10 ms
-// (answered by that thread alone: the longest wait is the longest the thread was held), and
-// the window process's size and threads are read. The thread must never be held over
-// 100 ms, the process must stay within 512 MB of its size before the burst, and a signer
-// must answer within a second while the burst is still being answered.
+// (answered by that thread alone: the longest wait is the longest the thread was held), its
+// time on a processor and waiting for one are read from the kernel's task list (the longest
+// stretch it was at work or waited without a pause), and the window process's size and
+// threads are read. The thread must never be held over 100 ms, the process must stay under
+// 400 MB, and every signer must answer within 250 ms while the burst is still being
+// answered; what the process holds a while after each burst is said. Last, a mixed burst:
+// as many pictures as the first burst, with a lint of a 20 MB program and a convert of a
+// 420-qubit one to QIR among them (each answered, or refused naming its bound), held to the
+// same bounds of the window's thread and the signer; the process's size through it is said,
+// not held to the pictures' bound, since the lint's reading of two million gates alone
+// takes some 280 MB.
 async function aBurstOfBigAnswers(w, figures) {
   const status = () => {
     const fields = Object.fromEntries(
@@ -700,65 +727,172 @@ async function aBurstOfBigAnswers(w, figures) {
     );
     return { rss: parseInt(fields.VmRSS, 10) * 1024, threads: Number(fields.Threads) };
   };
+  // The window thread's time on a processor and waiting for one so far, in ms.
+  const held = () => readFileSync(`/proc/${w.pid}/task/${w.pid}/schedstat`, 'utf8').split(' ').slice(0, 2).map((n) => Number(n) / 1e6);
   const asked = async () => {
     const began = performance.now();
     await w.driven('a question to the window', () => command(w.base, 'GET', `${w.at}/url`));
     return performance.now() - began;
   };
-  await w.step('the page before the burst', 'document.activeElement?.blur(); return {};');
+  await w.step('the page before the bursts', 'document.activeElement?.blur(); return {};');
   await pause(2000);
-  let quiet = 0;
-  for (let i = 0; i < 50; i += 1) quiet = Math.max(quiet, await asked());
-  const idle = status();
-  await w.step(
-    'a burst of big answers',
-    `const narrow = ${JSON.stringify(threeThousandGates)};
-     const wide = 'OPENQASM 3.0;\\nqubit[4000] q;\\n' + 'h q[0];\\n'.repeat(100);
-     const burst = window.soakBurst = { calls: 0, bytes: 0, failed: [], signers: [], done: false };
-     const calls = Array.from({ length: ${plan.burst} }, (_, i) =>
-       kivShell.core.invoke('picture', { qasm: i % 3 === 2 ? wide : narrow, format: 'svg' }).then(
-         (text) => { if (!JSON.parse(text).svg?.startsWith('<svg')) burst.failed.push(text.slice(0, 200)); burst.calls += 1; burst.bytes += text.length; },
-         (fault) => burst.failed.push(String(fault))));
-     const all = Promise.all(calls).then(() => { burst.done = true; });
-     (async () => {
-       while (!burst.done) {
-         const began = performance.now();
-         const did = JSON.parse(await kivShell.core.invoke('signer', {})).did;
-         if (!burst.done) burst.signers.push(performance.now() - began);
-         if (!/^did:key:/.test(did)) burst.failed.push('signer ' + did);
-         await new Promise((r) => setTimeout(r, 250));
+  figures.bursts = [];
+  const bursts = [...plan.bursts.map((size) => ({ size, mixed: false })), { size: plan.bursts[0], mixed: true }];
+  for (const { size, mixed } of bursts) {
+    const named = mixed ? `a mixed burst of ${size} pictures, a 20 MB lint and a convert` : `a burst of ${size} pictures`;
+    let quiet = 0;
+    for (let i = 0; i < 50; i += 1) quiet = Math.max(quiet, await asked());
+    const idle = status();
+    await w.step(
+      named,
+      `const narrow = ${JSON.stringify(threeThousandGates)};
+       const wide = 'OPENQASM 3.0;\\nqubit[4000] q;\\n' + 'h q[0];\\n'.repeat(100);
+       const burst = window.soakBurst = { calls: 0, bytes: 0, failed: [], signers: [], done: false };
+       const calls = Array.from({ length: ${size} }, (_, i) =>
+         kivShell.core.invoke('picture', { qasm: i % 3 === 2 ? wide : narrow, format: 'svg' }).then(
+           (text) => { if (!JSON.parse(text).svg?.startsWith('<svg')) burst.failed.push(text.slice(0, 200)); burst.calls += 1; burst.bytes += text.length; },
+           (fault) => burst.failed.push(String(fault))));
+       if (${mixed}) {
+         const others = [
+           ['lint', { qasm: 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\n'.repeat(2500000) }],
+           ['convert', { request: JSON.stringify({ to: 'qir', program: ${JSON.stringify(wideProgram)} }) }],
+         ];
+         // Each answers a JSON object: its finding, or a refusal naming its bound.
+         for (const [name, args] of others) {
+           calls.splice(calls.length >> 1, 0, kivShell.core.invoke(name, args).then(
+             (text) => { const answer = JSON.parse(text); if (answer === null || typeof answer !== 'object') burst.failed.push(name + ' ' + text.slice(0, 200)); burst.bytes += text.length; },
+             (fault) => burst.failed.push(name + ' ' + String(fault))));
+         }
        }
-     })();
-     return {};`,
-  );
-  let held = 0;
-  let peak = idle;
-  let burst;
-  for (let polled = 0; ; ) {
-    held = Math.max(held, await asked());
-    const now = status();
-    peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
-    if (Date.now() - polled > 500) {
-      polled = Date.now();
-      burst = (await w.step('the burst', 'return { burst: window.soakBurst };')).burst;
-      if (burst.done) break;
+       const all = Promise.all(calls).then(() => { burst.done = true; });
+       (async () => {
+         while (!burst.done) {
+           const began = performance.now();
+           const did = JSON.parse(await kivShell.core.invoke('signer', {})).did;
+           if (!burst.done) burst.signers.push(performance.now() - began);
+           if (!/^did:key:/.test(did)) burst.failed.push('signer ' + did);
+           await new Promise((r) => setTimeout(r, 250));
+         }
+       })();
+       return {};`,
+    );
+    let longest = 0;
+    let peak = idle;
+    let burst;
+    // The thread's longest stretch at work or waiting for a processor, sampled every few ms.
+    let stretch = { longest: 0, now: 0 };
+    let stop = false;
+    const watching = (async () => {
+      let last = held();
+      let at = performance.now();
+      while (!stop) {
+        await pause(4);
+        const now = held();
+        const t = performance.now();
+        const busy = now[0] - last[0] + now[1] - last[1];
+        stretch.now = busy >= 0.8 * (t - at) ? stretch.now + busy : 0;
+        stretch.longest = Math.max(stretch.longest, stretch.now);
+        last = now;
+        at = t;
+      }
+    })();
+    const [cpuBefore, waitBefore] = held();
+    for (let polled = 0; ; ) {
+      longest = Math.max(longest, await asked());
+      const now = status();
+      peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
+      if (Date.now() - polled > 500) {
+        polled = Date.now();
+        burst = (await w.step('the burst', 'return { burst: window.soakBurst };')).burst;
+        if (burst.done) break;
+      }
+      await pause(10);
     }
-    await pause(10);
+    stop = true;
+    await watching;
+    const [cpuAfter, waitAfter] = held();
+    // What the process holds once the answers have gone and its heap was given back.
+    await pause(5000);
+    const after = status();
+    w.counted(burst.calls, burst.bytes);
+    assert.deepEqual(burst.failed, [], `every call of ${named} and every signer beside it answered`);
+    assert.ok(burst.signers.length > 0, 'a signer was answered while the burst was still being answered');
+    const signer = Math.max(...burst.signers);
+    const measured = {
+      named, mixed, calls: burst.calls, bytes: burst.bytes, held: longest, stretch: stretch.longest, quiet,
+      cpu: cpuAfter - cpuBefore, wait: waitAfter - waitBefore,
+      idleRss: idle.rss, peakRss: peak.rss, afterRss: after.rss, threads: [idle.threads, peak.threads], signer,
+    };
+    figures.bursts.push(measured);
+    w.say(
+      `${named} on cores ${cores}, ${(burst.bytes / 1e6).toFixed(0)} MB answered: the window's thread held at most ${longest.toFixed(0)} ms ` +
+        `(${quiet.toFixed(0)} ms before the burst; at work or waiting without a pause at most ${stretch.longest.toFixed(0)} ms, ` +
+        `${measured.cpu.toFixed(0)} ms at work and ${measured.wait.toFixed(0)} ms waiting in all), the process ${(idle.rss / 2 ** 20).toFixed(0)} MB before, ` +
+        `at most ${(peak.rss / 2 ** 20).toFixed(0)} MB during it and ${(after.rss / 2 ** 20).toFixed(0)} MB five seconds after, ` +
+        `${idle.threads} threads before and at most ${peak.threads}, the signer beside it answered within ${signer.toFixed(0)} ms each time (${burst.signers.length} times)`,
+    );
   }
-  w.counted(burst.calls, burst.bytes);
-  assert.deepEqual(burst.failed, [], 'every picture of the burst and every signer beside it answered');
-  assert.ok(burst.signers.length > 0, 'a signer was answered while the burst was still being answered');
-  const signer = Math.max(...burst.signers);
-  figures.burst = { calls: burst.calls, bytes: burst.bytes, held, quiet, idleRss: idle.rss, peakRss: peak.rss, threads: [idle.threads, peak.threads], signer };
+  // Every burst is measured and said before any bound is held against one.
+  for (const b of figures.bursts) {
+    assert.ok(b.held <= 100, `${b.named} held the window's thread ${b.held.toFixed(0)} ms`);
+    if (!b.mixed) assert.ok(b.peakRss < 400 * 2 ** 20, `the window process reached ${(b.peakRss / 2 ** 20).toFixed(0)} MB during ${b.named}`);
+    assert.ok(b.signer <= 250, `a signer beside ${b.named} answered in ${b.signer.toFixed(0)} ms`);
+  }
+}
+
+// The picture of a short program whose one loop unrolls into two million gates, as the
+// circuit pane asks for it: drawn from its first columns, its processor time (the window
+// process's, all its threads) said, a signer beside it within 250 ms; then asked again and
+// cancelled a moment later, when it must answer "cancelled" at once and take no more
+// processor time after.
+async function aPictureOfALongLoop(w, figures) {
+  const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+  const cpu = () => {
+    const stat = readFileSync(`/proc/${w.pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / ticks;
+  };
+  const drawn = async (cancelAfter) => {
+    const before = cpu();
+    const outcome = await w.step(
+      cancelAfter === null ? 'the picture of a long loop' : 'the picture of a long loop, cancelled',
+      `const began = performance.now();
+       const call = kivShell.core.invoke('picture', { qasm: ${JSON.stringify(longLoop)}, format: 'svg' }).then(
+         (text) => ({ took: performance.now() - began, text }), (fault) => ({ took: performance.now() - began, fault: String(fault) }));
+       const asked = performance.now();
+       const did = JSON.parse(await kivShell.core.invoke('signer', {})).did;
+       const signer = performance.now() - asked;
+       let cancelled = null;
+       if (${cancelAfter} !== null) {
+         await new Promise((r) => setTimeout(r, Math.max(0, ${cancelAfter} - (performance.now() - began))));
+         cancelled = performance.now();
+         await kivShell.core.invoke('cancel', {});
+       }
+       const answered = await call;
+       if (answered.fault) return { fault: answered.fault };
+       const answer = JSON.parse(answered.text);
+       return { took: answered.took, afterCancel: cancelled === null ? null : performance.now() - cancelled, bytes: answered.text.length,
+                svg: typeof answer.svg === 'string' && answer.svg.startsWith('<svg'), error: answer.error ?? null, signer, did };`,
+    );
+    const spent = cpu() - before;
+    // Nothing more is spent on it once it answered.
+    await pause(1000);
+    return { ...outcome, cpu: spent, later: cpu() - before - spent };
+  };
+  const whole = await drawn(null);
+  const stopped = await drawn(300);
+  figures.longLoop = { whole, stopped };
   w.say(
-    `a burst of ${burst.calls} pictures, ${(burst.bytes / 1e6).toFixed(0)} MB answered: the window's thread held at most ${held.toFixed(0)} ms ` +
-      `(${quiet.toFixed(0)} ms before the burst), the process ${(idle.rss / 2 ** 20).toFixed(0)} MB before and at most ` +
-      `${(peak.rss / 2 ** 20).toFixed(0)} MB during it, ${idle.threads} threads before and at most ${peak.threads}, ` +
-      `the signer beside it answered within ${signer.toFixed(0)} ms each time (${burst.signers.length} times)`,
+    `the picture of a ${longLoop.length}-byte loop of 2,000,000 gates: answered in ${whole.took.toFixed(0)} ms (${(whole.bytes / 1e3).toFixed(0)} kB of SVG), ` +
+      `${whole.cpu.toFixed(0)} ms of the process's processor time, a signer beside it within ${whole.signer.toFixed(0)} ms; ` +
+      `cancelled 300 ms in, it answered ${JSON.stringify(stopped.error)} ${stopped.afterCancel.toFixed(0)} ms after Cancel, ` +
+      `${stopped.cpu.toFixed(0)} ms of processor time in all and ${stopped.later.toFixed(0)} ms in the second after`,
   );
-  assert.ok(held <= 100, `the burst held the window's thread ${held.toFixed(0)} ms`);
-  assert.ok(peak.rss - idle.rss <= 512 * 2 ** 20, `the window process grew by ${((peak.rss - idle.rss) / 2 ** 20).toFixed(0)} MB during the burst`);
-  assert.ok(signer <= 1000, `a signer beside the burst answered in ${signer.toFixed(0)} ms`);
+  assert.ok(whole.svg, `the picture of a long loop is drawn: ${JSON.stringify(whole)}`);
+  assert.match(whole.did, /^did:key:/);
+  assert.ok(whole.signer <= 250, `a signer beside the picture of a long loop answered in ${whole.signer.toFixed(0)} ms`);
+  assert.equal(stopped.error, 'cancelled', `the picture of a long loop cancelled answers so: ${JSON.stringify(stopped)}`);
+  assert.ok(stopped.later < 200, `the picture cancelled took ${stopped.later.toFixed(0)} ms of processor time after it answered`);
 }
 
 // The time a quick call takes from the page: `signer` one call after another.
@@ -807,7 +941,7 @@ async function whatTheNextStartFinds(w) {
 // the program kept, and lives on), a second window started on the same home (both live and
 // answer), and the window closed while a job runs (the application and its job processes end).
 async function whatEndsASession(display, home, say, killed) {
-  const { app, base } = await startAttached(display, home, executable);
+  const { app, base } = await startAttached(display, home, executable, cores);
   const alive = (what) => {
     if (!isAlive(app.pid)) throw new Died(`the application (pid ${app.pid}) died during ${what}`);
   };
@@ -870,7 +1004,7 @@ async function whatEndsASession(display, home, say, killed) {
   await awaitInPage(base, at, `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`, 'true', 'the program before the run kept as the draft again');
   say('the web process killed during a job: the window loaded its page again with its program, showed the job running with Cancel while it ran, then its result, and lives on');
 
-  const second = spawn(executable, [], { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });
+  const second = spawn(...limitedTo(cores, executable, []), { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });
   started.push(second);
   watchStandardError(second.stderr);
   let secondEnded = null;
@@ -916,7 +1050,7 @@ async function whatEndsASession(display, home, say, killed) {
 async function keyPresses(display, home, editorAt, startProgram, say) {
   const env = windowEnv(display, home);
   const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
-  const app = spawn(executable, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const app = spawn(...limitedTo(cores, executable, []), { env, stdio: ['ignore', 'ignore', 'pipe'] });
   started.push(app);
   watchStandardError(app.stderr);
   let ended = null;
@@ -1016,7 +1150,7 @@ async function soakRun(run, figures) {
   const stopNoting = notingOurTasks();
   try {
     const display = await startXvfb();
-    const base = await startDriver(display, home, executable);
+    const base = await startDriver(display, home, executable, {}, cores);
     let at = await openSession(base);
     let w = drivenWindow(base, at, figures, say);
     pidNow = () => isAlive(w.pid);
@@ -1024,46 +1158,58 @@ async function soakRun(run, figures) {
     await w.pageBack('the start');
     // A person at the window: real X key presses and the pointer, for the language switches.
     w.person = await personAt(display, home, w.pid);
-    for (const [what, phase] of [
-      ['calls', () => manyCalls(w)],
-      ['typing', () => typedEdits(w)],
-      ['clicks', () => clicks(w)],
-      ['language switches', () => languageSwitches(w)],
-      ['language switches while typing', async () => (figures.switchesWhileTyping = await switchesWhileTyping(w))],
-      ['a large program', () => aLargeProgram(w)],
-      ['a burst of calls', () => aBurst(w)],
+    const burstChecks = [
       ['a burst of big answers', () => aBurstOfBigAnswers(w, figures)],
-      ['reloads', () => reloads(w)],
-      ['long calls', () => longCalls(w)],
-      ['latency', () => latency(w, figures)],
-    ]) {
+      ['a picture of a long loop', () => aPictureOfALongLoop(w, figures)],
+    ];
+    const phases = burstsOnly
+      ? burstChecks
+      : [
+          ['calls', () => manyCalls(w)],
+          ['typing', () => typedEdits(w)],
+          ['clicks', () => clicks(w)],
+          ['language switches', () => languageSwitches(w)],
+          ['language switches while typing', async () => (figures.switchesWhileTyping = await switchesWhileTyping(w))],
+          ['a large program', () => aLargeProgram(w)],
+          ['a burst of calls', () => aBurst(w)],
+          ...burstChecks,
+          ['reloads', () => reloads(w)],
+          ['long calls', () => longCalls(w)],
+          ['latency', () => latency(w, figures)],
+        ];
+    for (const [what, phase] of phases) {
       await phase();
       noteOurTasks();
       figures.done.push(what);
     }
-    const found = await whatTheNextStartFinds(w);
-    await command(base, 'DELETE', at);
-    pidNow = null;
+    if (burstsOnly) {
+      await command(base, 'DELETE', at);
+      pidNow = null;
+    } else {
+      const found = await whatTheNextStartFinds(w);
+      await command(base, 'DELETE', at);
+      pidNow = null;
 
-    await whatEndsASession(display, home, say, killed);
-    figures.done.push('what ends a session');
+      await whatEndsASession(display, home, say, killed);
+      figures.done.push('what ends a session');
 
-    const typed = await keyPresses(display, home, found, found.program, say);
-    figures.done.push('X key presses');
+      const typed = await keyPresses(display, home, found, found.program, say);
+      figures.done.push('X key presses');
 
-    at = await openSession(base);
-    w = drivenWindow(base, at, figures, say);
-    pidNow = () => isAlive(w.pid);
-    await w.pageBack('the start after the key presses');
-    const kept = await w.step('the draft', 'return { program: window.velmora.program() };');
-    assert.equal(kept.program, afterEdits(found.program, typed.lines), 'the next start finds every line typed with X key presses, in order');
-    // The job whose page was killed came back as a run of its own.
-    await w.settles('the runs started with Ctrl+Enter in the history', "document.querySelectorAll('#vl-history li:not(.vl-note)').length", found.runs + 1 + typed.runs);
-    await command(base, 'DELETE', at);
-    pidNow = null;
-    say('the next start finds the typed program and its runs');
-    // A report written as the application ends arrives a moment later.
-    await pause(1000);
+      at = await openSession(base);
+      w = drivenWindow(base, at, figures, say);
+      pidNow = () => isAlive(w.pid);
+      await w.pageBack('the start after the key presses');
+      const kept = await w.step('the draft', 'return { program: window.velmora.program() };');
+      assert.equal(kept.program, afterEdits(found.program, typed.lines), 'the next start finds every line typed with X key presses, in order');
+      // The job whose page was killed came back as a run of its own.
+      await w.settles('the runs started with Ctrl+Enter in the history', "document.querySelectorAll('#vl-history li:not(.vl-note)').length", found.runs + 1 + typed.runs);
+      await command(base, 'DELETE', at);
+      pidNow = null;
+      say('the next start finds the typed program and its runs');
+      // A report written as the application ends arrives a moment later.
+      await pause(1000);
+    }
   } catch (fault) {
     figures.failure = fault;
     if (fault instanceof Died || (pidNow !== null && !pidNow())) figures.deaths += 1;
@@ -1095,18 +1241,29 @@ function line(name, f) {
     f.segfaults === null
       ? 'kernel log not readable'
       : `${f.segfaults.length} segfault(s) added to the kernel log (${f.ourSegfaults.length} of them this soak's processes)`;
-  const burst = f.burst
-    ? `; a burst of ${f.burst.calls} pictures (${(f.burst.bytes / 1e6).toFixed(0)} MB): the window's thread held at most ${f.burst.held.toFixed(0)} ms ` +
-      `(${f.burst.quiet.toFixed(0)} ms before it), the process at most ${(f.burst.peakRss / 2 ** 20).toFixed(0)} MB ` +
-      `(${(f.burst.idleRss / 2 ** 20).toFixed(0)} MB before it), ${f.burst.threads[1]} threads (${f.burst.threads[0]} before it), ` +
-      `a signer beside it within ${f.burst.signer.toFixed(0)} ms`
-    : '; the burst of big answers not measured';
+  const bursts = f.bursts?.length
+    ? `; on cores ${cores}, ` +
+      f.bursts
+        .map(
+          (b) =>
+            `${b.named} (${(b.bytes / 1e6).toFixed(0)} MB): the window's thread held at most ${b.held.toFixed(0)} ms ` +
+            `(${b.quiet.toFixed(0)} ms before it; ${b.stretch.toFixed(0)} ms at most at work or waiting without a pause), the process at most ` +
+            `${(b.peakRss / 2 ** 20).toFixed(0)} MB (${(b.idleRss / 2 ** 20).toFixed(0)} MB before it, ${(b.afterRss / 2 ** 20).toFixed(0)} MB after), ` +
+            `${b.threads[1]} threads (${b.threads[0]} before it), a signer beside it within ${b.signer.toFixed(0)} ms`,
+        )
+        .join('; ')
+    : '; the bursts of big answers not measured';
+  const loop = f.longLoop
+    ? `; the picture of a long loop answered in ${f.longLoop.whole.took.toFixed(0)} ms with ${f.longLoop.whole.cpu.toFixed(0)} ms of processor time, ` +
+      `cancelled it answered ${f.longLoop.stopped.afterCancel.toFixed(0)} ms after Cancel`
+    : '';
   return (
     `window soak: ${name}: ${f.calls.toLocaleString('en')} calls made, ${(f.bytes / 1e6).toFixed(1)} MB answered, ` +
     `${f.minutes.toFixed(1)} minutes, ${f.deaths} death(s), ${f.pageCrashes.length} web process crash(es) not caused by the soak, ${segfaults}, ` +
     `${f.reports.length} sanitizer or allocator report(s), signer latency ${latency}` +
     (f.switchesWhileTyping ? `, ${f.switchesWhileTyping.kept} of ${f.switchesWhileTyping.typed} lines typed around language switches kept` : '') +
-    burst
+    bursts +
+    loop
   );
 }
 
@@ -1132,9 +1289,13 @@ if (runs > 1) {
     ourSegfaults: all.flatMap((f) => f.ourSegfaults),
     reports: all.flatMap((f) => f.reports),
     pageCrashes: all.flatMap((f) => f.pageCrashes),
-    burst: all.every((f) => f.burst)
-      ? all.map((f) => f.burst).reduce((a, b) => ({ calls: a.calls + b.calls, bytes: a.bytes + b.bytes, held: Math.max(a.held, b.held), quiet: Math.max(a.quiet, b.quiet),
-          idleRss: Math.max(a.idleRss, b.idleRss), peakRss: Math.max(a.peakRss, b.peakRss), threads: [Math.max(a.threads[0], b.threads[0]), Math.max(a.threads[1], b.threads[1])], signer: Math.max(a.signer, b.signer) }))
+    bursts: all.every((f) => f.bursts?.length)
+      ? all[0].bursts.map((_, i) => {
+          const each = all.map((f) => f.bursts[i]);
+          const most = (key) => Math.max(...each.map((b) => b[key]));
+          return { named: each[0].named, calls: each.reduce((n, b) => n + b.calls, 0), bytes: each.reduce((n, b) => n + b.bytes, 0), held: most('held'), quiet: most('quiet'), stretch: most('stretch'),
+            idleRss: most('idleRss'), peakRss: most('peakRss'), afterRss: most('afterRss'), threads: [Math.max(...each.map((b) => b.threads[0])), Math.max(...each.map((b) => b.threads[1]))], signer: most('signer') };
+        })
       : null,
     latency: all.every((f) => f.latency) ? { median: Math.max(...all.map((f) => f.latency.median)), worst: Math.max(...all.map((f) => f.latency.worst)) } : null,
   };

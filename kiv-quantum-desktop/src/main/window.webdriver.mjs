@@ -40,6 +40,7 @@ import {
   startAttached,
   startDriver,
   startXvfb,
+  threeCores,
   webProcessesOf,
   WINDOW_WAIT_MS,
 } from './window.driver.mjs';
@@ -1837,20 +1838,39 @@ async function closedDuringAJob(base) {
   await command(base, 'DELETE', at).catch(() => {});
 }
 
-// A burst of big answers: 120 pictures of a 3,000-gate program (each within what `picture`
-// answers at once, made one after another on the lane of big calls) and 120 of a 4,000-qubit
-// register (each above it, made as dear calls, a few at once), 500 MB answered, a signer
-// asked once all of them are out. The signer is answered while most of the first kind are
-// still out, not behind them; meanwhile the window process takes no thread per call and
-// stays within a few hundred megabytes of its size before the burst (the answers in flight
-// are held to their budget).
-async function aBurstOfPicturesLeavesTheWindowAnswering(base) {
+// A burst of big answers, in a window limited to three cores as on a small machine: 120
+// pictures of a 3,000-gate program (each within what `picture` answers at once, made one
+// after another on the lane of big calls) and 120 of a 4,000-qubit register (each above it,
+// made as dear calls, a few at once), 500 MB answered, a signer asked once all of them are
+// out. The signer is answered while most of the first kind are still out, not behind them;
+// meanwhile the window process takes no thread per call, stays within a few hundred
+// megabytes of its size before the burst (the answers in flight are held to their budget),
+// and its own threads that make the calls run below the window's thread.
+async function aBurstOfPicturesLeavesTheWindowAnswering(display) {
+  const cores = threeCores();
+  const base = await startDriver(display, home, executable, {}, cores);
   const at = await openSession(base);
   const pid = applicationOf(base);
   await pageReady(base, at);
   const status = () => {
     const text = readFileSync(`/proc/${pid}/status`, 'utf8');
     return { rss: Number(/VmRSS:\s+(\d+)/.exec(text)[1]) * 1024, threads: Number(/Threads:\s+(\d+)/.exec(text)[1]) };
+  };
+  // The nice value of each of the window's own helper threads seen, by name.
+  const helpers = new Map();
+  const niceOf = (task) => {
+    const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[16]);
+  };
+  const noteHelpers = () => {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const name = readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
+        if (name.startsWith('velmora-')) helpers.set(name, Math.min(helpers.get(name) ?? Infinity, niceOf(task)));
+      } catch {
+        // ended meanwhile
+      }
+    }
   };
   const before = status();
   await inPage(
@@ -1873,6 +1893,7 @@ async function aBurstOfPicturesLeavesTheWindowAnswering(base) {
   for (let asked = 0; ; ) {
     const now = status();
     peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
+    noteHelpers();
     if (Date.now() - asked > 250) {
       asked = Date.now();
       burst = await inPage(base, at, 'return window.burst;');
@@ -1887,16 +1908,22 @@ async function aBurstOfPicturesLeavesTheWindowAnswering(base) {
   const grew = (peak.rss - before.rss) / 2 ** 20;
   assert.ok(grew <= 512, `the window process grew by ${grew.toFixed(0)} MB during the burst`);
   assert.ok(peak.threads - before.threads <= 24, `the window process went from ${before.threads} to ${peak.threads} threads during the burst`);
+  const windowNice = niceOf(pid);
+  for (const name of ['velmora-small', 'velmora-big', 'velmora-task']) {
+    assert.ok(helpers.has(name), `the window's ${name} thread made calls of the burst: ${JSON.stringify([...helpers])}`);
+  }
+  for (const [name, nice] of helpers) assert.ok(nice > windowNice, `the window's ${name} thread ran at nice ${nice}, the window's thread at ${windowNice}`);
   await command(base, 'DELETE', at);
   console.log(
-    `window: answers a signer behind ${burst.signer.narrow} of 120 pictures made before it, through a burst of 240 pictures ` +
+    `window: on cores ${cores}, answers a signer behind ${burst.signer.narrow} of 120 pictures made before it, through a burst of 240 pictures ` +
       `(${(burst.bytes / 1e6).toFixed(0)} MB answered) that takes it from ${(before.rss / 2 ** 20).toFixed(0)} to at most ` +
-      `${(peak.rss / 2 ** 20).toFixed(0)} MB and from ${before.threads} to at most ${peak.threads} threads`,
+      `${(peak.rss / 2 ** 20).toFixed(0)} MB and from ${before.threads} to at most ${peak.threads} threads, ` +
+      `its own threads below the window's (${[...helpers].map(([name, nice]) => `${name} at nice ${nice}`).join(', ')})`,
   );
 }
 
-async function bridge(base) {
-  await aBurstOfPicturesLeavesTheWindowAnswering(base);
+async function bridge(base, display) {
+  await aBurstOfPicturesLeavesTheWindowAnswering(display);
   await aDenseThresholdStudy(base);
   await closedDuringAJob(base);
   for (let round = 1; round <= rounds; round += 1) {
@@ -2043,7 +2070,7 @@ try {
   if (mode === 'rendering') {
     await renderingUnderEachLocale(display);
   } else if (mode === 'bridge') {
-    await bridge(base);
+    await bridge(base, display);
     console.log(
       `window: answers a threshold study of distances 7 to 11 through qec, ends its job process when closed during a job, ` +
         `and stays alive through ${rounds} round(s) of 600 calls, large answers, an idle, a reload and more calls`,

@@ -349,7 +349,7 @@ QpuResult<Json> OpenProvider::call(std::string_view op, const Json& fields) {
   if (ok == false) {
     const Json& error = member_or_null(answer, "error");
     return QpuError{QpuError::Answered{open_reading::text_member(error, "code").value_or("internal"),
-                                       first_characters(open_reading::text_member(error, "message").value_or(""))}};
+                                       open_reading::text_member(error, "message").value_or("")}};
   }
   return answer;
 }
@@ -396,8 +396,8 @@ QpuResult<JobStatus> OpenProvider::status(std::string_view id) {
   if (word == "queued" || word == "running") return JobStatus{JobStatus::Pending{}};
   if (word == "done") return JobStatus{JobStatus::Done{}};
   if (word == "failed" || word == "cancelled") {
-    return JobStatus{JobStatus::Ended{word.get<std::string>(),
-                                      first_characters(open_reading::text_member(answer, "reason").value_or(""))}};
+    return JobStatus{
+        JobStatus::Ended{word.get<std::string>(), open_reading::text_member(answer, "reason").value_or("")}};
   }
   return open_reading::answer_error("status: `status` is queued, running, done, failed or cancelled");
 }
@@ -423,7 +423,7 @@ QpuResult<std::optional<Estimate>> OpenProvider::estimate(const NativeProgram& p
   }
   estimate.unit = open_reading::text_member(answer, "unit");
   estimate.seconds = open_reading::measure_of(member(answer, "seconds"));
-  if (auto note = open_reading::text_member(answer, "note")) estimate.note = first_characters(*note);
+  estimate.note = open_reading::text_member(answer, "note");
   estimate.at_least = !estimate.free && member_or_null(answer, "at_least") == true;
   return std::optional<Estimate>{std::move(estimate)};
 }

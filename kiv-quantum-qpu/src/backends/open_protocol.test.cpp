@@ -239,7 +239,7 @@ TEST(OpenEstimate, PricesAsStated) {
   free_run.free = true;
   Estimate bound = priced;
   bound.amount = "12.000000000000000001";
-  bound.note = std::string(400, 'n');
+  bound.note = std::string(1000, 'n');
   bound.at_least = true;
   const std::vector<Case> cases = {
       {R"({"ok": true, "free": false, "amount": "0.30", "currency": "USD", "seconds": -1, "at_least": "yes"})", priced, ""},
@@ -320,7 +320,7 @@ TEST(OpenJobs, SubmitStatusAndCancel) {
       {R"({"ok": true, "status": "running"})", "waiting"},
       {R"({"ok": true, "status": "done", "reason": "x"})", "done"},
       {R"({"ok": true, "status": "failed", "reason": ")" + std::string(500, 'r') + R"("})",
-       "ended failed: " + std::string(400, 'r')},
+       "ended failed: " + std::string(500, 'r')},
       {R"({"ok": true, "status": "cancelled", "reason": 3})", "ended cancelled: "},
       {R"({"ok": true, "status": "Done"})", bad_word},
       {R"({"ok": true})", bad_word},

@@ -200,20 +200,24 @@ std::vector<Address> addresses_in(std::string_view text) {
     const std::size_t authority_end = std::min(text.find_first_of("/?#", start), end);
     const std::size_t at = text.substr(start, authority_end - start).rfind('@');
     if (at != std::string_view::npos) address.user_part = Span{start, start + at + 1};
-    const std::size_t question = text.substr(authority_end, end - authority_end).find_first_of("?#");
-    if (question != std::string_view::npos && text[authority_end + question] == '?') {
-      const std::size_t query = authority_end + question + 1;
-      const std::size_t query_end = std::min(text.find('#', query), end);
-      for (std::size_t from = query; from <= query_end && query_end > query;) {
-        const std::size_t to = std::min(text.find('&', from), query_end);
+    // The named values of the query; and those of a fragment written as
+    // one whose names read as a credential's ("#access_token=…", as a
+    // sign-in answers), for the rest of a fragment is no query.
+    const auto parameters = [&](std::size_t first, std::size_t last, bool fragment) {
+      for (std::size_t from = first; from <= last && last > first;) {
+        const std::size_t to = std::min(text.find('&', from), last);
         const std::size_t equals = text.substr(from, to - from).find('=');
-        if (equals != std::string_view::npos) {
+        if (equals != std::string_view::npos && (!fragment || reads_as_a_secret(text.substr(from, equals)))) {
           address.names.push_back(Span{from, from + equals});
           address.values.push_back(Span{from + equals + 1, to});
         }
         from = to + 1;
       }
-    }
+    };
+    const std::size_t hash = std::min(text.find('#', authority_end), end);
+    const std::size_t question = text.substr(authority_end, hash - authority_end).find('?');
+    if (question != std::string_view::npos) parameters(authority_end + question + 1, hash, false);
+    if (hash < end) parameters(hash + 1, end, true);
     found.push_back(std::move(address));
   }
   for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {

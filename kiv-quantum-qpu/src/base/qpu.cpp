@@ -40,19 +40,20 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 std::string QpuError::message() const {
-  return std::visit(Overloaded{
-                        [](const Configuration& e) { return "configuration: " + e.text; },
-                        [](const Transport& e) { return "transport: " + e.text; },
-                        [](const HttpStatus& e) { return "HTTP " + std::to_string(e.status) + ": " + e.body; },
-                        [](const Unexpected& e) { return "unexpected answer: " + e.text; },
-                        [](const Compile& e) { return "compiling for the device: " + e.error.message(); },
-                        [](const Job& e) { return "job " + e.id + " " + e.state + ": " + e.reason; },
-                        [](const Timeout& e) { return "job " + e.id + " did not finish in time"; },
-                        [](const Counts& e) { return "counts: " + e.text; },
-                        [](const Answered& e) { return "the provider answered " + e.code + ": " + e.message; },
-                        [](const Unsupported& e) { return "unsupported: " + e.text; },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const Configuration& e) { return "configuration: " + e.text; },
+          [](const Transport& e) { return "transport: " + e.text; },
+          [](const HttpStatus& e) { return "HTTP " + std::to_string(e.status) + ": " + first_characters(e.body); },
+          [](const Unexpected& e) { return "unexpected answer: " + e.text; },
+          [](const Compile& e) { return "compiling for the device: " + e.error.message(); },
+          [](const Job& e) { return "job " + e.id + " " + e.state + ": " + e.reason; },
+          [](const Timeout& e) { return "job " + e.id + " did not finish in time"; },
+          [](const Counts& e) { return "counts: " + e.text; },
+          [](const Answered& e) { return "the provider answered " + e.code + ": " + first_characters(e.message); },
+          [](const Unsupported& e) { return "unsupported: " + first_characters(e.text); },
+      },
+      value);
 }
 
 std::string provenance_text(const Provenance& provenance) {
@@ -237,8 +238,7 @@ std::string first_characters(std::string_view text, std::size_t most) {
 
 QpuResult<Json> json_ok(const transport::Response& response) {
   if (response.status < 200 || response.status > 299) {
-    return QpuError{
-        QpuError::HttpStatus{response.status, first_characters(kiv_zuverur_cli::os::lossy(response.body))}};
+    return QpuError{QpuError::HttpStatus{response.status, kiv_zuverur_cli::os::lossy(response.body)}};
   }
   auto value = kiv_zuverur::json::read(response.body);
   if (!value.ok()) return unexpected("not JSON: " + value.error().message);

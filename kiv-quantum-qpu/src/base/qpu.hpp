@@ -300,8 +300,10 @@ struct QpuSampler {
   static QpuResult<QpuSampler> create(Provider& provider);
 };
 
-// Texts a service or provider sends back enter messages cut to this many
-// characters.
+// Texts a service or provider sends back are shown cut to this many
+// characters, once their credentials are taken out: cut first, a
+// credential's spelling could be left too short to be known as one and
+// still show part of it.
 inline constexpr std::size_t kMostAnswerCharacters = 400;
 
 // The first `most` characters (code points of UTF-8) of a text; a shorter
@@ -309,7 +311,7 @@ inline constexpr std::size_t kMostAnswerCharacters = 400;
 std::string first_characters(std::string_view text, std::size_t most = kMostAnswerCharacters);
 
 // An HTTP answer as JSON: a status outside 200 to 299 is the HTTP error with
-// the body's first 400 characters; a body that is not one JSON value (only
+// the body (its message shows the first 400 characters); a body that is not one JSON value (only
 // white space may follow it) is "not JSON: ..." with the reader's words.
 QpuResult<Json> json_ok(const transport::Response& response);
 

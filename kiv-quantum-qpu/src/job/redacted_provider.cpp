@@ -106,6 +106,9 @@ void scrub(std::optional<Estimate>& estimate, const Secrets& secrets) {
   together.add(estimate->unit);
   together.add(estimate->note);
   together.scrub(secrets);
+  // Cut only now: cut first, a credential's spelling could be left too
+  // short to be known and still show part of it.
+  if (estimate->note) estimate->note = first_characters(*estimate->note);
 }
 
 void scrub(JobStatus& status, const Secrets& secrets) {
@@ -114,6 +117,7 @@ void scrub(JobStatus& status, const Secrets& secrets) {
     together.add(ended->state);
     together.add(ended->reason);
     together.scrub(secrets);
+    ended->reason = first_characters(ended->reason);
   }
 }
 

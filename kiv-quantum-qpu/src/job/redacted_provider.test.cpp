@@ -146,6 +146,31 @@ TEST(RedactedProvider, EveryErrorComesWithoutTheCredentials) {
   }
 }
 
+// A long text is shown cut to its first 400 characters, but only once its
+// credentials are out: a credential a service wrote across the place of the
+// cut, its first bytes before it (too few to be known as its head), shows
+// none of them; and what holds none is still cut.
+TEST(RedactedProvider, ALongTextIsCutOnlyOnceItsCredentialsAreOut) {
+  Bench bench;
+  Speaking& p = *bench.provider;
+  const std::string before(395, 'x');
+  const std::string across = before + kCredential + " and more";
+  const std::string shown = before + "… and more";
+  Estimate estimate = testing::usd("2");
+  estimate.note = across;
+  p.estimate_answer = std::optional<Estimate>{estimate};
+  p.statuses.push(JobStatus{JobStatus::Ended{"failed", across}});
+  p.statuses.push(JobStatus{JobStatus::Ended{"failed", std::string(1000, 'r')}});
+  p.submits.push(QpuError{QpuError::HttpStatus{401, across}});
+  p.cancels.push(QpuError{QpuError::Answered{"denied", across}});
+  RedactedProvider& seen = *bench.redacted;
+  EXPECT_EQ(seen.estimate(program(), 1).value()->note, shown.substr(0, 402));
+  EXPECT_EQ(seen.status("j").value(), (JobStatus{JobStatus::Ended{"failed", shown.substr(0, 402)}}));
+  EXPECT_EQ(seen.status("j").value(), (JobStatus{JobStatus::Ended{"failed", std::string(400, 'r')}}));
+  EXPECT_EQ(seen.submit(program(), 1).error().message(), "HTTP 401: " + shown.substr(0, 402));
+  EXPECT_EQ(seen.cancel("j").error().message(), "the provider answered denied: " + shown.substr(0, 402));
+}
+
 TEST(RedactedProvider, AJobIdHoldingACredentialOrNamingNoJobIsNotKept) {
   struct Case {
     std::string id;

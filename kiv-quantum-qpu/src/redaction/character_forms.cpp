@@ -26,25 +26,39 @@ const icu::Normalizer2* compatibility_decomposition() {
   return instance;
 }
 
-// A character past ASCII in its compatibility form, case-folded; none when
-// that is the character itself.
+// A character past ASCII in its compatibility form, case-folded in full
+// ("ß" as "ss", as an upper-case "SS" reads again); none when that is the
+// character itself.
 std::optional<std::string> folded_anew(char32_t c) {
   const icu::Normalizer2* nfkd = compatibility_decomposition();
   const auto scalar = static_cast<UChar32>(c);
   icu::UnicodeString decomposition;
   std::string out;
+  const auto add_folded = [&](UChar32 part) {
+    // ASCII letters keep their case: they are compared without it, and
+    // base64 needs it.
+    if (part < 0x80) {
+      kiv_zuverur::unicode::append_utf8(out, static_cast<char32_t>(part));
+      return;
+    }
+    icu::UnicodeString one(part);
+    one.foldCase(U_FOLD_CASE_DEFAULT);
+    for (int32_t k = 0; k < one.length();) {
+      const UChar32 folded_part = one.char32At(k);
+      k += U16_LENGTH(folded_part);
+      kiv_zuverur::unicode::append_utf8(out, static_cast<char32_t>(folded_part));
+    }
+  };
   if (nfkd == nullptr || !nfkd->getDecomposition(scalar, decomposition)) {
     // Most characters have no other form: told without building any text.
-    const UChar32 fold = u_foldCase(scalar, U_FOLD_CASE_DEFAULT);
-    if (fold == scalar) return std::nullopt;
-    kiv_zuverur::unicode::append_utf8(out, static_cast<char32_t>(fold));
+    if (!u_hasBinaryProperty(scalar, UCHAR_CHANGES_WHEN_CASEFOLDED)) return std::nullopt;
+    add_folded(scalar);
     return out;
   }
   for (int32_t k = 0; k < decomposition.length();) {
     const UChar32 part = decomposition.char32At(k);
     k += U16_LENGTH(part);
-    kiv_zuverur::unicode::append_utf8(
-        out, static_cast<char32_t>(part < 0x80 ? part : u_foldCase(part, U_FOLD_CASE_DEFAULT)));
+    add_folded(part);
   }
   return out;
 }
@@ -64,6 +78,17 @@ std::optional<std::string> folded(char32_t c) {
 }
 
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
+
+// Where the control sequence that ESC at `at` begins ends: past "[", its
+// parameters and intermediates and its final byte; `at` + 1 for a lone ESC.
+std::size_t past_control_sequence(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  if (end >= text.size() || text[end] != '[') return end;
+  ++end;
+  while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+  if (end < text.size() && text[end] >= 0x40 && text[end] <= 0x7E) return end + 1;
+  return at + 1;
+}
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The byte Windows-1252 writes as `c` among 0x80 to 0x9F; none for others.
@@ -113,7 +138,8 @@ bool any_of_bytes(std::string_view text, const std::array<bool, 256>& table) {
 
 }  // namespace
 
-std::optional<View> compatible(const View& view) {
+std::optional<View> compatible(const View& view, bool* ascii_anew) {
+  if (ascii_anew != nullptr) *ascii_anew = false;
   const std::string_view text = view.bytes();
   if (!any_of_bytes(text, kMayChange)) return std::nullopt;
   ViewBuilder builder(view);
@@ -150,6 +176,9 @@ std::optional<View> compatible(const View& view) {
     if (byte < 0x80) {
       drop(at);
       const bool breaks = is_line_break(text[at]);
+      // A terminal's control sequence (ESC [ … and its final letter, a
+      // colour or a cursor move) shows nothing either.
+      if (byte == 0x1B) at = past_control_sequence(text, at) - 1;
       ++at;
       // The blanks that indent the line after a break go with it.
       while (breaks && at < text.size() && (is_line_break(text[at]) || is_blank(text[at]))) ++at;
@@ -165,6 +194,10 @@ std::optional<View> compatible(const View& view) {
     if (kiv_zuverur::unicode::is_hidden(decoded->c)) {
       drop(at);
     } else if (const auto form = folded(decoded->c)) {
+      if (ascii_anew != nullptr && !*ascii_anew) {
+        *ascii_anew =
+            std::all_of(form->begin(), form->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      }
       keep(at, end, *form);
     } else if (dropped != kNone) {
       keep(at, end, text.substr(at, decoded->length));

@@ -19,8 +19,11 @@ namespace kiv_zuverur_qpu::redaction {
 // compatibility decomposition, case-folded (ASCII letters keep their case:
 // they are compared without it, and base64 needs it), and every character
 // that shows nothing dropped, together with the blanks that indent the line
-// after a line break. None when that changes nothing.
-std::optional<View> compatible(const View& view);
+// after a line break. None when that changes nothing. `ascii_anew`, when
+// given, is told whether a character past ASCII read as ASCII characters
+// alone (a full-width letter, a ligature, a superscript digit): the layer may
+// then hold escapes or encoded runs the view did not.
+std::optional<View> compatible(const View& view, bool* ascii_anew = nullptr);
 
 // `text` read the same way.
 std::string compatible_text(std::string_view text);

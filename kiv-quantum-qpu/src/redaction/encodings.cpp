@@ -35,6 +35,18 @@ constexpr std::array<std::int8_t, 256> kBase32Values = [] {
   return values;
 }();
 
+// The five bits of a character of base32's extended-hex alphabet, either case.
+constexpr std::array<std::int8_t, 256> kBase32HexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 22; ++i) {
+    values['A' + i] = static_cast<std::int8_t>(10 + i);
+    values['a' + i] = static_cast<std::int8_t>(10 + i);
+  }
+  return values;
+}();
+
 constexpr std::array<std::int8_t, 256> kHexValues = [] {
   std::array<std::int8_t, 256> values{};
   values.fill(-1);
@@ -57,6 +69,7 @@ const Alphabets kAlphabets = [] {
   for (std::size_t b = 0; b < 256; ++b) {
     a.base64[b] = kBase64Values[b] >= 0;
     a.base32[b] = kBase32Values[b] >= 0;
+    a.base32hex[b] = kBase32HexValues[b] >= 0;
     a.hex[b] = kHexValues[b] >= 0;
   }
   return a;
@@ -103,7 +116,8 @@ Fewest Fewest::for_bytes(std::size_t bytes) {
 std::size_t Fewest::of(Encoding encoding) const {
   switch (encoding) {
     case Encoding::Base64: return base64;
-    case Encoding::Base32: return base32;
+    case Encoding::Base32:
+    case Encoding::Base32Hex: return base32;
     case Encoding::Hex: return hex;
   }
   return base64;
@@ -112,23 +126,29 @@ std::size_t Fewest::of(Encoding encoding) const {
 std::size_t alignments(Encoding encoding) {
   switch (encoding) {
     case Encoding::Base64: return 4;
-    case Encoding::Base32: return 8;
+    case Encoding::Base32:
+    case Encoding::Base32Hex: return 8;
     case Encoding::Hex: return 2;
   }
   return 1;
 }
 
 void decode(Encoding encoding, std::string_view characters, std::size_t skip, std::string& out) {
-  const std::array<std::int8_t, 256>& values = encoding == Encoding::Base64   ? kBase64Values
-                                               : encoding == Encoding::Base32 ? kBase32Values
-                                                                              : kHexValues;
-  const unsigned width = encoding == Encoding::Base64 ? 6 : encoding == Encoding::Base32 ? 5 : 4;
+  const std::array<std::int8_t, 256>& values = encoding == Encoding::Base64      ? kBase64Values
+                                               : encoding == Encoding::Base32    ? kBase32Values
+                                               : encoding == Encoding::Base32Hex ? kBase32HexValues
+                                                                                 : kHexValues;
+  const unsigned width = encoding == Encoding::Base64 ? 6 : encoding == Encoding::Hex ? 4 : 5;
   std::uint32_t bits = 0;
   unsigned held = 0;
   out.reserve(out.size() + characters.size() * width / 8);
   std::size_t seen = 0;
   for (const char c : characters) {
     const std::int8_t value = values[static_cast<unsigned char>(c)];
+    if (c == '=' && encoding != Encoding::Hex) {
+      bits = 0;
+      held = 0;
+    }
     if (value < 0 || seen++ < skip) continue;
     bits = (bits << width) | static_cast<std::uint32_t>(value);
     held += width;

@@ -14,7 +14,8 @@
 
 namespace kiv_zuverur_qpu::redaction {
 
-enum class Encoding { Base64, Base32, Hex };
+// Base32Hex: RFC 4648's base32 in its extended-hex alphabet (0-9, A-V).
+enum class Encoding { Base64, Base32, Base32Hex, Hex };
 
 // One run: its characters [start, start + characters) (`count` of them the
 // encoding's own, the rest breaks it goes on over), and where it ends with
@@ -44,7 +45,8 @@ std::size_t alignments(Encoding encoding);
 
 // The bytes `characters` of the encoding stand for, read from its character
 // `skip` on (breaks and other characters passed over), added to `out`; the
-// bits of a last character that make no whole byte are left.
+// bits of a last character that make no whole byte are left, and so are
+// those before a "=" of padding, after which the bytes begin anew.
 void decode(Encoding encoding, std::string_view characters, std::size_t skip, std::string& out);
 
 namespace detail {
@@ -52,9 +54,20 @@ namespace detail {
 struct Alphabets {
   std::array<bool, 256> base64{};
   std::array<bool, 256> base32{};
+  std::array<bool, 256> base32hex{};
   std::array<bool, 256> hex{};
 };
 extern const Alphabets kAlphabets;
+
+// What may stand between the bytes of hexadecimal written apart.
+inline bool separates_bytes(char c) { return c == ':' || c == '-' || c == ' '; }
+
+// Groups of base64 between blanks are read as one run when they are this
+// long, from the shortest to a line of MIME's.
+inline constexpr std::size_t kLeastGroup = 4;
+inline constexpr std::size_t kMostGroup = 76;
+// Groups this long are lines, whose last may be shorter with no padding.
+inline constexpr std::size_t kLeastLine = 16;
 
 // Where the breaks that begin at `at` end: line breaks with the blanks that
 // indent the next line, and characters that show nothing (a zero-width
@@ -65,8 +78,11 @@ std::size_t past_breaks(std::string_view text, std::size_t at);
 
 // Calls `each(run)` for every run of `text` with at least the fewest
 // characters for its encoding: each base64 run (which goes on over a line
-// wrapped or broken by a character that shows nothing, as long as base64
-// follows), then the base32 and then the hexadecimal runs within it. `each`
+// wrapped or broken by a character that shows nothing, over the padding of
+// one base64 text written before another, and over the blanks between
+// groups of one length, as long as base64 follows), then the base32 and then
+// the hexadecimal runs within it; then the runs of hexadecimal bytes written
+// apart by one separator. `each`
 // answers true when the run holds a credential; the runs inside it are then
 // passed over.
 template <class Each>
@@ -82,10 +98,42 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
     }
     const std::size_t start = at;
     std::size_t count = 0;
+    std::size_t group = 0;
     while (true) {
       const std::size_t from = at;
       while (at < text.size() && in(a.base64, at)) ++at;
       count += at - from;
+      // Texts of base64 written one after another, each with its padding,
+      // read on as one.
+      std::size_t padded = at;
+      while (padded < text.size() && text[padded] == '=' && padded - at < 2) ++padded;
+      if (padded > at && padded < text.size() && in(a.base64, padded)) {
+        at = padded;
+        continue;
+      }
+      // Base64 set out in groups of one length between blanks ("dmtf bGl2
+      // ZV83", or lines of 76 joined by blanks): the second group sets the
+      // length (the first may have other characters glued before it), each
+      // later one keeps it, and the last may be shorter (ending in padding,
+      // or after lines); words of prose rarely keep one length for long.
+      std::size_t spaced = at;
+      while (spaced < text.size() && (text[spaced] == ' ' || text[spaced] == '\t')) ++spaced;
+      if (spaced > at && spaced < text.size()) {
+        std::size_t next = spaced;
+        while (next < text.size() && in(a.base64, next)) ++next;
+        const std::size_t length = next - spaced;
+        const std::size_t wanted = group == 0 ? length : group;
+        const bool fits = group == 0 ? at - from >= length : at - from == group;
+        const bool padded_last = next < text.size() && text[next] == '=';
+        const bool last_line =
+            wanted >= detail::kLeastLine && (next == text.size() || (text[next] != ' ' && text[next] != '\t'));
+        if (fits && wanted >= detail::kLeastGroup && wanted <= detail::kMostGroup &&
+            (length == wanted || (length > 0 && length < wanted && (padded_last || last_line)))) {
+          group = wanted;
+          at = spaced;
+          continue;
+        }
+      }
       const std::size_t past = at < text.size() ? detail::past_breaks(text, at) : at;
       if (past == at || past == text.size() || !in(a.base64, past)) break;
       at = past;
@@ -94,8 +142,10 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
     while (at < text.size() && text[at] == '=' && at - characters_end < 6) ++at;
     if (count < fewest.base64) continue;
     if (each(Run{Encoding::Base64, start, characters_end - start, at, count})) continue;
-    for (const Encoding encoding : {Encoding::Base32, Encoding::Hex}) {
-      const std::array<bool, 256>& alphabet = encoding == Encoding::Base32 ? a.base32 : a.hex;
+    for (const Encoding encoding : {Encoding::Base32, Encoding::Base32Hex, Encoding::Hex}) {
+      const std::array<bool, 256>& alphabet = encoding == Encoding::Base32      ? a.base32
+                                              : encoding == Encoding::Base32Hex ? a.base32hex
+                                                                                : a.hex;
       for (std::size_t from = start; from < characters_end;) {
         if (!in(alphabet, from)) {
           ++from;
@@ -104,12 +154,31 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
         std::size_t to = from;
         while (to < characters_end && in(alphabet, to)) ++to;
         if (to - from >= fewest.of(encoding)) {
-          const std::size_t end = to == characters_end && encoding == Encoding::Base32 ? at : to;
+          const std::size_t end = to == characters_end && encoding != Encoding::Hex ? at : to;
           each(Run{encoding, from, to - from, end, to - from});
         }
         from = to;
       }
     }
+  }
+  // Hexadecimal bytes set apart by one separator throughout, as a
+  // fingerprint or a dump writes them ("76:6b:5f", "76 6b 5f").
+  const auto hex = [&](std::size_t at) { return in(a.hex, at); };
+  for (std::size_t at = 0; at + 4 < text.size();) {
+    const char separator = text[at + 2];
+    if (!hex(at) || !hex(at + 1) || (at > 0 && hex(at - 1)) || !detail::separates_bytes(separator)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 2;
+    std::size_t digits = 2;
+    while (end + 2 < text.size() && text[end] == separator && hex(end + 1) && hex(end + 2) &&
+           (end + 3 == text.size() || !hex(end + 3))) {
+      end += 3;
+      digits += 2;
+    }
+    if (digits > 2 && digits >= fewest.hex) each(Run{Encoding::Hex, at, end - at, end, digits});
+    at = end;
   }
 }
 

@@ -52,14 +52,18 @@ TEST(Encodings, RunsGoAsFarAsTheirCharacters) {
     return out;
   };
   const auto found = offered("a QUJDREVG== b, 4142434445 c. AB\r\n  CDEF\xE2\x80\x8BGH.", 4);
-  ASSERT_EQ(found.size(), 6u);
+  ASSERT_EQ(found.size(), 8u);
   EXPECT_EQ(found[0].text, "QUJDREVG==");
   EXPECT_EQ(found[1].encoding, Encoding::Base32);
   EXPECT_EQ(found[1].text, "QUJDREVG==");
-  EXPECT_EQ(found[2].text, "4142434445");
-  EXPECT_EQ(found[3].encoding, Encoding::Base32);
-  EXPECT_EQ(found[4].encoding, Encoding::Hex);
-  EXPECT_EQ(found[5].text, "AB\r\n  CDEF\xE2\x80\x8BGH");
+  EXPECT_EQ(found[2].encoding, Encoding::Base32Hex);
+  EXPECT_EQ(found[2].text, "QUJDREVG==");
+  EXPECT_EQ(found[3].text, "4142434445");
+  EXPECT_EQ(found[4].encoding, Encoding::Base32);
+  EXPECT_EQ(found[5].encoding, Encoding::Base32Hex);
+  EXPECT_EQ(found[5].text, "4142434445");
+  EXPECT_EQ(found[6].encoding, Encoding::Hex);
+  EXPECT_EQ(found[7].text, "AB\r\n  CDEF\xE2\x80\x8BGH");
   EXPECT_TRUE(offered("short words only here", 16).empty());
 }
 

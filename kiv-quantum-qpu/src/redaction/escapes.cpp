@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "unicode.hpp"
@@ -69,11 +71,47 @@ std::optional<Undone> four_digits(std::string_view text, std::size_t at, std::st
   return character(0x10000 + ((*value - 0xD800) << 10) + (*low - 0xDC00), next + lead.size() + 5);
 }
 
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// A style sheet's escape: a backslash, one to six hexadecimal digits and
+// one blank that ends them (or six digits with none): "\76 \6b ".
+std::optional<Undone> css_escape_at(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  char32_t value = 0;
+  while (end < text.size() && end - at <= 6 && hex_value(text[end]) >= 0) {
+    value = value * 16 + static_cast<char32_t>(hex_value(text[end++]));
+  }
+  const std::size_t digits = end - at - 1;
+  if (digits == 0) return std::nullopt;
+  if (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n')) {
+    ++end;
+  } else if (digits < 6) {
+    return std::nullopt;
+  }
+  return character(value, end);
+}
+
+// Whether the backslash at `at` begins three octal digits of a byte and
+// ends an octal escape of three digits: the two are read alike.
+bool after_octal_escape(std::string_view text, std::size_t at) {
+  const auto three_octal = [&](std::size_t from) {
+    return from + 3 <= text.size() && is_octal(text[from]) && text[from] <= '3' && is_octal(text[from + 1]) &&
+           is_octal(text[from + 2]);
+  };
+  return at >= 4 && text[at - 4] == '\\' && three_octal(at - 3) && three_octal(at + 1);
+}
+
 // A backslash escape at `at`: JSON's own, and in programs' strings also
 // \', \v, \xHH (the character U+00HH), \u{X…} and \UXXXXXXXX.
 std::optional<Undone> backslash_at(std::string_view text, std::size_t at, Family family) {
   if (at + 1 >= text.size()) return std::nullopt;
   const bool every = family == Family::Every;
+  // "\fc " is a style sheet's "ü", not a form feed before "c "; but three
+  // octal digits after an octal escape are one more of them ("\130\041 ").
+  if (every && hex_value(text[at + 1]) >= 0 && at + 2 < text.size() && hex_value(text[at + 2]) >= 0 &&
+      !after_octal_escape(text, at)) {
+    if (const auto css = css_escape_at(text, at)) return css;
+  }
   switch (text[at + 1]) {
     case '"':
     case '\\':
@@ -95,9 +133,25 @@ std::optional<Undone> backslash_at(std::string_view text, std::size_t at, Family
     default: break;
   }
   if (!every) return std::nullopt;
+  if (!after_octal_escape(text, at)) {
+    if (const auto css = css_escape_at(text, at)) return css;
+  }
+  if (is_octal(text[at + 1])) {
+    // \ooo, C's and a shell's octal escape of a byte.
+    std::size_t end = at + 1;
+    char32_t value = 0;
+    while (end < text.size() && end - at <= 3 && is_octal(text[end])) value = value * 8 + (text[end++] - '0');
+    return value <= 0xFF ? character(value, end) : std::nullopt;
+  }
   switch (text[at + 1]) {
     case '\'': return byte('\'', at + 2);
     case 'v': return byte(0x0B, at + 2);
+    // A line continued on the next: the backslash and the break stand for
+    // nothing.
+    case '\n': return Undone{at + 2, {}};
+    case '\r':
+      if (at + 2 < text.size() && text[at + 2] == '\n') return Undone{at + 3, {}};
+      return Undone{at + 2, {}};
     case 'x':
       if (const auto value = hex_number(text, at + 2, 2)) return character(*value, at + 4);
       return std::nullopt;
@@ -114,6 +168,84 @@ std::optional<Undone> percent_at(std::string_view text, std::size_t at) {
   if (at + 1 < text.size() && (text[at + 1] == 'u' || text[at + 1] == 'U')) return four_digits(text, at, "%");
   if (const auto value = hex_number(text, at + 1, 2)) return byte(static_cast<unsigned char>(*value), at + 3);
   return std::nullopt;
+}
+
+// Quoted-printable, as mail and its headers write text: =HH for a byte, and
+// "=" at a line's end for a soft break, which stands for nothing.
+std::optional<Undone> quoted_printable_at(std::string_view text, std::size_t at) {
+  if (const auto value = hex_number(text, at + 1, 2)) return byte(static_cast<unsigned char>(*value), at + 3);
+  if (at + 1 < text.size() && text[at + 1] == '\n') return Undone{at + 2, {}};
+  if (at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n') return Undone{at + 3, {}};
+  return std::nullopt;
+}
+
+// Punycode's digits (RFC 3492): a to z and then 0 to 9, either case.
+int punycode_digit(char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= '0' && c <= '9') return c - '0' + 26;
+  return -1;
+}
+
+bool is_label_byte(char c) { return punycode_digit(c) >= 0 || c == '-'; }
+
+// A label of an international domain name, "xn--" and its Punycode (RFC
+// 3492), as the characters it stands for.
+std::optional<Undone> punycode_at(std::string_view text, std::size_t at) {
+  constexpr std::uint32_t kBase = 36;
+  constexpr std::uint32_t kTmin = 1;
+  constexpr std::uint32_t kTmax = 26;
+  if (at > 0 && is_label_byte(text[at - 1])) return std::nullopt;
+  if (text.size() < at + 5 || (text[at + 1] != 'n' && text[at + 1] != 'N') || text.substr(at + 2, 2) != "--") {
+    return std::nullopt;
+  }
+  const std::size_t from = at + 4;
+  std::size_t end = from;
+  // A label is at most 63 bytes, "xn--" among them: so is the work of one.
+  while (end < text.size() && end - at < 63 && is_label_byte(text[end])) ++end;
+  const std::string_view label = text.substr(from, end - from);
+  const std::size_t delimiter = label.rfind('-');
+  std::u32string out;
+  for (std::size_t i = 0; delimiter != std::string_view::npos && i < delimiter; ++i) out += label[i];
+  const auto adapt = [](std::uint32_t delta, std::uint32_t points, bool first) {
+    delta = first ? delta / 700 : delta / 2;
+    delta += delta / points;
+    std::uint32_t k = 0;
+    while (delta > ((kBase - kTmin) * kTmax) / 2) {
+      delta /= kBase - kTmin;
+      k += kBase;
+    }
+    return k + (kBase - kTmin + 1) * delta / (delta + 38);
+  };
+  std::uint32_t n = 128;
+  std::uint32_t i = 0;
+  std::uint32_t bias = 72;
+  std::size_t in = delimiter == std::string_view::npos ? 0 : delimiter + 1;
+  if (in >= label.size()) return std::nullopt;
+  while (in < label.size()) {
+    const std::uint32_t old = i;
+    std::uint32_t w = 1;
+    for (std::uint32_t k = kBase;; k += kBase) {
+      if (in >= label.size()) return std::nullopt;
+      const int digit = punycode_digit(label[in++]);
+      if (digit < 0 || static_cast<std::uint64_t>(digit) * w > 0x10FFFFu * 64u) return std::nullopt;
+      i += static_cast<std::uint32_t>(digit) * w;
+      const std::uint32_t t = k <= bias ? kTmin : k >= bias + kTmax ? kTmax : k - bias;
+      if (static_cast<std::uint32_t>(digit) < t) break;
+      w *= kBase - t;
+      if (w > 0x10FFFFu * 64u) return std::nullopt;
+    }
+    const auto points = static_cast<std::uint32_t>(out.size() + 1);
+    bias = adapt(i - old, points, old == 0);
+    n += i / points;
+    i %= points;
+    if (!is_scalar(n)) return std::nullopt;
+    out.insert(out.begin() + i, static_cast<char32_t>(n));
+    ++i;
+  }
+  Undone undone{end, {}};
+  for (const char32_t c : out) kiv_zuverur::unicode::append_utf8(undone.bytes, c);
+  return undone;
 }
 
 struct Named {
@@ -206,15 +338,28 @@ std::optional<Undone> escape_at(std::string_view text, std::size_t at, Family fa
     case '\\': return backslash_at(text, at, family);
     case '%': return family == Family::Every ? percent_at(text, at) : std::nullopt;
     case '&': return family == Family::Every ? entity_at(text, at) : std::nullopt;
+    case '=': return family == Family::Every ? quoted_printable_at(text, at) : std::nullopt;
+    case 'x':
+    case 'X': return family == Family::Every ? punycode_at(text, at) : std::nullopt;
     default: return std::nullopt;
   }
 }
 
 constexpr std::array<bool, 256> kLeads = [] {
   std::array<bool, 256> leads{};
-  leads['\\'] = leads['%'] = leads['&'] = true;
+  leads['\\'] = leads['%'] = leads['&'] = leads['='] = leads['x'] = leads['X'] = true;
   return leads;
 }();
+
+// Whether an escape may begin at `at`: a lead, and for "x" the "n--" of a
+// label after it, so that a text of words is passed over at once.
+bool may_begin(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if (!kLeads[static_cast<unsigned char>(c)]) return false;
+  if (c != 'x' && c != 'X') return true;
+  return at + 3 < text.size() && (text[at + 1] == 'n' || text[at + 1] == 'N') && text[at + 2] == '-' &&
+         text[at + 3] == '-';
+}
 
 // Bytes [from, to) of the view, one level of escapes of `family` undone,
 // added to `into`; whether any was.
@@ -224,7 +369,7 @@ bool undo(const View& view, std::size_t from, std::size_t to, Family family, Vie
   bool any = false;
   std::size_t kept = from;
   for (std::size_t at = from; at < to; ++at) {
-    if (!kLeads[static_cast<unsigned char>(text[at])]) continue;
+    if (!may_begin(text, at)) continue;
     auto undone = escape_at(text, at, family);
     if (!undone) continue;
     into.copy(kept, at);
@@ -243,12 +388,7 @@ bool undo(const View& view, std::size_t from, std::size_t to, Family family, Vie
 std::optional<Unescaped> unescaped(const View& view) {
   const std::string_view text = view.bytes();
   bool leads = false;
-  for (const char c : text) {
-    if (kLeads[static_cast<unsigned char>(c)]) {
-      leads = true;
-      break;
-    }
-  }
+  for (std::size_t at = 0; at < text.size() && !leads; ++at) leads = may_begin(text, at);
   if (!leads) return std::nullopt;
   ViewBuilder builder(view);
   bool new_quotes = false;

@@ -39,6 +39,9 @@ struct Depth {
   unsigned escapes = 0;
   unsigned joins = 0;
   unsigned encoded = 0;
+  // Whether the view is itself a text's compatibility forms (read again, it
+  // would change nothing).
+  bool forms = false;
 };
 
 // A run's text already read, by its digest.
@@ -56,6 +59,7 @@ const std::array<bool, 256>& encoding_alphabet(Encoding encoding) {
   switch (encoding) {
     case Encoding::Base64: return detail::kAlphabets.base64;
     case Encoding::Base32: return detail::kAlphabets.base32;
+    case Encoding::Base32Hex: return detail::kAlphabets.base32hex;
     case Encoding::Hex: return detail::kAlphabets.hex;
   }
   return detail::kAlphabets.base64;
@@ -217,13 +221,16 @@ class Finder {
   template <class Found>
   bool plain(std::string_view bytes, Found&& found);
   // The same for each encoded run that holds one.
+  // `view`, when given, is what `bytes` are read from: a run it joins from
+  // stretches apart is narrowed to those it needs.
   template <class Found>
-  bool runs(std::string_view bytes, Depth depth, Found&& found);
+  bool runs(std::string_view bytes, Depth depth, Found&& found, const View* view = nullptr);
   bool run_holds(std::string_view bytes, const Run& run, Depth depth);
-  // A run that holds a credential and goes on over breaks, without the
-  // lines at its end that add nothing to what it spells: the word after a
-  // wrapped header, say, is no part of it.
-  Run narrowed(std::string_view bytes, const Run& run, Depth depth);
+  // A run that holds a credential and goes on over breaks or is joined from
+  // stretches apart, without the lines or stretches at either end that add
+  // nothing to what it spells: the word after a wrapped header, or the
+  // strings joined before and after it, are no part of it.
+  Run narrowed(std::string_view bytes, const Run& run, const std::vector<std::size_t>& joints, Depth depth);
   // How many bytes of a credential the run spells at most, in any layer
   // under it (kUnmeasured when a layer could not be read); 0 when none.
   std::size_t reach_of(std::string_view bytes, const Run& run, Depth depth);
@@ -281,12 +288,14 @@ bool Finder::plain(std::string_view bytes, Found&& found) {
 }
 
 template <class Found>
-bool Finder::runs(std::string_view bytes, Depth depth, Found&& found) {
+bool Finder::runs(std::string_view bytes, Depth depth, Found&& found, const View* view) {
   bool stop = false;
   each_run(bytes, fewest_, [&](const Run& run) {
     if (stop) return true;
     if (!run_holds(bytes, run, depth)) return false;
-    const Run held = run.characters > run.count ? narrowed(bytes, run, depth) : run;
+    const std::vector<std::size_t> joints =
+        view != nullptr ? view->joints(run.start, run.start + run.characters) : std::vector<std::size_t>{};
+    const Run held = run.characters > run.count || !joints.empty() ? narrowed(bytes, run, joints, depth) : run;
     stop = found(held.start, held.end);
     return true;
   });
@@ -305,41 +314,68 @@ std::size_t Finder::reach_of(std::string_view bytes, const Run& run, Depth depth
   return reach;
 }
 
-Run Finder::narrowed(std::string_view bytes, const Run& run, Depth depth) {
-  // The run's lines: its characters between the breaks it goes on over.
+Run Finder::narrowed(std::string_view bytes, const Run& run, const std::vector<std::size_t>& joints, Depth depth) {
+  // The run's stretches: its characters between the breaks it goes on over,
+  // cut again where it joins stretches apart.
   const auto& alphabet = encoding_alphabet(run.encoding);
+  const auto in = [&](std::size_t at) { return alphabet[static_cast<unsigned char>(bytes[at])]; };
   const std::size_t characters_end = run.start + run.characters;
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  std::size_t joint = 0;
   for (std::size_t at = run.start; at < characters_end;) {
     const std::size_t from = at;
-    while (at < characters_end && alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
-    lines.emplace_back(from, at);
-    while (at < characters_end && !alphabet[static_cast<unsigned char>(bytes[at])]) ++at;
+    while (joint < joints.size() && joints[joint] <= from) ++joint;
+    const std::size_t cut = joint < joints.size() ? std::min(joints[joint], characters_end) : characters_end;
+    while (at < cut && in(at)) ++at;
+    stretches.emplace_back(from, at);
+    while (at < characters_end && !in(at)) ++at;
   }
-  if (lines.size() < 2) return run;
-  const auto part = [&](std::size_t last) {
+  if (stretches.size() < 2) return run;
+  const auto part = [&](std::size_t first, std::size_t last) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i <= last; ++i) count += lines[i].second - lines[i].first;
-    const std::size_t end = lines[last].second;
-    return Run{run.encoding, run.start, end - run.start, last + 1 == lines.size() ? run.end : end, count};
+    for (std::size_t i = first; i <= last; ++i) count += stretches[i].second - stretches[i].first;
+    const std::size_t start = stretches[first].first;
+    const std::size_t end = stretches[last].second;
+    // The padding that ends a text cut short goes with it.
+    std::size_t padded = end;
+    while (run.encoding != Encoding::Hex && padded < bytes.size() && bytes[padded] == '=' && padded - end < 6) ++padded;
+    return Run{run.encoding, start, end - start, last + 1 == stretches.size() ? run.end : padded, count};
   };
-  // The lines from the first on that spell as much of the credential as
-  // the whole run does: the lines after them (the next line of a header
-  // written onto it) are no part of it. A run spells at least what any of
-  // its first lines do, so they are found by halving.
+  // Whether the stretches first..last spell as much of the credential as
+  // the whole run does. A run spells at least what any part of it does, so
+  // the fewest stretches are found by halving, at its end and then at its
+  // start. What could not be measured counts as spelling less: the run then
+  // stays wider.
   const std::size_t whole = reach_of(bytes, run, depth);
+  if (whole == 0 || whole == kUnmeasured) return run;
+  const auto enough = [&](std::size_t first, std::size_t last) {
+    const Run candidate = part(first, last);
+    if (candidate.count < fewest_.of(run.encoding)) return false;
+    const std::size_t reach = reach_of(bytes, candidate, depth);
+    return reach != kUnmeasured && reach >= whole;
+  };
   std::size_t low = 0;
-  std::size_t high = lines.size() - 1;
+  std::size_t high = stretches.size() - 1;
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    const Run candidate = part(middle);
-    if (candidate.count >= fewest_.of(run.encoding) && reach_of(bytes, candidate, depth) >= whole) {
+    if (enough(0, middle)) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  return part(low);
+  const std::size_t last = low;
+  low = 0;
+  high = last;
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (enough(middle, last)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return part(low, last);
 }
 
 bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
@@ -399,7 +435,17 @@ bool Finder::run_holds(std::string_view bytes, const Run& run, Depth depth) {
 
 bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
   if (bytes.size() < credentials_.fewest_) return false;
-  const auto stop = [this](std::size_t, std::size_t) { return !measuring_; };
+  // While a run's extent is measured, every trace is read to its end and
+  // none answers at once: whether any was found is kept apart.
+  bool any = false;
+  const auto stop = [this, &any](std::size_t, std::size_t) {
+    any = true;
+    return !measuring_;
+  };
+  const auto unread = [this] {
+    if (measuring_) reach_ = kUnmeasured;
+    return true;
+  };
   if (plain(bytes, stop)) return true;
   // Text, or text with a few bytes at either end that are no UTF-8: the
   // bits of characters written onto the run before or after it.
@@ -413,26 +459,32 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
     // character) hold controls that text does not; they are read as bytes.
     const std::string_view text = bytes.substr(from, to - from);
     if (!reads_as_text(text)) break;
-    return scan(View::of(text), depth, nullptr);
+    return scan(View::of(text), depth, nullptr) || any;
   }
   const View read = View::of(bytes);
   // Bytes that are no UTF-8: another encoding's text, or bytes that may
   // carry an encoded run of their own.
   if (reads_as_latin1(bytes)) {
     const View latin1 = latin1_read(read);
-    if (!charge(latin1.size()) || scan(latin1, depth, nullptr)) return true;
+    if (!charge(latin1.size())) return unread();
+    if (scan(latin1, depth, nullptr)) return true;
   }
   const Utf16 utf16 = utf16_of(bytes);
   for (const bool little : {true, false}) {
     if (!(little ? utf16.little : utf16.big)) continue;
     const View wide = utf16_read(read, little);
-    if (!charge(wide.size()) || scan(wide, depth, nullptr)) return true;
+    if (!charge(wide.size())) return unread();
+    if (scan(wide, depth, nullptr)) return true;
   }
   // An encoded run inside other bytes stands there in one piece.
-  return may_hold_a_run(bytes, fewest_.base64) && runs(bytes, depth, stop);
+  if (may_hold_a_run(bytes, fewest_.base64) && runs(bytes, depth, stop)) return true;
+  return any;
 }
 
 bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
+  // The layers under this one are read anew in their own forms.
+  const bool forms_read = depth.forms;
+  depth.forms = false;
   // With marks to keep, every trace is marked and the answer is whether any
   // was; without, the first trace answers.
   const bool first_answers = marks == nullptr && !measuring_;
@@ -457,7 +509,7 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
   };
 
   if (plain(view.bytes(), here)) return true;
-  if (runs(view.bytes(), depth, here)) return true;
+  if (runs(view.bytes(), depth, here, &view)) return true;
 
   const std::vector<View> joined = strings ? joined_strings(view) : std::vector<View>{};
   if (auto undone = unescaped(view)) {
@@ -469,9 +521,18 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
       return true;
     }
   }
-  if (auto forms = compatible(view)) {
+  bool ascii_anew = false;
+  if (auto forms = forms_read ? std::nullopt : compatible(view, &ascii_anew)) {
     const auto there = [&](std::size_t from, std::size_t to) { return note(*forms, from, to); };
-    if (!charge(forms->size()) ? unread() : plain(forms->bytes(), there)) return true;
+    // Characters that read as ASCII (full-width ones) may spell escapes and
+    // encoded runs: that layer is read in all its own layers. Otherwise
+    // (marks apart from their letters, breaks dropped) it is searched as it
+    // stands: runs already go on over breaks.
+    Depth deeper = depth;
+    deeper.forms = true;
+    if (!charge(forms->size()) ? unread() : ascii_anew ? below(*forms, deeper, false) : plain(forms->bytes(), there)) {
+      return true;
+    }
   }
   if (auto latin1 = latin1_undone(view)) {
     const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };

@@ -3,13 +3,16 @@
 // case, a blank also as "+") and in every layer the text can carry, each
 // layer undone and searched in turn, to any depth and in any order:
 //
-// - character escapes (JSON's, a program string's, percent and HTML
-//   entities; `escapes`), one level at a time;
-// - compatibility forms and characters that show nothing between others,
-//   and UTF-8 read as Latin-1 or Windows-1252 (`character_forms`);
+// - character escapes (JSON's, a program string's, a style sheet's,
+//   percent, quoted-printable, HTML entities and Punycode labels;
+//   `escapes`), one level at a time;
+// - compatibility forms and characters that show nothing between others
+//   (read in all their layers when they made ASCII anew), and UTF-8 read as
+//   Latin-1 or Windows-1252 (`character_forms`);
 // - strings joined as their reader joins them: JSON strings side by side,
 //   the same member of many stream events, the data of events (`joints`);
-// - base64 (either alphabet, padded or not), base32 and hexadecimal runs,
+// - base64 (either alphabet, padded or not, in groups), base32 (either
+//   alphabet) and hexadecimal runs (also as bytes set apart),
 //   read from any of their characters on (`encodings`); the bytes such a run
 //   stands for are read as text (UTF-8, Latin-1 or UTF-16) or as bytes.
 //

@@ -15,6 +15,10 @@
 // - a chat answer streamed as events of a few words each: the strings
 //   joined in order and by member;
 // - prose with quotes, accents and full-width letters;
+// - mail and dumps: quoted-printable lines with soft breaks, hex
+//   fingerprints set apart by colons, base64 in groups between blanks,
+//   style sheet and octal escapes, domain names with xn-- labels, and
+//   full-width digits and percent signs (each a layer of its own);
 // - a hostile text of layers nested as deep as they are read (base64 of
 //   base64 of escaped JSON, percent of percent, entities), none holding a
 //   credential, so that every layer is read to its end.
@@ -22,7 +26,8 @@
 // Each kind is read in every layer its text carries; the work is bounded by
 // kWorkPerByte times the text's length, so a text's cost grows with its
 // length whatever it holds. Figures are in this folder's README: 10 MiB in
-// 0.15 to 0.5 s for every kind an answer takes, 1.1 s for the hostile one.
+// 0.2 to 0.7 s for every kind an answer takes, 0.9 to 1.3 s for the hostile
+// one and for mail and dumps.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -49,6 +54,7 @@ enum Text : std::int64_t {
   kStream = 5,
   kProse = 6,
   kHostile = 7,
+  kMail = 8,
 };
 
 // The same bytes on every run: SplitMix64.
@@ -85,6 +91,11 @@ std::string answer_text(std::size_t bytes, Text kind) {
               wrap::each_byte(wrap::each_byte("no credential here", "%%%02x"), "%%%02X") + " " +
               wrap::each_byte("plain words", "&#x%02x;") + " " + wrap::hex(wrap::base64(inner)) + "\n";
   }
+  const std::string mail =
+      "Subject: =?utf-8?q?caf=C3=A9?= run on lab-7 =3D done, see https://xn--caf-dma.example/v1 and ab=\r\n"
+      "cd; fp 3a:7f:09:c4:5e:21:88:b0:17:d2 key 9f 3c 41 0a; "
+      "aGVs bG8g d29y bGQh ZnJv bSBs YWIt Nw== \\63 \\61 \\146\\145 "
+      "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x85\xEF\xBC\x93\xEF\xBC\x94 ok\r\n";
   switch (kind) {
     case kBlob: return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
     case kStream:
@@ -105,6 +116,7 @@ std::string answer_text(std::size_t bytes, Text kind) {
       case kEscaped: text += escaped; break;
       case kProse: text += prose; break;
       case kHostile: text += hostile; break;
+      case kMail: text += mail; break;
       default: break;
     }
   }
@@ -132,6 +144,10 @@ BENCHMARK(BM_Redacted)
     ->Args({10 << 20, kStream})
     ->Args({10 << 20, kProse})
     ->Args({10 << 20, kHostile})
+    ->Args({10 << 20, kMail})
+    ->Args({20 << 20, kPretty})
+    ->Args({20 << 20, kProse})
+    ->Args({20 << 20, kMail})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

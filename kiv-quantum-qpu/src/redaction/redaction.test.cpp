@@ -20,6 +20,11 @@ const std::string kKey = "Zq7-SECRET tok/en+9=X!";
 
 std::string redact(std::string_view text, const std::string& key = kKey) { return redacted(text, Credentials({key})); }
 
+std::string unpadded(std::string text) {
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
@@ -83,6 +88,30 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
       {"hex of base64", "a " + wrap::hex(wrap::base64(k)) + " b", "a " + kGone + " b"},
       {"base32 of JSON text", "a " + wrap::base32(json) + " b", "a " + kGone + " b"},
       {"a cut-off head of 20 bytes in base64", "a " + wrap::base64(k.substr(0, 20)) + " b", "a " + kGone + " b"},
+      {"hex of base64url", "a " + wrap::hex(wrap::base64url(k)) + " b", "a " + kGone + " b"},
+      {"percent of the \\u spelling", "q=" + wrap::each_byte(wrap::json_unicode(k), "%%%02X") + "&r",
+       "q=" + kGone + "&r"},
+      {"HTML entities inside base64 read from an odd place",
+       "a " + wrap::base64("q" + wrap::each_byte(k, "&#x%x;")) + " b", "a " + kGone + " b"},
+      {"base32 in lower case without padding", "a " + unpadded(lowered(wrap::base32(k))) + " b", "a " + kGone + " b"},
+      {"base32 in the extended-hex alphabet", "a " + wrap::base32hex(k) + " b", "a " + kGone + " b"},
+      {"base64 in groups of four, glued to a word", "a model-" + wrap::grouped(wrap::base64(k), 4, " ") + " b",
+       "a " + kGone + " b"},
+      {"base64 written after another, padded", "a " + wrap::base64("ab") + wrap::base64(k) + " b",
+       "a " + wrap::base64("ab") + kGone + " b"},
+      {"hex bytes set apart by colons", "fp " + wrap::grouped(wrap::hex(k), 2, ":") + " ok", "fp " + kGone + " ok"},
+      {"octal escapes", "a " + wrap::each_byte(k, "\\%03o") + " b", "a " + kGone + " b"},
+      {"style sheet escapes", "a " + wrap::each_byte(k, "\\%x ") + "b", "a " + kGone + "b"},
+      {"quoted-printable", "a " + wrap::each_byte(k, "=%02X") + " b", "a " + kGone + " b"},
+      {"quoted-printable soft line break", "a " + k.substr(0, 9) + "=\r\n" + k.substr(9) + " b",
+       "a " + kGone + "=\r\n" + kGone + " b"},
+      {"terminal colours between characters", "a " + wrap::grouped(k, 3, "\x1B[31m") + " b", "a " + kGone + " b"},
+      {"a line continued after a backslash", "a " + k.substr(0, 11) + "\\\n" + k.substr(11) + " b",
+       "a " + kGone + "\\\n" + kGone + " b"},
+      {"full-width base64", "a " + wrap::full_width(wrap::base64(k)) + " b", "a " + kGone + " b"},
+      {"full-width percent escapes", "a " + wrap::full_width(wrap::each_byte(k, "%%%02X")) + " b", "a " + kGone + " b"},
+      {"at the very start", k + " was it", kGone + " was it"},
+      {"at the very end", "it was " + k, "it was " + kGone},
   };
   for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name << ": " << c.text;
   // A credential past ASCII, written as UTF-8 read as Latin-1, alone or
@@ -90,6 +119,14 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
   EXPECT_EQ(redact("a " + wrap::latin1_misread(accented) + " b", accented), "a " + kGone + " b");
   EXPECT_EQ(redact("a cl\\u00c3\\u00a9-SECRET-42 b", accented), "a " + kGone + " b");
   EXPECT_EQ(redact("a CL\xC3\x89-secret-42 b", accented), "a " + kGone + " b");
+  // Its letters in other forms: decomposed, as a label of a domain name, and
+  // a sharp s written in capitals as "SS".
+  EXPECT_EQ(redact("a cle\xCC\x81-SECRET-42 b", accented), "a " + kGone + " b");
+  EXPECT_EQ(redact("https://xn--cl-secret-42-ceb.example/", "cl\xC3\xA9-secret-42"), "https://" + kGone + ".example/");
+  EXPECT_EQ(redact("a STRASSE-SECRET-42X b",
+                   "Stra\xC3\x9F"
+                   "e-secret-42x"),
+            "a " + kGone + " b");
 }
 
 // A credential a server cut in two: two strings side by side, one member of
@@ -109,6 +146,8 @@ TEST(Redaction, ACredentialCutOverStringsOrEventsGoesFromEachPiece) {
       {"three stream events, escaped", event("Zq7-SE") + event("CRET tok\\/en") + event("+9=X!"),
        event(kGone) + event(kGone) + event(kGone)},
       {"base64 over two events", event(b.substr(0, 10)) + event(b.substr(10)), event(kGone) + event(kGone)},
+      {"base64 over three strings between others", "[\"keepme\",\"" + wrap::grouped(b, 9, "\",\"") + "\",\"andme\"]",
+       "[\"keepme\",\"" + kGone + "\",\"" + kGone + "\",\"" + kGone + "\",\"" + kGone + "\",\"andme\"]"},
       {"plain events", "data: Zq7-SECRET\n\ndata:  tok/en+9=X!\n\n", "data: " + kGone + "\n\ndata: " + kGone + "\n\n"},
       {"JSON text inside a string", R"({"body":"{\"a\":\"Zq7-SECRET \",\"b\":\"tok\\\/en+9=X!\"}"})",
        "{\"body\":\"{\\\"a\\\":\\\"" + kGone + "\\\",\\\"b\\\":\\\"" + kGone + "\\\"}\"}"},
@@ -143,6 +182,8 @@ TEST(Redaction, WhatIsNotTheCredentialStays) {
        "a " + wrap::base64("another text entirely") + " b"},
       {"the next line of a header", "Basic " + wrap::base64("u:" + k) + "\r\nServer: lab",
        "Basic " + kGone + "\r\nServer: lab"},
+      {"the words after base64 in groups", "a " + wrap::grouped(wrap::base64(k), 4, " ") + " next word",
+       "a " + kGone + " next word"},
       {"a blank where the credential has none", "Zq7-SECRETtok/en+9=X!", "Zq7-SECRETtok/en+9=X!"},
       {"an escape that reads as none", R"(bad \u00zz \ud83d %G1 &#xZZ; x)", R"(bad \u00zz \ud83d %G1 &#xZZ; x)"},
   };

@@ -51,6 +51,32 @@ void View::spell_from(std::size_t first, std::size_t from, std::size_t to, std::
   }
 }
 
+std::vector<std::size_t> View::joints(std::size_t from, std::size_t to) const {
+  std::vector<std::size_t> found;
+  if (from >= to || pieces_.empty()) return found;
+  // Where in the original a piece's bytes begin and end.
+  const auto first = [&](const Piece& piece) {
+    return piece.kind < kMany ? piece.start : many_[piece.kind - kMany].front().start;
+  };
+  const auto last = [&](std::size_t p) {
+    const Piece& piece = pieces_[p];
+    if (piece.kind == kSelf) {
+      const std::size_t end = p + 1 < pieces_.size() ? pieces_[p + 1].at : bytes_.size();
+      return piece.start + static_cast<std::uint32_t>(end - piece.at);
+    }
+    return piece.kind == kWhole ? piece.end : many_[piece.kind - kMany].back().end;
+  };
+  for (std::size_t p = piece_of(from) + 1; p < pieces_.size() && pieces_[p].at < to; ++p) {
+    const Piece& piece = pieces_[p];
+    const Piece& before = pieces_[p - 1];
+    // More bytes of one decoded unit go on with it.
+    const bool same_unit =
+        piece.kind == kWhole && before.kind == kWhole && piece.start == before.start && piece.end == before.end;
+    if (!same_unit && first(piece) != last(p - 1)) found.push_back(piece.at);
+  }
+  return found;
+}
+
 void ViewBuilder::add_piece(View::Piece piece) {
   std::vector<View::Piece>& pieces = view_.pieces_;
   if (!pieces.empty()) {

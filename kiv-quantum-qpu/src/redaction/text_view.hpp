@@ -40,6 +40,12 @@ class View {
   // bytes [from, to) of this view.
   void spell(std::size_t from, std::size_t to, std::vector<Span>& spans) const;
 
+  // The places within (from, to) where this view joins stretches that stand
+  // apart in the original (two strings, two events, the same member of two
+  // records), ascending: the byte there does not go on from where the byte
+  // before it ended.
+  std::vector<std::size_t> joints(std::size_t from, std::size_t to) const;
+
  private:
   friend class ViewBuilder;
   // Bytes from `at` (to the next piece's `at`) of the view. kSelf: byte for

@@ -45,6 +45,27 @@ inline std::string base32(std::string_view bytes) {
   return out;
 }
 
+// RFC 4648 base32 in its extended-hex alphabet (0-9, A-V), padded.
+inline std::string base32hex(std::string_view bytes) {
+  constexpr std::string_view kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  constexpr std::string_view kExtendedHex = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  std::string out = base32(bytes);
+  for (char& c : out) {
+    if (c != '=') c = kExtendedHex[kBase32.find(c)];
+  }
+  return out;
+}
+
+// `text` cut into groups of `length` characters with `between` between them.
+inline std::string grouped(std::string_view text, std::size_t length, std::string_view between) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += length) {
+    if (at > 0) out += between;
+    out += text.substr(at, length);
+  }
+  return out;
+}
+
 inline std::string hex(std::string_view bytes, bool upper = false) {
   std::string out;
   for (const char c : bytes) {

@@ -63,6 +63,17 @@ Result<std::vector<std::string>> check(const Json& value, const Shape& shape, st
   return std::move(walked.notes);
 }
 
+std::string passed_over_note(std::string_view name, const Json& value, std::string_view why, std::string_view instead) {
+  std::string note(name);
+  note += ' ';
+  note += text::excerpt(json::dump(value));
+  note += ' ';
+  note += why;
+  note += ": ";
+  note += instead;
+  return note;
+}
+
 std::string names_of(const Table& table) {
   std::vector<std::string_view> names;
   for (const Member& member : table.members) {

@@ -68,6 +68,11 @@ struct Table {
 Result<std::vector<std::string>> check(const Json& value, const Shape& shape, std::string_view code,
                                        std::string_view at = {});
 
+// The note for a member whose value runs as something else than it says:
+// "{name} {value} {why}: {instead}", the value as compact JSON (excerpted
+// when long), as "shots 1.5 is not a whole number: 1024 used".
+std::string passed_over_note(std::string_view name, const Json& value, std::string_view why, std::string_view instead);
+
 // The names of the members a table reads (those passed over left out),
 // joined by ", ".
 std::string names_of(const Table& table);

@@ -1,6 +1,8 @@
 #include "linalg.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "result.hpp"
@@ -183,6 +185,43 @@ Eigh hermitian_eigh(std::vector<C> a, std::size_t n) {
     }
   }
   return out;
+}
+
+std::size_t rank(std::vector<C> m, std::size_t rows, std::size_t cols) {
+  const auto modulus = [](C z) { return std::sqrt(z.re * z.re + z.im * z.im); };
+  double largest = 0.0;
+  for (const C& z : m) largest = std::max(largest, modulus(z));
+  if (largest == 0.0) return 0;
+  const double threshold = 1e-9 * largest;
+  std::size_t found = 0;
+  for (std::size_t j = 0; j < cols && found < rows; ++j) {
+    std::size_t pivot_row = found;
+    double pivot_modulus = modulus(m[found * cols + j]);
+    for (std::size_t row = found + 1; row < rows; ++row) {
+      const double here = modulus(m[row * cols + j]);
+      if (here > pivot_modulus) {
+        pivot_row = row;
+        pivot_modulus = here;
+      }
+    }
+    if (!(pivot_modulus > threshold)) continue;
+    if (pivot_row != found) {
+      std::swap_ranges(m.begin() + static_cast<std::ptrdiff_t>(pivot_row * cols),
+                       m.begin() + static_cast<std::ptrdiff_t>((pivot_row + 1) * cols),
+                       m.begin() + static_cast<std::ptrdiff_t>(found * cols));
+    }
+    const C p = m[found * cols + j];
+    const double p_norm = p.re * p.re + p.im * p.im;
+    for (std::size_t row = found + 1; row < rows; ++row) {
+      const C scaled = m[row * cols + j] * conj(p);
+      const C f{scaled.re / p_norm, scaled.im / p_norm};
+      if (f.re == 0.0 && f.im == 0.0) continue;
+      for (std::size_t col = j; col < cols; ++col)
+        m[row * cols + col] = m[row * cols + col] - f * m[found * cols + col];
+    }
+    ++found;
+  }
+  return found;
 }
 
 }  // namespace kiv_zuverur::linalg

@@ -53,4 +53,9 @@ struct Eigh {
 // each whole trailing block, the real parts of the final diagonal).
 Eigh hermitian_eigh(std::vector<C> matrix, std::size_t n);
 
+// The rank of a rows × cols matrix (row-major) by Gaussian elimination with
+// partial pivoting; a pivot within 1e-9 of the largest modulus counts as
+// zero, so rounding in the entries does not add to the rank.
+std::size_t rank(std::vector<C> matrix, std::size_t rows, std::size_t cols);
+
 }  // namespace kiv_zuverur::linalg

@@ -290,6 +290,14 @@ std::vector<std::uint32_t> ProductMeasured::anneal_order(std::uint64_t steps, st
   return best;
 }
 
+std::uint64_t search_work(const ProductMeasured& identity, bool wide) {
+  const std::uint64_t work = rank_work(identity);
+  if (work > kSearchWork) return 0;
+  const std::uint64_t steps = std::min(kSearchSteps, kSearchWork / std::max<std::uint64_t>(work, 1));
+  const std::uint64_t wide_steps = std::min(kWideSearchSteps, kWideSearchWork / std::max<std::uint64_t>(work, 1));
+  return work * (steps + (wide ? kWideSearchSeeds * wide_steps : 0));
+}
+
 Result<ProductMeasured> search_order(const ProductMeasured& identity, bool wide) {
   const std::uint64_t work = rank_work(identity);
   if (work > kSearchWork) return identity;

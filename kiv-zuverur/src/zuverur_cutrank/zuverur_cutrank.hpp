@@ -171,4 +171,8 @@ std::vector<gates::M2> weights(std::span<const gates::M2> locals, std::span<cons
 // smaller Σ 2^rank. No search when one rank evaluation costs too much.
 Result<ProductMeasured> search_order(const ProductMeasured& identity, bool wide);
 
+// The word operations `search_order` spends on the identity-order record:
+// its annealing runs' attempts, each about one rank evaluation.
+std::uint64_t search_work(const ProductMeasured& identity, bool wide);
+
 }  // namespace kiv_zuverur::zuverur_cutrank

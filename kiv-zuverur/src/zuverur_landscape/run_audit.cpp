@@ -1,13 +1,10 @@
 #include "zuverur_landscape/run_audit.hpp"
 
 #include <pthread.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -25,19 +22,6 @@ std::atomic<std::size_t> audit_threads_taken{0};
 std::atomic<bool> said{false};
 
 constexpr int kNiceSteps = 10;
-constexpr int kLeastPriority = 19;
-
-std::optional<std::string> lower_this_thread() {
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, 0);
-  if (nice == -1 && errno != 0) return std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")";
-  // On Linux the identifier 0 names the calling thread.
-  if (setpriority(PRIO_PROCESS, 0, std::min(nice + kNiceSteps, kLeastPriority)) != 0) {
-    const int error = errno;
-    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-  }
-  return std::nullopt;
-}
 
 // The first index of one chunk whose re-run differs.
 std::optional<std::size_t> check_chunk(const settle::Workload& workload, std::span<const Chain> chains,
@@ -61,7 +45,7 @@ std::size_t take_threads(std::size_t processors, std::size_t count) {
 }  // namespace
 
 AuditHost AuditHost::machine() {
-  return {[] { return available_processors(); }, lower_this_thread,
+  return {[] { return available_processors(); }, [] { return lower_this_thread(kNiceSteps); },
           [](std::string_view line) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
             std::fflush(stderr);

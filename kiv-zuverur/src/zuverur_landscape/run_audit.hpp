@@ -4,7 +4,8 @@
 //
 // The threads are named "kiv-audit"; all audits of the process together
 // take at most min(4, P / 4) extra threads (P the available processors);
-// each lowers its own priority by 10 nice steps (at most 19), and a failure
+// each lowers its priority to 10 nice steps below the process's own (at most
+// 19; a thread already that low stays as it is), and a failure
 // to do so is written once a process on standard error.
 #pragma once
 

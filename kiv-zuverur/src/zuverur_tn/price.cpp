@@ -82,6 +82,10 @@ std::uint64_t bisection_price(Extent extent) {
 
 std::uint64_t costing_price(Extent extent) { return saturating_times(saturating_times(elements(extent), 2), kCostingUnit); }
 
+std::uint64_t slicing_price(Extent extent, std::uint64_t legs) {
+  return saturating_times(costing_price(extent), saturating_add(legs, 2));
+}
+
 std::uint64_t subtree_price(std::size_t k, std::uint64_t frontier_legs) {
   // Every split of every subset: about 3^k / 2 of them, each reading at most
   // the frontier's legs.

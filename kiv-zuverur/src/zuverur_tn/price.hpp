@@ -49,6 +49,10 @@ std::uint64_t bisection_price(Extent extent);
 // plan's nodes hold (a re-costing after a reconfiguration pass).
 std::uint64_t costing_price(Extent extent);
 
+// Costing a path with a size target: one walk of its steps to choose each
+// of the `legs` it slices, then the costing itself.
+std::uint64_t slicing_price(Extent extent, std::uint64_t legs);
+
 // The exhaustive reconfiguration of one subtree whose frontier holds k
 // entries with `frontier_legs` legs in all.
 std::uint64_t subtree_price(std::size_t k, std::uint64_t frontier_legs);

@@ -6,8 +6,10 @@
 #include <limits>
 #include <numeric>
 
+#include "saturating.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
+#include "zuverur_tn/mps_price.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim {
 
@@ -20,11 +22,6 @@ constexpr double kDroppedNoise = 1e-13;
 // The least relative weight a kept direction must exceed, whatever the cutoff.
 constexpr double kCutoffFloor = 1e-12;
 constexpr std::uint64_t kSampleSalt = 0x3a5d0c1e5eed0002ULL;
-
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out = 0;
-  return __builtin_mul_overflow(a, b, &out) ? kWorkMax : out;
-}
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   std::uint64_t out = 0;
@@ -130,7 +127,7 @@ void Chain::center_step_right() {
   }
   QrFactors f = qr(cols, M, 2 * L);
   const std::size_t k = f.q.size();
-  add_work(sat_mul(sat_mul(2 * M, k), L + right_dims[c + 1]));
+  add_work(step_right_units(L, M, right_dims[c + 1], k));
 
   std::vector<C> left(2 * L * k);
   for (std::size_t t = 0; t < 2 * L; ++t) {
@@ -164,7 +161,7 @@ void Chain::center_step_left() {
   }
   QrFactors f = qr(cols, L, R2);
   const std::size_t k = f.q.size();
-  add_work(sat_add(sat_mul(sat_mul(Mp, 2 * Lp), k), sat_mul(sat_mul(R2, L), k)));
+  add_work(step_left_units(Lp, L, right_dims[c], k));
 
   std::vector<C> right(k * R2);
   for (std::size_t a = 0; a < k; ++a) {
@@ -193,8 +190,6 @@ void Chain::move_center(std::uint64_t target) {
 }
 
 void Chain::apply2_adjacent(std::uint64_t i, std::span<const C> g) {
-  const std::uint64_t side = sat_mul(2, std::max(left_dims[i], right_dims[i + 1]));
-  add_work(sat_mul(sat_mul(side, side), side));
   move_center(i);
 
   const std::size_t L = left_dims[i], M = right_dims[i], R = right_dims[i + 1];
@@ -271,6 +266,7 @@ void Chain::apply2_adjacent(std::uint64_t i, std::span<const C> g) {
     kept.push_back(order[pos]);
   }
   const std::size_t k = kept.size();
+  add_work(update_units(UpdateSize{L, M, R, d, k}));
 
   // U, d × k′ row-major: column a is the a-th kept eigenvector.
   std::vector<C> u(d * k);
@@ -330,7 +326,8 @@ void Chain::apply2_adjacent(std::uint64_t i, std::span<const C> g) {
 }
 
 Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<gates::Gate>& list,
-                                           std::uint64_t max_bond, std::uint64_t budget, double cutoff) {
+                                           std::uint64_t max_bond, std::uint64_t budget, double cutoff,
+                                           const std::atomic<bool>* stop) {
   if (n == 0 || n > kMaxSites) return ChainStop{ChainStop::Failed{MpsError::too_many_qubits(n)}};
   Chain chain = fresh(n, max_bond, budget, cutoff);
   const std::uint64_t count = list.size();
@@ -342,11 +339,12 @@ Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<ga
       return ChainStop{ChainStop::OverBudget{k + 1, count, chain.work_spent, chain.max_bond_used}};
     };
     const ChainStop not_on_chain{ChainStop::Failed{MpsError::not_on_chain(k)}};
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return ChainStop{ChainStop::Cancelled{}};
 
     if (gate.qubits.size() == 1) {
       const std::uint32_t q = gate.qubits[0];
       if (q >= n || gate.matrix.size() != 4) return not_on_chain;
-      chain.add_work(sat_mul(4 * chain.left_dims[q], chain.right_dims[q]));
+      chain.add_work(one_qubit_units(chain.left_dims[q], chain.right_dims[q]));
       const C m00 = gate.matrix[0], m01 = gate.matrix[1], m10 = gate.matrix[2], m11 = gate.matrix[3];
       std::vector<C>& site = chain.site_tensors[q];
       const std::size_t L = chain.left_dims[q], R = chain.right_dims[q];
@@ -374,16 +372,22 @@ Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<ga
       }
       const std::uint64_t lo = std::min(a, b), hi = std::max(a, b);
       static constexpr C kExchange[16] = {{1, 0}, {}, {}, {}, {}, {}, {1, 0}, {}, {}, {1, 0}, {}, {}, {}, {}, {}, {1, 0}};
+      const auto update = [&](std::uint64_t site, std::span<const C> matrix) -> bool {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+        chain.apply2_adjacent(site, matrix);
+        return !over();
+      };
+      const auto stopped = [&]() -> ChainStop {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return ChainStop{ChainStop::Cancelled{}};
+        return over_budget();
+      };
       // Qubit hi's state travels down to site lo + 1 and back after the gate.
       for (std::uint64_t s = hi - 1; s > lo; --s) {
-        chain.apply2_adjacent(s, kExchange);
-        if (over()) return over_budget();
+        if (!update(s, kExchange)) return stopped();
       }
-      chain.apply2_adjacent(lo, m);
-      if (over()) return over_budget();
+      if (!update(lo, m)) return stopped();
       for (std::uint64_t s = lo + 1; s < hi; ++s) {
-        chain.apply2_adjacent(s, kExchange);
-        if (over()) return over_budget();
+        if (!update(s, kExchange)) return stopped();
       }
     } else {
       return not_on_chain;
@@ -447,8 +451,8 @@ Result<double, MpsError> Chain::expectation(std::span<const PauliTerm> terms) co
   return env[0].re;
 }
 
-void Chain::sample_each(std::uint64_t shots, std::uint64_t seed,
-                        const std::function<void(std::span<const std::uint8_t>)>& take) {
+bool Chain::sample_each(std::uint64_t shots, std::uint64_t seed,
+                        const std::function<void(std::span<const std::uint8_t>)>& take, const std::atomic<bool>* stop) {
   // With every site right of site 0 right-orthonormal, each step's two
   // weights are the exact conditional probabilities.
   move_center(0);
@@ -457,6 +461,7 @@ void Chain::sample_each(std::uint64_t shots, std::uint64_t seed,
   Shot bits(n, 0);
   std::vector<C> v, w0, w1;
   for (std::uint64_t s = 0; s < shots; ++s) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     v.assign(1, C{1.0, 0.0});
     for (std::uint64_t j = 0; j < n; ++j) {
       const std::vector<C>& A = site_tensors[j];
@@ -487,6 +492,7 @@ void Chain::sample_each(std::uint64_t shots, std::uint64_t seed,
     }
     take(bits);
   }
+  return true;
 }
 
 std::vector<Shot> Chain::sample(std::uint64_t shots, std::uint64_t seed) {
@@ -495,6 +501,33 @@ std::vector<Shot> Chain::sample(std::uint64_t shots, std::uint64_t seed) {
   out.reserve(std::min<std::uint64_t>(shots, std::uint64_t{1} << 16));
   sample_each(shots, seed, [&out](std::span<const std::uint8_t> bits) { out.emplace_back(bits.begin(), bits.end()); });
   return out;
+}
+
+std::uint64_t Chain::sampling_units(std::uint64_t shots) const {
+  if (shots == 0) return 0;
+  std::uint64_t walk = 0;
+  for (std::uint64_t c = center_site; c > 0; --c) {
+    const std::uint64_t kept = std::min(left_dims[c], 2 * right_dims[c]);
+    walk = sat_add(walk, step_left_units(left_dims[c - 1], left_dims[c], right_dims[c], kept));
+  }
+  std::uint64_t shot = 0;
+  for (std::uint64_t j = 0; j < qubit_count; ++j) shot = sat_add(shot, shot_site_units(left_dims[j], right_dims[j]));
+  return sat_add(walk, saturating_times(shot, shots));
+}
+
+std::uint64_t Chain::expectation_units() const {
+  std::uint64_t units = 0;
+  for (std::uint64_t j = 0; j < qubit_count; ++j) {
+    units = sat_add(units, expectation_site_units(left_dims[j], right_dims[j]));
+  }
+  return units;
+}
+
+std::uint64_t Chain::amplitude_units() const {
+  std::uint64_t units = 0;
+  for (std::uint64_t j = 0; j < qubit_count; ++j)
+    units = sat_add(units, amplitude_site_units(left_dims[j], right_dims[j]));
+  return units;
 }
 
 Result<C, MpsError> Chain::amplitude(std::span<const std::uint8_t> bits) const {

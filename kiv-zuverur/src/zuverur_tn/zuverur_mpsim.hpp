@@ -12,6 +12,7 @@
 // site right of it has orthonormal rows; the centre carries the norm.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -70,7 +71,11 @@ struct ChainStop {
     std::uint64_t bond_reached = 0;  // max_bond_used at the stop
     bool operator==(const OverBudget&) const = default;
   };
-  std::variant<Failed, OverBudget> stop;
+  // The stop flag was set.
+  struct Cancelled {
+    bool operator==(const Cancelled&) const = default;
+  };
+  std::variant<Failed, OverBudget, Cancelled> stop;
   bool operator==(const ChainStop&) const = default;
 };
 
@@ -115,7 +120,7 @@ struct Chain {
   double fidelity_estimate = 1.0;
   std::uint64_t truncations = 0;
   std::uint64_t split_count = 0;
-  std::uint64_t work_spent = 0;  // saturates at 2^64 − 1
+  std::uint64_t work_spent = 0;  // in the units of `mps_price`; saturates at 2^64 − 1
   std::uint64_t work_budget = 0;
 
   // n qubits in |0…0⟩ with the centre on site 0; a `max_bond` of 0 counts as
@@ -124,9 +129,10 @@ struct Chain {
 
   // Builds n qubits in |0…0⟩ and applies the gates in order; the work is
   // compared with the budget after every step (a one-qubit gate, an exchange,
-  // a two-site gate).
+  // a two-site gate), and `stop` is read before each.
   static Result<Chain, ChainStop> run_within(std::uint32_t n, const std::vector<gates::Gate>& gates,
-                                             std::uint64_t max_bond, std::uint64_t budget, double cutoff);
+                                             std::uint64_t max_bond, std::uint64_t budget, double cutoff,
+                                             const std::atomic<bool>* stop = nullptr);
 
   ChainReport report() const;
 
@@ -142,13 +148,22 @@ struct Chain {
   Result<double, MpsError> expectation(std::span<const PauliTerm> terms) const;
   // `shots` seeded measurements of every qubit, each handed to `take` as it
   // is drawn, in one buffer that the next shot overwrites: however many
-  // shots are asked, one is held. Moves the centre to site 0.
-  void sample_each(std::uint64_t shots, std::uint64_t seed,
-                   const std::function<void(std::span<const std::uint8_t>)>& take);
+  // shots are asked, one is held. Moves the centre to site 0. False, with
+  // only some shots taken, when `stop` was set between two shots.
+  bool sample_each(std::uint64_t shots, std::uint64_t seed,
+                   const std::function<void(std::span<const std::uint8_t>)>& take,
+                   const std::atomic<bool>* stop = nullptr);
   // The same shots, all kept.
   std::vector<Shot> sample(std::uint64_t shots, std::uint64_t seed);
   // ⟨bits|ψ⟩, entry q of `bits` being qubit q's value.
   Result<C, MpsError> amplitude(std::span<const std::uint8_t> bits) const;
+
+  // What the readings cost at the bonds the chain holds, in the units of
+  // `work_spent`: `shots` shots with the centre's walk to site 0 before
+  // them, one expectation value, one amplitude.
+  std::uint64_t sampling_units(std::uint64_t shots) const;
+  std::uint64_t expectation_units() const;
+  std::uint64_t amplitude_units() const;
 
  private:
   void add_work(std::uint64_t amount);

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <set>
+#include <span>
+#include <variant>
 
 #include "numeric/random_gates.test.hpp"
 #include "splitmix.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
+#include "zuverur_tn/mps_price.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim {
 namespace {
@@ -208,20 +212,33 @@ TEST(RunWithin, ReversedQubitsEqualTheBitExchangedMatrix) {
 }
 
 TEST(RunWithin, StopsOverBudgetAtTheStepThatPassesIt) {
+  const std::uint64_t one = one_qubit_units(1, 1);
   const auto stopped = Chain::run_within(3, {x(1), cx(0, 2)}, 4, 0, 0.0);
   ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(std::get<ChainStop::OverBudget>(stopped.error().stop),
-            (ChainStop::OverBudget{1, 2, 4, 1}));
+  EXPECT_EQ(std::get<ChainStop::OverBudget>(stopped.error().stop), (ChainStop::OverBudget{1, 2, one, 1}));
   EXPECT_TRUE(Chain::run_within(3, {}, 4, 0, 0.0).ok());
 
-  // The one-qubit gate costs 4; the exchange of the second gate costs
-  // (2·1)³ = 8 and its centre step 2·1·1·(1 + 1) = 4, passing a budget of 10.
-  const auto later = Chain::run_within(3, {x(1), cx(0, 2)}, 4, 10, 0.0);
+  // The one-qubit gate fits a budget of its own price; the exchange that
+  // begins the second gate (the centre's step from site 0, then the update
+  // of sites 1 and 2 at bonds 1, which keeps one direction) passes it.
+  const auto later = Chain::run_within(3, {x(1), cx(0, 2)}, 4, one, 0.0);
   ASSERT_FALSE(later.ok());
   const auto& over = std::get<ChainStop::OverBudget>(later.error().stop);
   EXPECT_EQ(over.gate_number, 2u);
   EXPECT_EQ(over.gate_count, 2u);
-  EXPECT_EQ(over.work_spent, 16u);
+  EXPECT_EQ(over.work_spent, one + step_right_units(1, 1, 1, 1) + update_units(UpdateSize{1, 1, 1, 2, 1}));
+}
+
+TEST(RunWithin, ASetStopFlagEndsTheRun) {
+  std::atomic<bool> stop{true};
+  const auto stopped = Chain::run_within(3, {x(1), cx(0, 2)}, 4, ~std::uint64_t{0}, 0.0, &stop);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_TRUE(std::holds_alternative<ChainStop::Cancelled>(stopped.error().stop));
+  Chain chain = Chain::run_within(2, {h(0), cx(0, 1)}, 4, ~std::uint64_t{0}, 0.0).value();
+  std::uint64_t taken = 0;
+  EXPECT_FALSE(chain.sample_each(
+      10, 1, [&](std::span<const std::uint8_t>) { ++taken; }, &stop));
+  EXPECT_EQ(taken, 0u);
 }
 
 // Five layers fill every bond to its largest size without any Schmidt weight

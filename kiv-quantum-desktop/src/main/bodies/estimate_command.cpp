@@ -121,11 +121,38 @@ std::string estimate(std::string_view request_text, const kiv_zuverur::sig::Sign
   return kiv_zuverur::json::dump(answer);
 }
 
+namespace {
+
+// The verification's answer.
+Json verify_answer(bool signed_ok, bool receipts_ok, bool reproduced, Json rerun_error, Json key, Json signer,
+                   std::size_t estimates) {
+  Json out = Json::object();
+  out["valid"] = signed_ok && receipts_ok && reproduced;
+  out["signed"] = signed_ok;
+  out["receipts"] = receipts_ok;
+  out["reproduced"] = reproduced;
+  out["rerun_error"] = std::move(rerun_error);
+  out["key"] = std::move(key);
+  out["signer"] = std::move(signer);
+  out["estimates"] = estimates;
+  return out;
+}
+
+}  // namespace
+
 ArgumentReading<Json> estimate_verify_body(std::string_view body) {
   // A sealed document is checked as its numbers were held when it was
   // sealed: an older receipt's canonical text tells 2.0 from 2.
   auto read = kiv_zuverur::json::read(body);
   if (!read.ok()) return Refused{not_json_answer("not JSON: ", read.error().message)};
+  // A member of the request written twice is refused by the estimate as it
+  // arrives; what its seal covers depends on which of the two a reader
+  // keeps, so nothing is rerun or checked: the engine's refusal is the answer.
+  const std::optional<std::string> doubled = kiv_zuverur::json::doubled_member(body);
+  if (const auto inside = doubled ? kiv_zuverur::json::located_inside(*doubled, "request") : std::nullopt) {
+    const kiv_zuverur::Error refused = kiv_zuverur::Error::coded(kiv_zuverur::json::written_twice(*inside), "J003");
+    return Refused{kiv_zuverur::json::dump(verify_answer(false, false, false, refused.message, nullptr, nullptr, 0))};
+  }
   return std::move(read).value();
 }
 
@@ -154,19 +181,15 @@ std::string estimate_verify(JsonDocument body) {
     key = kiv_zuverur::sig::unhex<32>(text);
   }
   const auto answer = [&](bool receipts_ok, bool reproduced, Json rerun_error, std::size_t estimates) {
-    Json out = Json::object();
-    out["valid"] = signed_ok && receipts_ok && reproduced;
-    out["signed"] = signed_ok;
-    out["receipts"] = receipts_ok;
-    out["reproduced"] = reproduced;
-    out["rerun_error"] = std::move(rerun_error);
-    out["key"] = key_value;
-    out["signer"] = signer;
-    out["estimates"] = estimates;
-    return kiv_zuverur::json::dump(out);
+    return kiv_zuverur::json::dump(
+        verify_answer(signed_ok, receipts_ok, reproduced, std::move(rerun_error), key_value, signer, estimates));
   };
 
   const Json& request = job["request"];
+  // The estimate refuses a number its readers do not all read alike before
+  // it evaluates; so does its verification.
+  if (auto exact = engine::job::exact_request(request); !exact.ok())
+    return answer(false, false, exact.error().message, 0);
   auto evaluation = estimate_engine::evaluate(request);
   if (!evaluation.ok()) return answer(false, false, evaluation.error().message, 0);
   auto clock = estimate_engine::clock_of(request);

@@ -31,7 +31,8 @@ std::string estimate_verify(JsonDocument body);
 std::string estimate_verify(std::string_view body);
 
 // The "body" text of `estimate_verify`: "not JSON: {cause} [J001]" when it
-// does not read.
+// does not read; when a member of its request is written twice, the
+// verification's answer, invalid with the estimate's refusal of it.
 ArgumentReading<kiv_zuverur::json::Json> estimate_verify_body(std::string_view body);
 
 }  // namespace kiv_zuverur_desktop

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/receipt.hpp"
+#include "json.hpp"
 #include "signing/sig.hpp"
 #include "signing/zuverur_receipt.hpp"
 
@@ -105,6 +106,34 @@ TEST(EstimateCommand, ARequestThatNoLongerEvaluates) {
   EXPECT_EQ(check["estimates"], 0);
   EXPECT_EQ(check["rerun_error"],
             "\"budget\" is the probability the run may fail, between 0 and 1 (exclusive) [QE08]");
+}
+
+// A sealed request the estimate would refuse as it arrives verifies invalid
+// with the estimate's own refusal (a number past 2^53 − 1 once answered
+// with the range of "max_slowdown" instead), re-sealed with a fresh key or not.
+TEST(EstimateCommand, ARequestTheEstimateRefusesAsItArrives) {
+  const auto other = kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{9});
+  Json answer = sealed_answer(Json::object());
+  answer["request"]["max_slowdown"] = 9007199254740993ULL;
+  Json result = answer["result"];
+  result.erase("receipt");
+  kiv_zuverur::engine::receipt::seal_into(other, answer["request"], result);
+  answer["result"] = result;
+  const Json past = verified(answer);
+  EXPECT_EQ(past["valid"], false);
+  EXPECT_NE(past["rerun_error"].get<std::string>().find("[J005]"), std::string::npos) << past.dump();
+
+  // A member written twice: which of the two a seal covers depends on the
+  // reader, so nothing is checked and the refusal is said.
+  const Json sealed = sealed_answer(Json{{"max_slowdown", 2}});
+  std::string text = sealed.dump();
+  const std::string member = "\"max_slowdown\":2";
+  ASSERT_NE(text.find(member), std::string::npos);
+  text.replace(text.find(member), member.size(), member + ",\"max_slowdown\":4");
+  const Json doubled = Json::parse(estimate_verify(text));
+  EXPECT_EQ(doubled["valid"], false);
+  EXPECT_EQ(doubled["rerun_error"], kiv_zuverur::json::written_twice("max_slowdown") + " [J003]");
+  EXPECT_EQ(doubled["estimates"], 0);
 }
 
 TEST(EstimateCommand, BodiesThatAreNotEstimates) {

@@ -1,21 +1,25 @@
 #include "main/commands/circuit_views.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "engine/draw/layout.hpp"
 #include "engine/draw/text.hpp"
+#include "engine/svg/layout.hpp"
 #include "engine/svg/svg.hpp"
 #include "engine/views/describe.hpp"
 #include "engine/views/latex.hpp"
 #include "engine/views/visual.hpp"
 #include "json.hpp"
+#include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
 #include "qasm/elab/read.hpp"
 #include "qasm/program.hpp"
+#include "saturating.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -48,12 +52,19 @@ std::string layout(std::string_view qasm) {
 }
 
 std::string picture(std::string_view qasm, std::string_view format) {
-  auto program = kiv_zuverur::qasm::parse(qasm);
-  if (!program) return error_json(program.error().message);
-  if (format == "description") return dump(Json{{"description", engine::describe::describe(*program)}});
-  if (format == "latex") return dump(Json{{"latex", engine::latex::circuit(engine::draw::layout(*program), program->qubit_count)}});
-  if (format == "svg") return dump(Json{{"svg", engine::svg::circuit(engine::draw::layout(*program), program->qubit_count)}});
-  return error_json(kiv_zuverur::text::excerpt(format) + ": the formats are svg, latex and description");
+  const std::atomic<bool>* stop = body_stop();
+  auto reading = kiv_zuverur::qasm::read_limited_with(qasm, {}, kiv_zuverur::qasm::ReadLimits{.stop = stop});
+  if (body_cancelled()) return cancelled_answer();
+  if (!reading) return error_json(reading.error().to_error().message);
+  const kiv_zuverur::qasm::Program& program = reading->program;
+  if (format == "description") return dump(Json{{"description", engine::describe::describe(program)}});
+  if (format != "latex" && format != "svg") {
+    return error_json(kiv_zuverur::text::excerpt(format) + ": the formats are svg, latex and description");
+  }
+  const std::optional<Json> drawn = engine::draw::layout_of_first(program, engine::svg::kMostColumnsDrawn, stop);
+  if (!drawn) return cancelled_answer();
+  if (format == "latex") return dump(Json{{"latex", engine::latex::circuit(*drawn, program.qubit_count)}});
+  return dump(Json{{"svg", engine::svg::circuit(*drawn, program.qubit_count)}});
 }
 
 ArgumentReading<Json> visual_edit_argument(std::string_view edit) {
@@ -71,12 +82,28 @@ std::string visual_edit(std::string_view qasm, JsonDocument edit) {
 }
 
 Routing picture_route(std::string_view qasm, std::string_view format) {
-  const auto over = drawing_over(qasm);
-  if (over && format == "description") {
+  const DrawingMeasure measured = measure_drawing(qasm);
+  if (measured.over && format == "description") {
     return Refused{
-        error_json("a description is told at once for a program of " + drawing_bound_words() + "; " + *over)};
+        error_json("a description is told at once for a program of " + drawing_bound_words() + "; " + *measured.over)};
   }
-  return blocking_if(over.has_value());
+  const std::size_t price = measured.read && format != "description"
+                                ? picture_answer_bytes(format, measured.qubits, measured.drawn_cells)
+                                : 0;
+  return blocking_if(measured.over.has_value(), price);
+}
+
+std::size_t picture_answer_bytes(std::string_view format, std::uint32_t qubits, std::uint64_t drawn_cells) {
+  // Measured on the writers: an SVG wire, its name and line, about 800
+  // bytes once escaped; a drawn cell about 360; TikZ about a sixth of both.
+  const bool svg = format != "latex";
+  const std::uint64_t wire = svg ? 1'024 : 192;
+  const std::uint64_t cell = svg ? 512 : 64;
+  constexpr std::uint64_t kSheet = 16'384;  // the style sheet, the notes and the frame
+  const std::uint64_t bytes = kiv_zuverur::saturating_add(
+      kSheet, kiv_zuverur::saturating_add(kiv_zuverur::saturating_times(wire, qubits),
+                                          kiv_zuverur::saturating_times(cell, drawn_cells)));
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::size_t>::max()));
 }
 
 std::string drawing_bound_words() {
@@ -88,16 +115,29 @@ std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program) {
   return std::uint64_t{program.qubit_count} * engine::draw::columns(program).columns.size();
 }
 
-std::optional<std::string> drawing_over(std::string_view qasm) {
-  if (auto over = program_over(qasm, {}, kPictureAtOnce)) return over;
-  // Within the reading's bound the text is read as the drawing reads it, to
-  // count the cells of that drawing; a text that does not read answers its
-  // fault at once.
-  const auto program = kiv_zuverur::qasm::parse(qasm);
-  if (!program.ok()) return std::nullopt;
-  const std::uint64_t cells = drawing_cells(*program);
-  if (cells > kDrawingCellsAtOnce) return "the drawing has " + std::to_string(cells) + " cells";
-  return std::nullopt;
+std::optional<std::string> drawing_over(std::string_view qasm) { return measure_drawing(qasm).over; }
+
+DrawingMeasure measure_drawing(std::string_view qasm) {
+  DrawingMeasure measured;
+  // Within the reading's bound the text reads as the drawing reads it; a
+  // text that does not read answers its fault at once.
+  BoundedProgram bounded = program_within(qasm, {}, kPictureAtOnce);
+  if (bounded.over) {
+    measured.over = std::move(bounded.over);
+    return measured;
+  }
+  if (!bounded.program) return measured;
+  const kiv_zuverur::qasm::Program& program = *bounded.program;
+  const engine::draw::Columns packed = engine::draw::columns(program);
+  measured.read = true;
+  measured.qubits = program.qubit_count;
+  const std::uint64_t cells = std::uint64_t{program.qubit_count} * packed.columns.size();
+  const std::size_t drawn = std::min(packed.columns.size(), engine::svg::kMostColumnsDrawn);
+  for (std::size_t c = 0; c < drawn; ++c) {
+    for (const engine::draw::Item& item : packed.columns[c]) measured.drawn_cells += item.cells.size();
+  }
+  if (cells > kDrawingCellsAtOnce) measured.over = "the drawing has " + std::to_string(cells) + " cells";
+  return measured;
 }
 
 Routing drawing_route(std::string_view qasm) {

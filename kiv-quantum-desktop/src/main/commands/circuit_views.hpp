@@ -4,6 +4,7 @@
 // inputs and answers one compact JSON text, {"error"} on failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,11 @@ std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint6
 std::string layout(std::string_view qasm);
 
 // {"svg"}, {"latex"} or {"description"}, by `format` compared exactly. The
-// program is read before the format is looked at.
+// program is read before the format is looked at. A picture draws the first
+// columns of the drawing alone (the rest only placed and counted), so that a
+// loop unrolled into millions of gates costs it its reading and packing; as
+// a blocking task its reading and packing look at the task's stop flag, and
+// a `cancel` ends it {"error":"cancelled"}.
 std::string picture(std::string_view qasm, std::string_view format);
 
 // The "edit" text of `visual_edit`: "the edit is not JSON: {cause} [J001]"
@@ -58,11 +63,29 @@ std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program);
 // What a program text or its drawing is over that bound by, in words ("the
 // program has 300000 bytes", "the drawing has 8194048 cells"); none within.
 std::optional<std::string> drawing_over(std::string_view qasm);
+// The same with the drawing's size, where the program read within the
+// bound's reading (`read`): its wires, its cells and the cells of the gates
+// in the columns a picture draws.
+struct DrawingMeasure {
+  std::optional<std::string> over;
+  bool read = false;
+  std::uint32_t qubits = 0;
+  std::uint64_t drawn_cells = 0;
+};
+DrawingMeasure measure_drawing(std::string_view qasm);
+
+// The bytes a picture's answer takes, priced before it is drawn from the
+// wires it draws and the cells of the gates in the columns it draws (its
+// text grows with both, and with the escaping of its quotes in the JSON
+// answer), never less than the answer made.
+std::size_t picture_answer_bytes(std::string_view format, std::uint32_t qubits, std::uint64_t drawn_cells);
 
 // Above the bound a picture (svg or latex, which the person exports by
 // hand) runs as a blocking task; a description, which the circuit pane asks
 // for on every refresh, is refused naming the bound, so that no task is left
-// behind for each pause in a person's typing.
+// behind for each pause in a person's typing. Where the program reads within
+// the bound's reading, the answer is priced (`picture_answer_bytes`), at once
+// or as a task.
 Routing picture_route(std::string_view qasm, std::string_view format);
 // `draw` and `layout` above it are refused naming the bound, for the
 // description's reason: the circuit pane asks for both on every refresh.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "json.hpp"
 #include "main/bodies/answer.test.hpp"
@@ -72,6 +73,32 @@ TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_TRUE(drawn["latex"].get<std::string>().ends_with("  \\node[gate] at (2.2,0) {$M_{0}$};\n\\end{tikzpicture}\n"))
       << drawn.dump();
+}
+
+// The price the route puts on a picture's answer before it is drawn holds
+// the answer made: never less (the answers in flight would pass their
+// budget), nor so much more that a burst would wait on room it never uses.
+TEST(PictureCommand, ItsAnswerIsPricedBeforeItIsDrawnAtNoLessThanItTakes) {
+  std::string narrow = "OPENQASM 3.0;\nqubit[4] q;\nbit[4] c;\n";
+  for (int i = 0; i < 1'500; ++i) narrow += "h q[0];\ncx q[0], q[1];\n";
+  narrow += "c = measure q;\nif (c[0]) x q[3];\n";
+  std::string wide = "OPENQASM 3.0;\nqubit[4000] q;\n";
+  for (int i = 0; i < 100; ++i) wide += "h q[0];\n";
+  std::string full = "OPENQASM 3.0;\nqubit[1000] q;\n";
+  for (int layer = 0; layer < 15; ++layer) {
+    for (int i = 0; i < 1'000; ++i) full += "rz(0.5) q[" + std::to_string(i) + "];\n";
+  }
+  for (const std::string* qasm : std::vector<const std::string*>{&kViewsLine, &narrow, &wide, &full}) {
+    const DrawingMeasure measured = measure_drawing(*qasm);
+    ASSERT_TRUE(measured.read) << qasm->substr(0, 40);
+    for (const char* format : {"svg", "latex"}) {
+      SCOPED_TRACE(::testing::Message() << format << " of " << measured.qubits << " qubits");
+      const std::size_t made = picture(*qasm, format).size();
+      const std::size_t price = picture_answer_bytes(format, measured.qubits, measured.drawn_cells);
+      EXPECT_GE(price, made);
+      EXPECT_LE(price, 2 * made + 32'768);
+    }
+  }
 }
 
 TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {

@@ -32,7 +32,7 @@ const Velmora& cancelling_state() {
 
 const std::vector<long_calls::LongCall>& long_calls_made() {
   static const std::vector<long_calls::LongCall> made =
-      long_calls::calls(cancelling_state(), {40, 1000, 1500, 1000, 2'000'000, 4'000'000});
+      long_calls::calls(cancelling_state(), {40, 1000, 1500, 1000, 2'000'000, 4'000'000, 1'000'000});
   return made;
 }
 

@@ -254,7 +254,7 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   };
   // The quick commands' calls that run as blocking tasks: uncancelled, each
   // runs here for a minute or more.
-  for (long_calls::LongCall& call : long_calls::calls(state, {10, 1000, 600, 200, 200'000, 1'000'000})) {
+  for (long_calls::LongCall& call : long_calls::calls(state, {10, 1000, 600, 200, 200'000, 1'000'000, 1'000'000})) {
     cases.push_back({call.command, std::move(call.arguments), std::move(call.label)});
   }
   BlockingPool pool;

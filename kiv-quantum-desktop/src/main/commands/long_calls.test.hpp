@@ -4,7 +4,8 @@
 // wide states and its cohort of one such record, a cohort of many designs
 // and a long history followed against the model's proposals, the blame of a
 // history that changes every other line, a kept loop weighed against the
-// known constructions, and the check of a long sealed job.
+// known constructions, the check of a long sealed job, and the picture of a
+// short program whose one loop unrolls into millions of gates.
 #pragma once
 
 #include <cstddef>
@@ -144,6 +145,7 @@ struct Sizes {
   std::size_t churned;     // versions of the history blamed
   std::size_t turns;       // turns of the kept loop
   std::size_t numbers;     // numbers of the sealed job
+  std::size_t unrolled;    // turns of the drawn loop, two gates a turn
 };
 
 struct LongCall {
@@ -153,7 +155,7 @@ struct LongCall {
 };
 
 // How many calls `calls` makes.
-inline constexpr std::size_t kCount = 7;
+inline constexpr std::size_t kCount = 8;
 
 inline std::shared_ptr<const Json> shared(Json value) { return std::make_shared<const Json>(std::move(value)); }
 
@@ -178,6 +180,11 @@ inline std::vector<LongCall> calls(const Velmora& state, const Sizes& sizes) {
       {"verify, a sealed job of " + std::to_string(sizes.numbers) + " numbers",
        "verify",
        {job_of_numbers(state, sizes.numbers)}},
+      {"picture, a loop unrolled into " + std::to_string(2 * sizes.unrolled) + " gates",
+       "picture",
+       {"OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor int i in [1:" + std::to_string(sizes.unrolled) +
+            "] { h q[0]; cx q[0], q[1]; }\n",
+        std::string("svg")}},
   };
 }
 

@@ -835,6 +835,12 @@ TEST(ProviderTexts, EveryWrappingOfTheCredentialLeavesEveryPlaceClean) {
       {"\\x escapes", wrap::each_byte(c, "\\x%02x"), c},
       {"hex of base64", wrap::hex(wrap::base64(c)), c},
       {"UTF-8 read as Latin-1", wrap::latin1_misread(accented), accented},
+      {"base64 in groups of four", wrap::grouped(wrap::base64(c), 4, " "), c},
+      {"full-width percent escapes", wrap::full_width(wrap::each_byte(c, "%%%02X")), c},
+      {"octal escapes", wrap::each_byte(c, "\\%03o"), c},
+      // Its first 12 characters before the place where a refusal's body is
+      // shown cut, too few to be known as its head were it cut first.
+      {"across the place a long refusal is cut", std::string(364, 'x') + c, c, c},
   };
   for (const Wrapping& w : wrappings) {
     const std::string& s = w.spelled;

@@ -66,9 +66,9 @@ std::string program_bound_words(const ProgramBound& bound) {
          std::to_string(bound.steps) + " steps and " + std::to_string(bound.work) + " units of reading work";
 }
 
-Routing blocking_if(bool above) {
-  if (above) return AsBlockingTask{};
-  return AtOnce{};
+Routing blocking_if(bool above, std::size_t answer_bytes) {
+  if (above) return AsBlockingTask{answer_bytes};
+  return AtOnce{answer_bytes};
 }
 
 bool document_over(std::string_view text) {

@@ -20,10 +20,17 @@
 
 namespace kiv_zuverur_desktop {
 
-// The call runs now, on the calling thread.
-struct AtOnce {};
-// The call's body runs on the pool of blocking threads and answers from there.
-struct AsBlockingTask {};
+// The call runs now, on the calling thread. `answer_bytes`, where the route
+// could price the answer before the body runs, is the room it takes among
+// the answers in flight (none: counted once made).
+struct AtOnce {
+  std::size_t answer_bytes = 0;
+};
+// The call's body runs on the pool of blocking threads and answers from
+// there, once its priced answer has room.
+struct AsBlockingTask {
+  std::size_t answer_bytes = 0;
+};
 // The call is answered at once with this text, and its body never runs.
 struct Refused {
   std::string answer;
@@ -76,8 +83,9 @@ std::optional<std::string> arguments_over(std::string_view args, const ProgramBo
 // reading work".
 std::string program_bound_words(const ProgramBound& bound);
 
-// A call above the bound runs as a blocking task, any other at once.
-Routing blocking_if(bool above);
+// A call above the bound runs as a blocking task, any other at once; either
+// with its answer priced at `answer_bytes`.
+Routing blocking_if(bool above, std::size_t answer_bytes = 0);
 
 // What reading a document argument may cost on the quick lane, in
 // units of `JsonShape::reading_work` (a value each, a comparison of an

@@ -6,8 +6,8 @@
 
 namespace kiv_zuverur_desktop {
 
-BlockingPool::BlockingPool(std::size_t most_threads, std::chrono::milliseconds keep_idle)
-    : most_threads_(most_threads == 0 ? 1 : most_threads), keep_idle_(keep_idle) {}
+BlockingPool::BlockingPool(std::size_t most_threads, std::chrono::milliseconds keep_idle, ThreadKind kind)
+    : most_threads_(most_threads == 0 ? 1 : most_threads), keep_idle_(keep_idle), kind_(kind) {}
 
 BlockingPool::~BlockingPool() {
   std::unique_lock lock(mutex_);
@@ -48,6 +48,7 @@ std::size_t BlockingPool::threads() const {
 }
 
 void BlockingPool::serve() {
+  take_kind(kind_);
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -66,7 +67,7 @@ void BlockingPool::serve() {
 }
 
 BlockingPool& blocking_pool() {
-  static BlockingPool* const pool = new BlockingPool();
+  static BlockingPool* const pool = new BlockingPool(BlockingPool::kMostThreads, BlockingPool::kKeepIdle, kTaskThread);
   return *pool;
 }
 

@@ -144,14 +144,21 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
   // what the command answers at once; then it is refused, or its body goes
   // to the pool as a background command's does.
   std::optional<std::string> answer;
+  std::size_t task_price = 0;
+  // The room of an answer made here, held until it is handed over (and
+  // counted as made).
+  std::shared_ptr<const void> room;
   try {
     const Routing routing = document_argument_over(read.value()) ? Routing(AsBlockingTask{})
                             : command->route                     ? command->route(read.value())
                                                                  : Routing(AtOnce{});
     if (const auto* refused = std::get_if<Refused>(&routing)) {
       answer = refused->answer;
-    } else if (std::holds_alternative<AtOnce>(routing)) {
+    } else if (const auto* now = std::get_if<AtOnce>(&routing)) {
+      if (now->answer_bytes != 0 && start.room) room = start.room(now->answer_bytes);
       answer = answer_call(*command, state, std::move(read).value());
+    } else {
+      task_price = std::get<AsBlockingTask>(routing).answer_bytes;
     }
   } catch (...) {
     // A fault of a quick body must not unwind into the thread that made the call.
@@ -160,7 +167,7 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
   }
   if (!answer) {
     start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply),
-                     start.for_dear());
+                     start.for_dear(task_price));
     return true;
   }
   reply.resolve(std::move(*answer));

@@ -9,6 +9,7 @@
 // command's refusal in the body's place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,23 +49,42 @@ struct Reply {
 // Starts a background task off the calling thread; the task answers its call
 // through its Reply when its body ends.
 using StartBackground = std::function<void(std::function<void()> task)>;
+// Starts a dear call's task once an answer priced at `price` bytes (none:
+// not priced) has room among the answers in flight.
+using StartDear = std::function<void(std::function<void()> task, std::size_t price)>;
+// Waits until an answer priced at `price` bytes has room among the answers
+// in flight, and holds that room until the token goes.
+using HoldRoom = std::function<std::shared_ptr<const void>(std::size_t price)>;
 
 // How the calls are started off the calling thread: a background command's
 // body on the pool, and a quick call too dear to make where it was received
 // (its arguments too long to read there, or its body above what its command
 // answers at once), which the window holds to a few at once (`InFlight`).
-// Given one way, it starts both.
+// Given one way, it starts both. `room`, where given, is what a quick body
+// made at once waits on for the room of its priced answer: the lane of big
+// calls gives it; the lane of small calls, which must never wait, does not.
 struct Starts {
   template <typename Start>
     requires std::is_invocable_v<Start&, std::function<void()>>
-  Starts(Start both) : background(std::move(both)) {}
-  Starts(StartBackground background_tasks, StartBackground dear_tasks)
+  Starts(Start both)
+      : background(both), dear([both](std::function<void()> task, std::size_t) mutable { both(std::move(task)); }) {}
+  Starts(StartBackground background_tasks, StartDear dear_tasks)
       : background(std::move(background_tasks)), dear(std::move(dear_tasks)) {}
+  // Dear calls started however their answers are priced.
+  Starts(StartBackground background_tasks, StartBackground dear_tasks)
+      : background(std::move(background_tasks)),
+        dear([dear_tasks = std::move(dear_tasks)](std::function<void()> task, std::size_t) {
+          dear_tasks(std::move(task));
+        }) {}
 
-  const StartBackground& for_dear() const { return dear ? dear : background; }
+  // The start of a dear call whose answer is priced at `price` bytes.
+  StartBackground for_dear(std::size_t price = 0) const {
+    return [dear = dear, price](std::function<void()> task) { dear(std::move(task), price); };
+  }
 
   StartBackground background;
-  StartBackground dear;
+  StartDear dear;
+  HoldRoom room = nullptr;
 };
 
 // Reads the arguments `command` lists, in its order, from an argument object;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -111,6 +112,51 @@ TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
     if (c.runs > 0) {
       EXPECT_EQ(seen_state == &state, !c.handed_over) << c.size;
     }
+  }
+}
+
+// A call whose route priced its answer: made at once, it first waits for
+// room for that answer where it is made and holds it until it has answered
+// (the answer is counted by then); made as a dear call, its task is started
+// with the price, and nothing waits where it arrived.
+TEST(Dispatch, APricedCallTakesRoomForItsAnswer) {
+  const Velmora state = dispatch_test_state();
+  std::vector<std::string> order;
+  std::vector<Command> table;
+  table.push_back({"probe",
+                   {{"where", ArgKind::Text}},
+                   false,
+                   Runs::Quick,
+                   [&](const Velmora&, const Arguments&) {
+                     order.push_back("body");
+                     return std::string("{}");
+                   },
+                   Unfinished::FailsCall,
+                   nullptr,
+                   [](const Arguments& arguments) -> Routing {
+                     if (arguments.text(0) == "task") return AsBlockingTask{456};
+                     return AtOnce{123};
+                   }});
+  struct Case {
+    std::string where;
+    std::vector<std::string> order;
+  };
+  for (const Case& c : std::vector<Case>{{"now", {"room for 123", "body", "answered", "room let go"}},
+                                         {"task", {"dear call priced at 456", "body", "answered"}}}) {
+    order.clear();
+    Reply reply{[&](std::string) { order.push_back("answered"); },
+                [&](std::string message) { ADD_FAILURE() << message; }};
+    Starts starts([&](std::function<void()>) { ADD_FAILURE() << "no background command here"; },
+                  [&](std::function<void()> task, std::size_t price) {
+                    order.push_back("dear call priced at " + std::to_string(price));
+                    task();
+                  });
+    starts.room = [&](std::size_t price) -> std::shared_ptr<const void> {
+      order.push_back("room for " + std::to_string(price));
+      return std::shared_ptr<const void>(nullptr, [&](const void*) { order.push_back("room let go"); });
+    };
+    call_command(table, state, "probe", R"({"where":")" + c.where + "\"}", reply, starts);
+    EXPECT_EQ(order, c.order) << c.where;
   }
 }
 

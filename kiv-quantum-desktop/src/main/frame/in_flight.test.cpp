@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -111,6 +113,93 @@ TEST(InFlight, AnswersOverTheBudgetHoldBackDearCallsUntilTheyAreLetGo) {
   InFlight::Held moved = std::move(*within);
   within.reset();
   EXPECT_EQ(in_flight.held_bytes(), 100u);
+}
+
+// A dear call whose answer was priced waits until the answers held leave it
+// room, in the order made (one that would fit waits behind it), and holds
+// its room while it runs; a call dearer than the whole budget runs alone.
+TEST(InFlight, APricedCallWaitsForRoomForItsAnswerAndHoldsItWhileItRuns) {
+  std::vector<std::function<void()>> handed;
+  InFlight in_flight(4, 100, [&](std::function<void()> task) { handed.push_back(std::move(task)); });
+  std::optional<InFlight::Held> answer = in_flight.hold(60);
+  in_flight.submit([] {}, 50);
+  in_flight.submit([] {}, 30);
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(in_flight.waiting(), 2u);
+
+  answer.reset();
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(in_flight.held_bytes(), 80u) << "each running call holds the room it was priced at";
+  handed.front()();
+  handed.erase(handed.begin());
+  EXPECT_EQ(in_flight.held_bytes(), 30u);
+  handed.clear();
+  EXPECT_EQ(in_flight.held_bytes(), 0u);
+
+  in_flight.submit([] {}, 1'000);
+  ASSERT_EQ(handed.size(), 1u) << "with nothing held, a call dearer than the budget still runs";
+  in_flight.submit([] {}, 1);
+  EXPECT_EQ(handed.size(), 1u) << "and nothing else beside it";
+  // Each task dropped gives its place to the next, handed over meanwhile.
+  while (!handed.empty()) {
+    std::function<void()> task = std::move(handed.back());
+    handed.pop_back();
+    task = nullptr;
+  }
+  EXPECT_EQ(in_flight.held_bytes(), 0u);
+}
+
+// A lane's call priced at once waits for room the same way, and holds it
+// until its token goes.
+TEST(InFlight, RoomForAnAnswerIsWaitedForAndHeld) {
+  InFlight in_flight(1, 100, [](std::function<void()> task) { task(); });
+  std::optional<InFlight::Held> answer = in_flight.hold(90);
+  std::optional<InFlight::Held> room;
+  std::thread lane([&] { room = in_flight.room_for(50); });
+  answer.reset();
+  lane.join();
+  EXPECT_EQ(in_flight.held_bytes(), 50u);
+  room.reset();
+  EXPECT_EQ(in_flight.held_bytes(), 0u);
+}
+
+// Once nothing is held, running or waiting, the window is told how many
+// bytes of answers were let go since it was last told (room priced for an
+// answer is no answer): the end of a burst, when the heap is given back.
+TEST(InFlight, TheEndOfABurstIsToldWithTheAnswersLetGo) {
+  std::vector<std::uint64_t> told;
+  std::vector<std::function<void()>> handed;
+  InFlight in_flight(
+      2, 1'000, [&](std::function<void()> task) { handed.push_back(std::move(task)); },
+      [&](std::uint64_t let_go) { told.push_back(let_go); });
+  std::optional<InFlight::Held> first = in_flight.hold(10);
+  std::optional<InFlight::Held> second = in_flight.hold(20);
+  in_flight.submit([] {}, 500);
+  first.reset();
+  second.reset();
+  EXPECT_TRUE(told.empty()) << "a call still runs";
+  handed.clear();
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{30}));
+  in_flight.submit([] {}, 500);
+  handed.clear();
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{30})) << "a call that let no answer go tells nothing";
+}
+
+TEST(InFlight, HowManyRunAndHowMuchTheyHoldFollowTheMachine) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  struct Case {
+    std::uint64_t memory;
+    std::size_t processors;
+    std::size_t calls;
+    std::uint64_t budget;
+  };
+  for (const Case& c :
+       {Case{24'576 * kMiB, 3, 1, 96 * kMiB}, Case{24'576 * kMiB, 15, 3, 128 * kMiB},
+        Case{2'048 * kMiB, 16, 4, 32 * kMiB}, Case{512 * kMiB, 1, 1, 16 * kMiB}, Case{0, 8, 2, 16 * kMiB}}) {
+    SCOPED_TRACE(testing::Message() << c.memory / kMiB << " MiB, " << c.processors << " processors");
+    EXPECT_EQ(dear_calls_at_once(c.processors), c.calls);
+    EXPECT_EQ(answer_budget(c.memory, c.processors), c.budget);
+  }
 }
 
 }  // namespace

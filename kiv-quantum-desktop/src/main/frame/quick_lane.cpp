@@ -1,6 +1,8 @@
 #include "main/frame/quick_lane.hpp"
 
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -21,6 +23,8 @@ void QuickLane::call(std::span<const Command> table, const Velmora& state, std::
   // unanswered, which the caller's holder of the call notices.
   small_.submit([this, table, &state, name = std::move(name), arguments = std::move(arguments),
                  reply = std::move(reply), start = std::move(start)]() mutable {
+    // Nothing made on this lane waits for room, however its answer is priced.
+    start.room = nullptr;
     auto ended = arguments->read_up_to(kSmallCall.bytes + 1);
     if (!ended.ok()) {
       reply.reject(ended.error().message);
@@ -36,6 +40,9 @@ void QuickLane::call(std::span<const Command> table, const Velmora& state, std::
         return;
       }
     }
+    start.room = [this](std::size_t price) -> std::shared_ptr<const void> {
+      return std::make_shared<InFlight::Held>(in_flight_.room_for(price));
+    };
     big_.submit([this, table, &state, name = std::move(name), arguments = std::move(arguments),
                  whole = std::move(whole), reply = std::move(reply), start = std::move(start)]() mutable {
       in_flight_.wait_for_room();

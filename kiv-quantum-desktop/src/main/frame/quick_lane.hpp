@@ -7,9 +7,12 @@
 // other, so that a small call is answered at once even behind a burst of a
 // hundred drawings of megabytes. Each lane makes its calls one at a time and
 // in the order they were made; the lane of big calls starts none while the
-// answers in flight are over their budget. A background body started from
-// either goes to the pool as before, a quick call priced above what its
-// command answers at once to the dear calls of `InFlight`.
+// answers in flight are over their budget, and makes one whose route priced
+// its answer once that answer has room (the lane of small calls never
+// waits). A background body started from either goes to the pool as before,
+// a quick call priced above what its command answers at once to the dear
+// calls of `InFlight`. The lanes' threads stand below the window's
+// (`helper_threads`), the small calls' closer to it than the big ones'.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include "main/frame/at_once.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/frame/helper_threads.hpp"
 #include "main/frame/in_flight.hpp"
 #include "result.hpp"
 
@@ -48,7 +52,10 @@ bool small_call(std::string_view arguments_json);
 class QuickLane {
  public:
   // The lane of big calls waits for room among the answers of `in_flight`.
-  explicit QuickLane(InFlight& in_flight) : in_flight_(in_flight), small_(1), big_(1) {}
+  explicit QuickLane(InFlight& in_flight)
+      : in_flight_(in_flight),
+        small_(1, BlockingPool::kKeepIdle, kSmallCallThread),
+        big_(1, BlockingPool::kKeepIdle, kBigCallThread) {}
 
   // Makes one call through the shell's front (`call_command`) on a lane and
   // returns at once; the call is answered through `reply` from there, or

@@ -202,7 +202,15 @@ const OptionReader kOptionReaders[] = {
     {"threshold", [](const Json& v, Options& o) { return number_within(v, o.pauli.threshold, 0.0, 1.0); },
      Takes::Number},
     {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, Takes::Whole},
-    {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, Takes::Whole},
+    // No terms at all would keep nothing: the run keeps one, and says so.
+    {"max_terms",
+     [](const Json& v, Options& o) {
+       const OptionRead read = read_whole(v, o.pauli.max_terms);
+       if (o.pauli.max_terms != 0U) return read;
+       o.pauli.max_terms = 1;
+       return replaced("is below 1", "1");
+     },
+     Takes::Whole},
     // A boolean: 0, "off" or [] would otherwise run the ladder with no word
     // of it, and are noted instead.
     {"ladder",
@@ -263,7 +271,11 @@ const members::Table& options_table() {
 
 std::vector<std::string> options_passed_over(const Json& options) {
   std::vector<std::string> notes;
-  if (!options.is_object()) return notes;
+  if (!options.is_object()) {
+    if (!options.is_null())
+      notes.push_back(passed_over_note("options", options, "is not an object", "every default used"));
+    return notes;
+  }
   Options scratch;
   for (const OptionReader& reader : kOptionReaders) {
     const Json* value = json::member(options, reader.name);
@@ -328,18 +340,6 @@ std::string not_whole(const Json& value) {
   const double v = value.get<double>();
   if (std::isfinite(v) && v == std::floor(v)) return v < 0 ? "is below 0" : "is past 2^64 − 1";
   return "is not a whole number";
-}
-
-std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
-                             std::string_view instead) {
-  std::string note(name);
-  note += ' ';
-  note += text::excerpt(json::dump(value));
-  note += ' ';
-  note += why;
-  note += ": ";
-  note += instead;
-  return note;
 }
 
 // ---- the plan record ----

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/members.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 #include "zuverur_noisy/builtin_noise.hpp"
@@ -220,8 +221,8 @@ inline constexpr std::uint64_t kPlanBytes = std::uint64_t{1} << 28;
 // The most work (gates and channels times entries) a density-matrix job may take.
 inline constexpr std::uint64_t kDensityMost = 1000000000000;
 
-// The most work one matrix-product-state job may take, in the chain's units,
-// shared between its gates and its shots.
+// The most work one matrix-product-state job may take, in the chain's units
+// (`zuverur_tn/mps_price`), shared between its gates and its readings.
 inline constexpr std::uint64_t kMpsMost = 400000000000;
 
 // No limit: the largest unsigned 64-bit value.
@@ -245,11 +246,8 @@ std::optional<std::uint64_t> whole_number(const Json* value);
 // whole number", "is below 0" or "is past 2^64 − 1".
 std::string not_whole(const Json& value);
 
-// The note for a member read past: "{name} {value} {why}: {instead}", the
-// value as compact JSON (excerpted when long), as "shots 1.5 is not a whole
-// number: 1024 used".
-std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
-                             std::string_view instead);
+// The note for a member read past (`members::passed_over_note`).
+using members::passed_over_note;
 
 // D(n) = 16·2^n + ⌊16·2^n/32⌋ bytes, a double-precision state vector of n
 // qubits (2^n taken as 2^40 above 40 qubits).
@@ -281,8 +279,19 @@ std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std:
 std::optional<std::string> memory_default_note(const Options& options, const Plan& plan, std::uint64_t job_bytes);
 // "max_bond", default 64, from 1 to 256.
 std::uint64_t mps_bond(const Request& form);
-// The work of the form's program on a matrix product state of bond `chi`.
+// The gates an mps run applies, as its chain takes them (the program's one-
+// and two-qubit steps, a three-qubit gate in the steps of its Toffolis);
+// each with its qubits alone, taken as any gate on them, when the program's
+// matrices cannot be built.
+std::vector<gates::Gate> mps_gates(const Request& form);
+// What the form's mps job costs at bond limit `chi`, in the chain's units:
+// its gates as the forecast of the chain's run prices them, at the bonds the
+// circuit reaches gate by gate, then its shots, expectation values and
+// amplitudes at the bonds it leaves. Never less than the chain's meter
+// counts for the same job. Priced past `kMpsMost`, the gates after that
+// point are counted at every bond's largest size.
 std::uint64_t mps_work(const Request& form, std::uint64_t chi);
+std::uint64_t mps_work(const Request& form, std::span<const gates::Gate> gates, std::uint64_t chi);
 // "trajectories", default the shots or 1000 without them, 1 to 1,000,000.
 std::uint64_t trajectory_count(const Request& form);
 // "trajectories", default the larger of the shots and 10,000, 1 to
@@ -366,6 +375,9 @@ std::uint64_t stabilizer_rank_work(const zuverur_stabrank::CliffordT& circuit, s
 // one-qubit gates, with an order of its qubits for the cut-rank table (the
 // wider search of orders when `search`), or why it is not of that form.
 Result<zuverur_cutrank::ProductMeasured> product_measured(const Request& form, bool search);
+// The word operations of the order search `product_measured` makes for the
+// form (the wider one when `search`), or why the form is not of that shape.
+Result<std::uint64_t> cutrank_search_work(const Request& form, bool search);
 // The bytes of the cut-rank table along the record's order.
 std::uint64_t cutrank_bytes(const zuverur_cutrank::ProductMeasured& record, bool single);
 // The factor P with amplitude = P · (the record's walk) for every outcome:

@@ -41,6 +41,13 @@ Result<zuverur_cutrank::ProductMeasured> product_measured(const Request& form, b
   return zuverur_cutrank::search_order(identity, search);
 }
 
+Result<std::uint64_t> cutrank_search_work(const Request& form, bool search) {
+  KIV_TRY(const zuverur_cutrank::ProductForm split, form.program.product_measured());
+  KIV_TRY(const zuverur_cutrank::ProductMeasured identity,
+          zuverur_cutrank::graph_form(form.program.qubit_count, split.gates, split.finals));
+  return zuverur_cutrank::search_work(identity, search);
+}
+
 std::uint64_t cutrank_bytes(const zuverur_cutrank::ProductMeasured& record, bool single) {
   const std::uint64_t table = saturating_mul(single ? 8 : 16, pow2_saturating(record.widest_cut()));
   const std::uint64_t n = record.n;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 
 #include "engine/catalog/catalog.hpp"
@@ -69,6 +70,30 @@ TEST(CutRankForm, QubitLimitAndProgramsOfAnotherShape) {
   const auto refused = product_measured(late, false);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, late.program.product_measured().error().message);
+}
+
+// A small table is quick to walk, but the run searches its order first, as
+// long as its evaluations allow: the plan counts that search, the wider one
+// the run makes, which the quick one the planning makes is a part of.
+TEST(CutRankForm, ThePlanCountsTheOrderSearchItsRunMakes) {
+  splitmix::SplitMix64 g(3);
+  Request form = testing::form_of(9, clifford_then_layer(g, 9), 200);
+  const auto wide = cutrank_search_work(form, true);
+  const auto quick = cutrank_search_work(form, false);
+  ASSERT_TRUE(wide.ok()) << wide.error().message;
+  ASSERT_TRUE(quick.ok());
+  EXPECT_GT(*quick, 0u);
+  EXPECT_GT(*wide, *quick);
+  const Json request = Json::object();
+  const registry::Job job = registry::Job::create(registry::builtins(), request, testing::k16GiB, form, {});
+  const auto plan = try_method("cutrank", job);
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  const auto record = product_measured(form, false);
+  ASSERT_TRUE(record.ok());
+  const auto entries = static_cast<std::uint64_t>(std::ceil(zuverur_cutrank::order_cost(record->ranks)));
+  EXPECT_EQ(plan->work, entries * 3 * 200 + *wide);
+  EXPECT_FALSE(
+      cutrank_search_work(testing::form_of(2, {qasm::Op{K::Rx, {0}, {0.3}}, qasm::Op{K::Cx, {0, 1}, {}}}), true).ok());
 }
 
 TEST(CutRankForm, TableBytes) {

@@ -3,15 +3,18 @@
 // and ranges, and the work of the matrix-product-state and stabilizer-rank
 // runs. Nothing here simulates.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "text.hpp"
-#include "zuverur_tableau/zuverur_stabrank.hpp"
 #include "zuverur_spd/propagate.hpp"
+#include "zuverur_tableau/zuverur_stabrank.hpp"
+#include "zuverur_tn/mps_forecast.hpp"
 #include "zuverur_tn/price.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -98,76 +101,74 @@ std::uint64_t mps_bond(const Request& form) { return form.options.mps.max_bond; 
 
 namespace {
 
-// The work of one matrix-product-state run, tracking the position `p` on the
-// line of qubits that the last two-qubit step left.
-struct MpsWork {
-  std::uint64_t one;
-  std::uint64_t swap;
-  std::uint64_t move;
-  std::uint64_t total = 0;
-  std::uint64_t p = 0;
-
-  void single() { total = saturating_add(total, one); }
-
-  void pair(std::uint32_t a, std::uint32_t b) {
-    if (a == b) return;
-    const std::uint64_t lo = std::min(a, b);
-    const std::uint64_t hi = std::max(a, b);
-    const std::uint64_t d = hi - 1 >= p ? hi - 1 - p : p - (hi - 1);
-    const std::uint64_t span = hi - lo;
-    total = saturating_add(total, saturating_mul(2 * span - 1, swap));
-    total = saturating_add(total, saturating_mul(2 * span - 2 + d, move));
-    p = hi;
-  }
-
-  // The fifteen local steps of a Toffoli on (c0, c1, t).
-  void toffoli(std::uint32_t c0, std::uint32_t c1, std::uint32_t t) {
-    single();       // h t
-    pair(c1, t);    // cx c1 t
-    single();       // tdg t
-    pair(c0, t);    // cx c0 t
-    single();       // t t
-    pair(c1, t);    // cx c1 t
-    single();       // tdg t
-    pair(c0, t);    // cx c0 t
-    single();       // t c1
-    single();       // t t
-    single();       // h t
-    pair(c0, c1);   // cx c0 c1
-    single();       // t c0
-    single();       // tdg c1
-    pair(c0, c1);   // cx c0 c1
-  }
-};
+// The steps of a three-qubit gate the chain runs, by their qubits alone.
+void opaque_steps(const qasm::Op& op, std::vector<gates::Gate>& out) {
+  const auto one = [&](std::uint32_t q) { out.push_back(gates::Gate{{q}, {}}); };
+  const auto two = [&](std::uint32_t a, std::uint32_t b) {
+    if (a != b) out.push_back(gates::Gate{{a, b}, {}});
+  };
+  // The fifteen local steps of a Toffoli, by position in (c0, c1, t): a step
+  // naming one position twice is a one-qubit gate.
+  static constexpr std::array<std::pair<std::size_t, std::size_t>, 15> kToffoli{{{2, 2},
+                                                                                 {1, 2},
+                                                                                 {2, 2},
+                                                                                 {0, 2},
+                                                                                 {2, 2},
+                                                                                 {1, 2},
+                                                                                 {2, 2},
+                                                                                 {0, 2},
+                                                                                 {1, 1},
+                                                                                 {2, 2},
+                                                                                 {2, 2},
+                                                                                 {0, 1},
+                                                                                 {0, 0},
+                                                                                 {1, 1},
+                                                                                 {0, 1}}};
+  const auto toffoli = [&](std::uint32_t c0, std::uint32_t c1, std::uint32_t t) {
+    const std::uint32_t at[3] = {c0, c1, t};
+    for (const auto& [a, b] : kToffoli) {
+      if (a == b) {
+        one(at[a]);
+      } else {
+        two(at[a], at[b]);
+      }
+    }
+  };
+  // A CCZ is a Toffoli between one-qubit gates on its target, a controlled
+  // swap one between two gates on the swapped pair.
+  const auto& q = op.qubits;
+  const auto around = [&] {
+    if (op.kind == qasm::Kind::Ccz) one(q[2]);
+    if (op.kind == qasm::Kind::Cswap) two(q[1], q[2]);
+  };
+  around();
+  toffoli(q[0], q[1], q[2]);
+  around();
+}
 
 }  // namespace
 
-std::uint64_t mps_work(const Request& form, std::uint64_t chi) {
-  const std::uint64_t chi2 = saturating_mul(chi, chi);
-  MpsWork w{saturating_mul(4, chi2), saturating_mul(saturating_mul(2 * chi, 2 * chi), 2 * chi),
-            saturating_mul(4, saturating_mul(chi2, chi))};
+std::vector<gates::Gate> mps_gates(const Request& form) {
+  auto built = form.program.local_matrices();
+  if (built.ok()) return std::move(built).value();
+  std::vector<gates::Gate> out;
   for (const qasm::Op& op : form.program.ops) {
-    const auto& q = op.qubits;
-    if (q.size() == 1) {
-      w.single();
-    } else if (q.size() == 2) {
-      w.pair(q[0], q[1]);
-    } else if (q.size() == 3 && op.kind == qasm::Kind::Ccx) {
-      w.toffoli(q[0], q[1], q[2]);
-    } else if (q.size() == 3 && op.kind == qasm::Kind::Ccz) {
-      w.single();
-      w.toffoli(q[0], q[1], q[2]);
-      w.single();
-    } else if (q.size() == 3 && op.kind == qasm::Kind::Cswap) {
-      if (q[1] != q[2]) w.pair(q[1], q[2]);
-      w.toffoli(q[0], q[1], q[2]);
-      if (q[1] != q[2]) w.pair(q[1], q[2]);
+    if (op.qubits.size() <= 2) {
+      out.push_back(gates::Gate{op.qubits, {}});
+    } else if (op.qubits.size() == 3) {
+      opaque_steps(op, out);
     }
   }
-  const std::uint64_t sampling =
-      saturating_mul(saturating_mul(saturating_mul(2, chi2), form.program.qubit_count), form.shots);
-  return saturating_add(w.total, sampling);
+  return out;
 }
+
+std::uint64_t mps_work(const Request& form, std::span<const gates::Gate> gates, std::uint64_t chi) {
+  const zuverur_mpsim::Readings readings{form.shots, form.observables.size(), form.amplitudes.size()};
+  return zuverur_mpsim::forecast(form.program.qubit_count, gates, chi, form.options.mps.cutoff, readings, kMpsMost)
+      .total;
+}
+
+std::uint64_t mps_work(const Request& form, std::uint64_t chi) { return mps_work(form, mps_gates(form), chi); }
 
 NetworkPrice tensor_network_price(const Request& form) {
   const qasm::Program& program = form.program;

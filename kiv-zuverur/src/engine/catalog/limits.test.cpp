@@ -118,39 +118,50 @@ TEST(Limits, StabilizerRankModes) {
   EXPECT_EQ(terms_said(StabilizerRankMode{StabilizerRankMode::Sampled{9, 0.9}}, 5, false), "9 branches drawn");
 }
 
-TEST(Limits, MpsWorkFollowsThePositionOnTheLine) {
-  Request form;
-  form.program.qubit_count = 4;
-  const std::uint64_t chi = 2;
-  const std::uint64_t one = 4 * chi * chi;
-  const std::uint64_t swap = 8 * chi * chi * chi;
-  const std::uint64_t move = 4 * chi * chi * chi;
-  form.program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}, qasm::Op{qasm::Kind::Cx, {0, 3}, {}},
-                      qasm::Op{qasm::Kind::Cx, {0, 3}, {}}};
-  // The first cx: span 3, p at 0 and the pair's end at 2, so d = 2.
-  const std::uint64_t first = 5 * swap + (4 + 2) * move;
-  // The second: p already at 3, d = 1.
-  const std::uint64_t second = 5 * swap + (4 + 1) * move;
-  EXPECT_EQ(mps_work(form, chi), one + first + second);
-  form.shots = 10;
-  EXPECT_EQ(mps_work(form, chi), one + first + second + 2 * chi * chi * 4 * 10);
-  // A ccx costs its fifteen local steps.
-  Request ccx;
-  ccx.program.qubit_count = 3;
-  ccx.program.ops = {qasm::Op{qasm::Kind::Ccx, {0, 1, 2}, {}}};
-  Request steps;
-  steps.program.qubit_count = 3;
+TEST(Limits, MpsWorkCountsWhatTheChainWillDo) {
   using K = qasm::Kind;
-  for (const auto& [k, q] : std::vector<std::pair<K, std::vector<std::uint32_t>>>{
-           {K::H, {2}}, {K::Cx, {1, 2}}, {K::Tdg, {2}}, {K::Cx, {0, 2}}, {K::T, {2}}, {K::Cx, {1, 2}}, {K::Tdg, {2}},
-           {K::Cx, {0, 2}}, {K::T, {1}}, {K::T, {2}}, {K::H, {2}}, {K::Cx, {0, 1}}, {K::T, {0}}, {K::Tdg, {1}},
-           {K::Cx, {0, 1}}}) {
-    steps.program.ops.push_back(qasm::Op{k, q, {}});
+  const auto program = [](std::uint32_t n, const std::vector<std::pair<K, std::vector<std::uint32_t>>>& ops) {
+    Request form;
+    form.program.qubit_count = n;
+    for (const auto& [k, q] : ops) form.program.ops.push_back(qasm::Op{k, q, {}});
+    return form;
+  };
+  // A Toffoli is priced as the fifteen local steps the chain runs for it,
+  // from a state the H gates before it make entangling.
+  const std::vector<std::pair<K, std::vector<std::uint32_t>>> toffoli{
+      {K::H, {2}},     {K::Cx, {1, 2}}, {K::Tdg, {2}},   {K::Cx, {0, 2}}, {K::T, {2}},
+      {K::Cx, {1, 2}}, {K::Tdg, {2}},   {K::Cx, {0, 2}}, {K::T, {1}},     {K::T, {2}},
+      {K::H, {2}},     {K::Cx, {0, 1}}, {K::T, {0}},     {K::Tdg, {1}},   {K::Cx, {0, 1}}};
+  auto steps = program(3, {{K::H, {0}}, {K::H, {1}}});
+  for (const auto& [k, q] : toffoli) steps.program.ops.push_back(qasm::Op{k, q, {}});
+  EXPECT_EQ(mps_work(program(3, {{K::H, {0}}, {K::H, {1}}, {K::Ccx, {0, 1, 2}}}), 64), mps_work(steps, 64));
+
+  // Each shot walks the chain once at the bonds the gates leave, after one
+  // walk of the centre to the first site.
+  Request bell = program(4, {{K::H, {0}}, {K::Cx, {0, 3}}});
+  std::vector<std::uint64_t> by_shots;
+  for (const std::uint64_t shots : {0, 10, 20, 30}) {
+    bell.shots = shots;
+    by_shots.push_back(mps_work(bell, 8));
   }
-  EXPECT_EQ(mps_work(ccx, 64), mps_work(steps, 64));
-  Request ccz = ccx;
-  ccz.program.ops[0].kind = qasm::Kind::Ccz;
-  EXPECT_EQ(mps_work(ccz, 64), mps_work(steps, 64) + 2 * 4 * 64 * 64);
+  EXPECT_EQ(by_shots[3] - by_shots[2], by_shots[2] - by_shots[1]);
+  EXPECT_GT(by_shots[1] - by_shots[0], by_shots[2] - by_shots[1]);
+
+  // CX gates on basis states never entangle: the bond limit changes nothing.
+  const Request classical = program(40, {{K::X, {0}}, {K::Cx, {0, 39}}, {K::Cx, {39, 20}}});
+  EXPECT_EQ(mps_work(classical, 2), mps_work(classical, 256));
+  // An entangling circuit costs more the more bond it may keep.
+  Request spread = program(12, {});
+  for (std::uint32_t q = 0; q < 12; ++q) spread.program.ops.push_back(qasm::Op{K::H, {q}, {}});
+  for (std::uint32_t round = 0; round < 4; ++round) {
+    for (std::uint32_t q = 0; q + 6 < 12; ++q) {
+      spread.program.ops.push_back(qasm::Op{K::Cx, {q, q + 6}, {}});
+      spread.program.ops.push_back(qasm::Op{K::T, {q + 6}, {}});
+      spread.program.ops.push_back(qasm::Op{K::H, {q}, {}});
+    }
+  }
+  EXPECT_LT(mps_work(spread, 4), mps_work(spread, 16));
+  EXPECT_LT(mps_work(spread, 16), mps_work(spread, 64));
 }
 
 TEST(Limits, StabilizerRankWork) {

@@ -6,13 +6,15 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/refusal.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
-#include "qasm/dyadic.hpp"
+#include "numeric/gates.hpp"
 #include "numeric/quantum.hpp"
+#include "qasm/dyadic.hpp"
 #include "text.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
@@ -232,15 +234,20 @@ Result<Plan> pauli_rule(const Counts& c) {
   return plan;
 }
 
+// Priced at what the chain will do: each gate at the bonds the circuit has
+// reached when it comes (a bound of them, so the price is never below what
+// the run's meter counts), then the readings at the bonds it leaves; the run
+// is metered on its price.
 Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
   if (c.n > 4096) return Error{"mps holds at most 4096 qubits"};
   const std::uint64_t chi = mps_bond(c.form);
-  const std::uint64_t work = mps_work(c.form, chi);
+  const std::vector<gates::Gate> gates = mps_gates(c.form);
+  const std::uint64_t work = mps_work(c.form, gates, chi);
   std::string why = "matrix product state of " + str(c.n) + " qubits at bond dimension " + str(chi);
   bool metered = false;
   if (work > kMpsMost) {
     const bool named = request_names(job.request, "mps");
-    if (named && mps_work(c.form, 2) <= kMpsMost) {
+    if (named && mps_work(c.form, gates, 2) <= kMpsMost) {
       metered = true;
       why += "; its work at that bond would pass one job's (" + count_text(work) + ", at most " + str(kMpsMost) +
              "), so it runs metered on the bond it reaches and stops [J011] if that passes it";
@@ -323,8 +330,10 @@ Result<Plan> cutrank_rule(const Counts& c) {
     return Error{"the widest cut along the best order found is " + str(widest) + " bits: a table of 2^" +
                  str(widest) + " entries, more than a job's memory"};
   }
-  const std::uint64_t work =
-      saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a));
+  // The run searches its order again, wider, before it walks the table.
+  KIV_TRY(const std::uint64_t searched, cutrank_search_work(c.form, true));
+  const std::uint64_t work = saturating_add(
+      saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a)), searched);
   if (work > kCutrankMost) {
     return Error{count_text(work) + " table entries touched is more than one job may take (" + str(kCutrankMost) +
                  "); ask for fewer shots or amplitudes"};

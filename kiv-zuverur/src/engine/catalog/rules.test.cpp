@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
@@ -346,8 +349,12 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {
-  // A long chain of far cx gates passes the work limit at bond 256.
-  std::vector<qasm::Op> ops(2000, qasm::Op{K::Cx, {0, 4000}, {}});
+  // Far cx gates from superpositions, each pair across the middle of the
+  // line, pass the work limit at bond 256 (they entangle every cut they
+  // cross), not at bond 2.
+  std::vector<qasm::Op> ops;
+  for (std::uint32_t q = 0; q < 2000; ++q) ops.push_back(qasm::Op{K::H, {q}, {}});
+  for (std::uint32_t q = 0; q < 2000; ++q) ops.push_back(qasm::Op{K::Cx, {q, 4000 - q}, {}});
   Request form = form_of(4001, ops, 0);
   form.program.pairs.clear();
   form.program.bit_count = 0;
@@ -365,6 +372,126 @@ TEST(Rules, MpsMetersOnlyWhenNamed) {
   EXPECT_NE(metered->why.find("so it runs metered on the bond it reaches and stops [J011] if that passes it"),
             std::string::npos);
   EXPECT_NE(metered->json().dump().find("\"metered\":true"), std::string::npos);
+}
+
+// Every method at the edge of its limit: the largest program of a family it
+// plans is priced within the limit (its memory within the job's, for the
+// methods a memory bounds), and the next size is refused naming the limit,
+// or, where only a run can settle the price, planned metered on the limit.
+TEST(Rules, EachMethodAtTheEdgeOfItsLimit) {
+  const auto far_pairs = [](std::uint64_t k) {
+    std::vector<qasm::Op> ops;
+    for (std::uint32_t q = 0; q < 200; ++q) ops.push_back(qasm::Op{K::H, {q}, {}});
+    for (std::uint32_t q = 0; q < k; ++q) ops.push_back(qasm::Op{K::Cx, {q, 400 - q}, {}});
+    Request form = form_of(401, ops, 0);
+    form.program.pairs.clear();
+    form.program.bit_count = 0;
+    form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+    form.options = Json::parse(R"({"max_bond":256})");
+    return form;
+  };
+  const auto noisy = [](std::uint32_t n, std::uint64_t gates, std::uint64_t shots) {
+    Request form = form_of(n, many(K::H, gates), shots);
+    form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+    return form;
+  };
+  const auto chain = [](std::uint32_t n) {
+    std::vector<qasm::Op> ops;
+    for (std::uint32_t q = 0; q < n; ++q) ops.push_back(qasm::Op{K::H, {q}, {}});
+    for (std::uint32_t q = 0; q + 1 < n; ++q) ops.push_back(qasm::Op{K::Cx, {q, q + 1}, {}});
+    return ops;
+  };
+  struct Edge {
+    const char* method;
+    const char* asked;     // the request's method
+    std::uint64_t most;    // the method's limit of work; 0 where the job's memory bounds it
+    std::uint64_t lo, hi;  // a size within the limit and one past it
+    std::function<Request(std::uint64_t)> form;
+    const char* past;  // in the refusal past the limit; empty where it runs metered
+  };
+  const Edge edges[] = {
+      {"statevector", "auto", 0, 10, 33,
+       [](std::uint64_t k) { return form_of(static_cast<std::uint32_t>(k), many(K::H, 3), 100); },
+       "statevector holds at most 29 qubits in a job's memory"},
+      {"exact", "auto", 0, 10, 27,
+       [](std::uint64_t k) { return form_of(static_cast<std::uint32_t>(k), many(K::H, 3), 100); },
+       "exact holds at most 26 qubits"},
+      {"stabilizer", "auto", 500000000000, 1, std::uint64_t{1} << 40,
+       [&](std::uint64_t k) { return form_of(200, chain(200), k); }, "is more stabilizer work than one job may take"},
+      {"density_matrix", "auto", kDensityMost, 1, 10000, [&](std::uint64_t k) { return noisy(14, k, 100); },
+       "density_matrix on 14 qubits holds 4^14 entries"},
+      {"trajectories", "auto", 3000000000, 1, 100000, [&](std::uint64_t k) { return noisy(10, k, 100); },
+       "is more work than one job may take"},
+      {"stabilizer_rank", "auto", 2000000000000, 1, 40,
+       [](std::uint64_t k) {
+         std::vector<qasm::Op> ops;
+         for (std::uint32_t i = 0; i < k; ++i) {
+           ops.push_back(qasm::Op{K::H, {i % 3}, {}});
+           ops.push_back(qasm::Op{K::T, {i % 3}, {}});
+         }
+         Request form = form_of(3, ops);
+         form.amplitudes = {"000"};
+         return form;
+       },
+       "is more branches than one job may walk"},
+      {"cutrank", "auto", 4000000000000, 1, std::uint64_t{1} << 50,
+       [&](std::uint64_t k) {
+         std::vector<qasm::Op> ops = chain(24);
+         for (std::uint32_t q = 0; q < 24; ++q) ops.push_back(qasm::Op{K::Rx, {q}, {0.3}});
+         return form_of(24, ops, k);
+       },
+       "table entries touched is more than one job may take"},
+      {"mps", "auto", kMpsMost, 1, 200, far_pairs, "is more work than one job may take"},
+      {"mps", "mps", kMpsMost, 1, 200, far_pairs, ""},
+      {"tensor_network", "auto", kTensorNetworkMost, 2, 60,
+       [&](std::uint64_t k) {
+         const auto n = static_cast<std::uint32_t>(k);
+         Request form = form_of(n, chain(n));
+         form.amplitudes = {std::string(n, '0')};
+         return form;
+       },
+       ""},
+      {"pauli", "auto", kPauliMost, 1, 20000,
+       [](std::uint64_t k) {
+         Request form = form_of(8, many(K::T, k));
+         for (std::uint32_t q = 0; q < 8; ++q) form.program.ops.push_back(qasm::Op{K::H, {q}, {}});
+         form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+         return form;
+       },
+       ""},
+  };
+  for (const Edge& e : edges) {
+    const std::string row = std::string(e.method) + " asked as " + e.asked;
+    const Json request = {{"method", e.asked}};
+    const auto plan_of = [&](std::uint64_t k) { return Planned1{request, e.form(k)}.on(e.method); };
+    const auto within = [&](std::uint64_t k) {
+      const auto plan = plan_of(k);
+      return plan.ok() && !plan->metered;
+    };
+    ASSERT_TRUE(within(e.lo)) << row;
+    ASSERT_FALSE(within(e.hi)) << row;
+    std::uint64_t lo = e.lo, hi = e.hi;
+    while (hi - lo > 1) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      (within(mid) ? lo : hi) = mid;
+    }
+    const auto last = plan_of(lo);
+    ASSERT_TRUE(last.ok()) << row;
+    if (e.most == 0) {
+      EXPECT_LE(last->memory_bytes, k16GiB) << row;
+    } else {
+      EXPECT_LE(last->work, e.most) << row << " at " << lo;
+    }
+    const auto next = plan_of(hi);
+    if (*e.past != '\0') {
+      ASSERT_FALSE(next.ok()) << row << " at " << hi;
+      EXPECT_NE(next.error().message.find(e.past), std::string::npos) << row << ": " << next.error().message;
+    } else {
+      ASSERT_TRUE(next.ok()) << row << ": " << next.error().message;
+      EXPECT_TRUE(next->metered) << row;
+      EXPECT_EQ(next->work, e.most) << row;
+    }
+  }
 }
 
 TEST(Rules, DynamicPrograms) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/catalog/catalog.hpp"
 #include "engine/debug/branches.hpp"
 #include "engine/debug/debugger.hpp"
 #include "engine/members.hpp"
@@ -27,10 +30,33 @@ constexpr members::Member kDebugMembers[] = {
     {"length"}, {"outline"}, {"to"},    {"line"}};
 constexpr members::Table kDebugRequest{"a debugger request", kDebugMembers};
 
-std::uint32_t top_of(const Json& probe) {
-  const auto top = whole_count(json::member_or_null(probe, "top"));
-  if (!top) return kDefaultTop;
-  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*top, 1, kMostTop));
+// The most entries listed; one of another type, or past the range, is
+// noted with what is listed instead.
+std::uint32_t top_of(const Json& probe, std::vector<std::string>& notes) {
+  const Json& given = json::member_or_null(probe, "top");
+  const auto top = whole_count(given);
+  if (!top) {
+    if (!given.is_null()) {
+      notes.push_back(catalog::passed_over_note("probe.top", given, catalog::not_whole(given),
+                                                std::to_string(kDefaultTop) + " used"));
+    }
+    return kDefaultTop;
+  }
+  const auto held = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*top, 1, kMostTop));
+  if (held != *top) {
+    const std::string why = *top < 1 ? "is below 1" : "is above " + std::to_string(kMostTop);
+    notes.push_back(catalog::passed_over_note("probe.top", given, why, std::to_string(held) + " used"));
+  }
+  return held;
+}
+
+// A flag is set by true alone; another value than true or false is noted.
+bool flag_of(const Json& args, std::string_view name, std::vector<std::string>& notes) {
+  const Json& given = json::member_or_null(args, name);
+  if (!given.is_null() && !given.is_boolean()) {
+    notes.push_back(catalog::passed_over_note(name, given, "is not true or false", "false used"));
+  }
+  return given == true;
 }
 
 // Moves the debugger as "to" or "line" asks; neither leaves it at the start.
@@ -108,7 +134,9 @@ Result<Json> step(const Json& args, const std::atomic<bool>* stop) {
   debugger.stop = stop;
   KIV_TRY(const Probe probe, read_probe(args));
   KIV_CHECK(move_as_asked(debugger, args));
-  return debugger.probe(probe);
+  KIV_TRY(Json answer, debugger.probe(probe));
+  if (!probe.notes.empty() && answer.is_object()) answer["notes"] = probe.notes;
+  return answer;
 }
 
 }  // namespace
@@ -143,11 +171,14 @@ Result<Probe> read_probe(const Json& args) {
   const Json& member = json::member_or_null(args, "probe");
   const Json& object = member.is_object() ? member : Json::object();
   Probe probe;
-  probe.top = top_of(object);
+  if (!member.is_null() && !member.is_object()) {
+    probe.notes.push_back(catalog::passed_over_note("probe", member, "is not an object", "every default used"));
+  }
+  probe.top = top_of(object, probe.notes);
   KIV_TRY(probe.qubits, Probe::read(object, "qubits"));
   KIV_TRY(probe.cut, Probe::read(object, "cut"));
-  probe.length = json::member_or_null(args, "length") == true;
-  probe.outline = json::member_or_null(args, "outline") == true;
+  probe.length = flag_of(args, "length", probe.notes);
+  probe.outline = flag_of(args, "outline", probe.notes);
   return probe;
 }
 

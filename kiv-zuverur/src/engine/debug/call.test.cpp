@@ -95,6 +95,17 @@ TEST(DebugCall, ReadsTheProbe) {
   const Probe top_level = *read_probe(Json::parse(R"({"length": true, "outline": 1})"));
   EXPECT_TRUE(top_level.length);
   EXPECT_FALSE(top_level.outline);
+
+  // What runs as something else than asked is said.
+  const std::pair<const char*, std::vector<std::string>> noted[] = {
+      {R"({"probe": {"top": 0}})", {"probe.top 0 is below 1: 1 used"}},
+      {R"({"probe": {"top": 100000}})", {"probe.top 100000 is above 65536: 65536 used"}},
+      {R"({"probe": {"top": 2.5}})", {"probe.top 2.5 is not a whole number: 64 used"}},
+      {R"({"probe": [{"top": 7}]})", {"probe [{\"top\":7}] is not an object: every default used"}},
+      {R"({"length": true, "outline": 1})", {"outline 1 is not true or false: false used"}},
+      {R"({"probe": {"top": 7, "qubits": null}, "length": false})", {}},
+  };
+  for (const auto& [args, notes] : noted) EXPECT_EQ(read_probe(Json::parse(args))->notes, notes) << args;
 }
 
 TEST(DebugCall, CallsAreNamedExactly) {
@@ -103,6 +114,10 @@ TEST(DebugCall, CallsAreNamedExactly) {
   EXPECT_EQ(call("", args).error().message, "no debugger call ; the calls are step and branches");
   EXPECT_TRUE(call("branches", args)->contains("weights"));
   EXPECT_TRUE(call("step", args)->at("ok"));
+  // The step answer says what its probe ran as instead; without any, no notes.
+  EXPECT_FALSE(call("step", args)->contains("notes"));
+  EXPECT_EQ(stepped("qubit q;\nh q;\n", R"({"probe": {"top": 0}})")["notes"],
+            Json::array({"probe.top 0 is below 1: 1 used"}));
 }
 
 // Five steps, one a line from line 4; lines 2 and 3 declare.

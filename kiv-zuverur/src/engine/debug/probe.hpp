@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Probe {
   std::uint32_t top = 64;                            // the most amplitudes or outcomes listed
   bool length = false;                               // add where the path ends
   bool outline = false;                              // add every gate, measurement and reset step
+  // What the reading ran as something else than asked, said in the step
+  // answer's "notes" ("probe.top 0 is below 1: 1 used").
+  std::vector<std::string> notes;
 
   // The member `name` of a probe object as qubit numbers: absent or null is
   // none; a list of whole numbers within 32 bits is kept as it is (an empty

@@ -1,8 +1,11 @@
 #include "engine/draw/layout.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -122,63 +125,108 @@ Item gate_item(const qasm::Program& program, std::size_t index) {
   return item;
 }
 
-// The items in drawing order, before packing.
-std::vector<Item> program_items(const qasm::Program& program, std::vector<std::string>& legend) {
-  std::vector<Item> items;
+// Walks the program's drawn steps in drawing order: `visit(qubits, joined,
+// make)` for each, with the wires it is drawn on, whether it is one
+// operation across them, and `make()` giving its item, condition mark
+// included, for a visitor that keeps it. Stops, answering false, once
+// `visit` answers false.
+template <typename Visit>
+bool walk_items(const qasm::Program& program, std::vector<std::string>& legend, Visit visit) {
+  const auto gate_wires = [&](std::size_t index) -> const std::vector<std::uint32_t>& {
+    if (index >= program.ops.size()) internal_fault("a gate step names an op past the program's ops");
+    return program.ops[index].qubits;
+  };
   if (!program.steps) {
-    items.reserve(program.ops.size() + program.pairs.size());
-    for (std::size_t i = 0; i < program.ops.size(); ++i) items.push_back(gate_item(program, i));
-    for (const auto& [qubit, bit] : program.pairs) items.push_back(measure_item(qubit, bit));
-    return items;
+    for (std::size_t i = 0; i < program.ops.size(); ++i) {
+      const std::vector<std::uint32_t>& wires = gate_wires(i);
+      if (!visit(std::span(wires), wires.size() > 1, [&] { return gate_item(program, i); })) return false;
+    }
+    for (const auto& [qubit, bit] : program.pairs) {
+      const std::uint32_t wire = qubit;
+      if (!visit(std::span(&wire, 1), false, [&, bit = bit] { return measure_item(wire, bit); })) return false;
+    }
+    return true;
   }
   const std::vector<qasm::Instr>& steps = *program.steps;
   const std::vector<std::size_t> marks = condition_marks(program, legend);
-  items.reserve(steps.size());
-  for (std::size_t s = 0; s < steps.size(); ++s) {
-    const qasm::Instr& step = steps[s];
-    if (const auto* g = std::get_if<qasm::instr::Gate>(&step)) {
-      items.push_back(gate_item(program, g->op));
-    } else if (const auto* m = std::get_if<qasm::instr::Measure>(&step)) {
-      items.push_back(measure_item(m->qubit, m->bit));
-    } else if (const auto* r = std::get_if<qasm::instr::Reset>(&step)) {
-      items.push_back(Item{std::nullopt, {{r->qubit, "|0⟩"}}, false});
-    } else {
-      continue;  // branches and jumps draw nothing
-    }
+  const auto marked = [&](Item item, std::size_t s) {
     if (marks[s] != 0) {
       const std::string mark = "?" + std::to_string(marks[s]);
-      for (auto& cell : items.back().cells) cell.second += mark;
+      for (auto& cell : item.cells) cell.second += mark;
     }
+    return item;
+  };
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const qasm::Instr& step = steps[s];
+    bool going = true;
+    if (const auto* g = std::get_if<qasm::instr::Gate>(&step)) {
+      const std::vector<std::uint32_t>& wires = gate_wires(g->op);
+      going = visit(std::span(wires), wires.size() > 1, [&] { return marked(gate_item(program, g->op), s); });
+    } else if (const auto* m = std::get_if<qasm::instr::Measure>(&step)) {
+      going = visit(std::span(&m->qubit, 1), false, [&] { return marked(measure_item(m->qubit, m->bit), s); });
+    } else if (const auto* r = std::get_if<qasm::instr::Reset>(&step)) {
+      going = visit(std::span(&r->qubit, 1), false, [&] {
+        return marked(Item{std::nullopt, {{r->qubit, "|0⟩"}}, false}, s);
+      });
+    }  // branches and jumps draw nothing
+    if (!going) return false;
   }
-  return items;
+  return true;
 }
 
-// Places each item in the leftmost column right of everything already on
-// the wires of its span; a joined item reserves the wires between its cells.
-std::vector<Column> pack_items(std::vector<Item> items, std::uint32_t qubit_count) {
-  std::vector<Column> columns;
-  std::vector<std::uint64_t> next_free(qubit_count, 0);
-  for (Item& item : items) {
-    if (item.cells.empty()) internal_fault("a drawn item without cells");
-    std::uint32_t low = item.cells.front().first;
+// Places items one after another in the leftmost column right of everything
+// already on the wires of their span; a joined item reserves the wires
+// between its cells.
+class Packer {
+ public:
+  explicit Packer(std::uint32_t qubit_count) : next_free_(qubit_count, 0) {}
+
+  std::uint64_t place(std::span<const std::uint32_t> wires, bool joined) {
+    if (wires.empty()) internal_fault("a drawn item without cells");
+    std::uint32_t low = wires.front();
     std::uint32_t high = low;
-    for (const auto& cell : item.cells) {
-      if (cell.first >= qubit_count) internal_fault("a drawn cell on a qubit past the program's qubits");
-      low = std::min(low, cell.first);
-      high = std::max(high, cell.first);
+    for (const std::uint32_t q : wires) {
+      if (q >= next_free_.size()) internal_fault("a drawn cell on a qubit past the program's qubits");
+      low = std::min(low, q);
+      high = std::max(high, q);
     }
     std::uint64_t column = 0;
-    if (item.joined) {
-      for (std::uint32_t q = low; q <= high; ++q) column = std::max(column, next_free[q]);
-      for (std::uint32_t q = low; q <= high; ++q) next_free[q] = column + 1;
+    if (joined) {
+      for (std::uint32_t q = low; q <= high; ++q) column = std::max(column, next_free_[q]);
+      for (std::uint32_t q = low; q <= high; ++q) next_free_[q] = column + 1;
     } else {
-      for (const auto& cell : item.cells) column = std::max(column, next_free[cell.first]);
-      for (const auto& cell : item.cells) next_free[cell.first] = column + 1;
+      for (const std::uint32_t q : wires) column = std::max(column, next_free_[q]);
+      for (const std::uint32_t q : wires) next_free_[q] = column + 1;
     }
-    if (column == columns.size()) columns.emplace_back();
-    columns[static_cast<std::size_t>(column)].push_back(std::move(item));
+    columns_ = std::max(columns_, column + 1);
+    return column;
   }
-  return columns;
+  std::uint64_t columns() const { return columns_; }
+
+ private:
+  std::vector<std::uint64_t> next_free_;
+  std::uint64_t columns_ = 0;
+};
+
+// Steps walked between two looks at a stop flag.
+constexpr std::size_t kStepsBetweenLooks = 4096;
+
+json::Json columns_json(const std::vector<Column>& columns) {
+  json::Json out = json::Json::array();
+  for (const Column& column : columns) {
+    json::Json items = json::Json::array();
+    for (const Item& item : column) {
+      json::Json cells = json::Json::array();
+      for (const auto& [qubit, text] : item.cells) cells.push_back(json::Json::array({qubit, text}));
+      json::Json entry = json::Json::object();
+      entry["cells"] = std::move(cells);
+      entry["joined"] = item.joined;
+      entry["op"] = item.op ? json::Json(*item.op) : json::Json(nullptr);
+      items.push_back(std::move(entry));
+    }
+    out.push_back(std::move(items));
+  }
+  return out;
 }
 
 }  // namespace
@@ -223,30 +271,56 @@ Item gate(const qasm::Op& op) {
 
 Columns columns(const qasm::Program& program) {
   Columns out;
-  out.columns = pack_items(program_items(program, out.legend), program.qubit_count);
+  Packer packer(program.qubit_count);
+  walk_items(program, out.legend, [&](std::span<const std::uint32_t> wires, bool joined, const auto& make) {
+    const std::uint64_t column = packer.place(wires, joined);
+    if (column == out.columns.size()) out.columns.emplace_back();
+    out.columns[static_cast<std::size_t>(column)].push_back(make());
+    return true;
+  });
+  return out;
+}
+
+std::optional<FirstColumns> first_columns(const qasm::Program& program, std::size_t most,
+                                          const std::atomic<bool>* stop) {
+  FirstColumns out;
+  Packer packer(program.qubit_count);
+  const bool walked =
+      walk_items(program, out.drawn.legend, [&](std::span<const std::uint32_t> wires, bool joined, const auto& make) {
+        if (out.item_count % kStepsBetweenLooks == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+          return false;
+        }
+        ++out.item_count;
+        const std::uint64_t column = packer.place(wires, joined);
+        if (column >= most) return true;
+        if (column >= out.drawn.columns.size()) out.drawn.columns.resize(static_cast<std::size_t>(column) + 1);
+        out.drawn.columns[static_cast<std::size_t>(column)].push_back(make());
+        return true;
+      });
+  if (!walked) return std::nullopt;
+  out.column_count = packer.columns();
   return out;
 }
 
 json::Json layout(const qasm::Program& program) {
   const Columns packed = columns(program);
-  json::Json columns_json = json::Json::array();
-  for (const Column& column : packed.columns) {
-    json::Json items = json::Json::array();
-    for (const Item& item : column) {
-      json::Json cells = json::Json::array();
-      for (const auto& [qubit, text] : item.cells) cells.push_back(json::Json::array({qubit, text}));
-      json::Json entry = json::Json::object();
-      entry["cells"] = std::move(cells);
-      entry["joined"] = item.joined;
-      entry["op"] = item.op ? json::Json(*item.op) : json::Json(nullptr);
-      items.push_back(std::move(entry));
-    }
-    columns_json.push_back(std::move(items));
-  }
   json::Json out = json::Json::object();
   out["qubits"] = program.qubit_count;
-  out["columns"] = std::move(columns_json);
+  out["columns"] = columns_json(packed.columns);
   out["legend"] = packed.legend;
+  return out;
+}
+
+std::optional<json::Json> layout_of_first(const qasm::Program& program, std::size_t most,
+                                          const std::atomic<bool>* stop) {
+  std::optional<FirstColumns> first = first_columns(program, most, stop);
+  if (!first) return std::nullopt;
+  json::Json out = json::Json::object();
+  out["qubits"] = program.qubit_count;
+  out["columns"] = columns_json(first->drawn.columns);
+  out["legend"] = first->drawn.legend;
+  out["column_count"] = first->column_count;
+  out["item_count"] = first->item_count;
   return out;
 }
 

@@ -6,6 +6,7 @@
 // the whole condition a step runs under.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -66,7 +67,26 @@ Item gate(const qasm::Op& op);
 // The program's items packed into columns, with the legend of conditions.
 Columns columns(const qasm::Program& program);
 
+// The first `most` columns of the program's drawing (those a picture
+// draws), with how many columns and items the whole drawing has: the items
+// past those columns are placed but never made, so that a loop unrolled
+// into millions of gates costs a picture its packing alone. None once `stop`
+// is seen set (looked at every few thousand items).
+struct FirstColumns {
+  Columns drawn;
+  std::uint64_t column_count = 0;
+  std::uint64_t item_count = 0;
+};
+std::optional<FirstColumns> first_columns(const qasm::Program& program, std::size_t most,
+                                          const std::atomic<bool>* stop = nullptr);
+
 // {"qubits", "columns": [[{"cells", "joined", "op"}]], "legend"}.
 json::Json layout(const qasm::Program& program);
+
+// The layout of the first `most` columns, its "columns" those alone, then
+// "column_count" and "item_count" of the whole drawing; none once `stop` is
+// seen set.
+std::optional<json::Json> layout_of_first(const qasm::Program& program, std::size_t most,
+                                          const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::draw

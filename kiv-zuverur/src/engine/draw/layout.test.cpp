@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +205,30 @@ TEST(DrawLayout, ItemJsonForm) {
   const json::Json laid = layout(program);
   EXPECT_EQ(laid["columns"][2][0].dump(), R"({"cells":[[0,"●"],[1,"⊕"]],"joined":true,"op":3})");
   EXPECT_EQ(laid.begin().key(), "qubits");
+}
+
+// The first columns alone are the whole drawing's first columns, with the
+// whole drawing's counts; a stop seen set gives none.
+TEST(DrawLayout, TheFirstColumnsAloneAndTheWholeDrawingsCounts) {
+  std::string gates;
+  for (int k = 0; k < 900; ++k) gates += k % 4 == 3 ? "cx q[0], q[2];\n" : "h q[" + std::to_string(k % 3) + "];\n";
+  const qasm::Program program = layout_read("qubit[3] q;\nbit[3] c;\n" + gates + "c = measure q;\n");
+  const Columns whole = columns(program);
+  std::size_t items = 0;
+  for (const Column& column : whole.columns) items += column.size();
+  for (const std::size_t most : {std::size_t{1}, std::size_t{40}, whole.columns.size(), whole.columns.size() + 5}) {
+    SCOPED_TRACE(most);
+    const std::optional<FirstColumns> first = first_columns(program, most);
+    ASSERT_TRUE(first.has_value());
+    const std::size_t kept = std::min(most, whole.columns.size());
+    EXPECT_EQ(first->drawn.columns, std::vector<Column>(whole.columns.begin(), whole.columns.begin() + kept));
+    EXPECT_EQ(first->drawn.legend, whole.legend);
+    EXPECT_EQ(first->column_count, whole.columns.size());
+    EXPECT_EQ(first->item_count, items);
+  }
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(first_columns(program, 40, &stop).has_value());
+  EXPECT_FALSE(layout_of_first(program, 40, &stop).has_value());
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ Json options_json(const Options& options, std::optional<double> reaction_us) {
 
 Json notes_of(const Evaluation& evaluation, const Json& calibration, std::optional<double> reaction_us) {
   Json notes = Json::array();
+  for (const std::string& note : evaluation.passed_over) notes.push_back(note);
   for (const std::string& note : evaluation.derived.notes) notes.push_back(note);
   notes.push_back(
       "Each rotation is a Clifford+T word found by exact search (about 3·log₂(1/ε) T gates); synthesis that measures "
@@ -234,6 +235,7 @@ Result<Evaluation> evaluate(const Json& request, const std::atomic<bool>* stop) 
   Evaluation evaluation;
   evaluation.options = std::move(settings.options);
   evaluation.clock = settings.clock;
+  evaluation.passed_over = std::move(settings.passed_over);
   KIV_TRY(evaluation.derived, derive(request, evaluation.options.budget, stop));
   evaluation.models = models_for(evaluation.options);
 

@@ -5,9 +5,10 @@
 // document.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ struct Evaluation {
   Derived derived;
   Options options;
   Clock clock;
+  std::vector<std::string> passed_over;            // the request's members run as something else
   std::vector<zuverur_resource::QecModel> models;  // in the order tried
   std::vector<Point> frontier;                     // by runtime
   json::Json document;                             // the answer, without receipts

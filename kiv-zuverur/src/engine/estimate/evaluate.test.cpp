@@ -56,6 +56,22 @@ TEST(Evaluate, OneFittedModelAndItsSlowdowns) {
   EXPECT_EQ(evaluation->document["estimate"], evaluation->document["frontier"][evaluation->headline]);
 }
 
+// A member of the qubit's description that runs as its default is said
+// first among the notes, beside the options that show what ran.
+TEST(Evaluate, AMemberRunAsItsDefaultIsNotedFirst) {
+  const Json qubit = Json::parse(
+      R"({"name": 7, "instruction_set": false, "gate_ns": 20, "meas_ns": 200, "clifford_error": 0.001,
+          "t_error": 0.01})");
+  const auto evaluation = evaluated(Json{{"qubit", qubit}});
+  ASSERT_TRUE(evaluation) << evaluation.error().message;
+  const Json& notes = evaluation->document["note"];
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(notes[0], "qubit.instruction_set false is not a string: gate used");
+  EXPECT_EQ(notes[1], "qubit.name 7 is not a string: custom used");
+  EXPECT_EQ(evaluation->document["options"]["qubit"]["name"], "custom");
+  EXPECT_EQ(evaluation->document["options"]["qubit"]["instruction_set"], "gate");
+}
+
 TEST(Evaluate, MeasurementQubitsKeepTheBuiltInModels) {
   const auto evaluation = evaluated(Json{{"qubit", "meas-e4"}, {"max_slowdown", 4}});
   ASSERT_TRUE(evaluation) << evaluation.error().message;

@@ -1,7 +1,9 @@
 #include "engine/estimate/options.hpp"
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +75,16 @@ struct NamedQubit {
   QubitParams params;
 };
 
-Result<NamedQubit> described_qubit(const Json& qubit) {
+// A text member of a qubit's description that holds no text runs as its
+// default: said, since the answer's options would otherwise contradict it.
+void note_not_text(const Json& qubit, std::string_view key, std::string_view instead, std::vector<std::string>& notes) {
+  const Json* value = given(qubit, key);
+  if (value != nullptr && !value->is_string()) {
+    notes.push_back(members::passed_over_note("qubit." + std::string(key), *value, "is not a string", instead));
+  }
+}
+
+Result<NamedQubit> described_qubit(const Json& qubit, std::vector<std::string>& notes) {
   InstructionSet instruction_set = InstructionSet::gate;
   if (const auto set = json::string_member(qubit, "instruction_set")) {
     if (*set == "measurement") {
@@ -82,6 +93,8 @@ Result<NamedQubit> described_qubit(const Json& qubit) {
       return refused("\"instruction_set\" is gate or measurement, not " + text::excerpt(*set));
     }
   }
+  note_not_text(qubit, "instruction_set", "gate used", notes);
+  note_not_text(qubit, "name", "custom used", notes);
   const std::string name(json::string_member(qubit, "name").value_or("custom"));
   QubitParams params{name, 0.0, 0.0, 0.0, 0.0, instruction_set};
   const struct {
@@ -102,7 +115,7 @@ Result<NamedQubit> described_qubit(const Json& qubit) {
   return NamedQubit{name, std::move(params)};
 }
 
-Result<NamedQubit> qubit_of(const Json& request) {
+Result<NamedQubit> qubit_of(const Json& request, std::vector<std::string>& notes) {
   const Json* value = given(request, "qubit");
   if (value == nullptr || value->is_string()) {
     const std::string_view name = value == nullptr ? std::string_view("ns-e4") : value->get_ref<const std::string&>();
@@ -115,7 +128,7 @@ Result<NamedQubit> qubit_of(const Json& request) {
     return refused("\"qubit\": no reference qubit " + text::excerpt(name) + "; they are " + names +
                    " (or give one as an object)");
   }
-  if (value->is_object()) return described_qubit(*value);
+  if (value->is_object()) return described_qubit(*value, notes);
   return refused("\"qubit\" is a reference qubit's name or an object");
 }
 
@@ -202,7 +215,7 @@ Result<Settings> read_settings(const Json& request) {
   if (!budget) return std::move(budget).error();
   options.budget = *budget;
 
-  Result<NamedQubit> qubit = qubit_of(request);
+  Result<NamedQubit> qubit = qubit_of(request, settings.passed_over);
   if (!qubit) return std::move(qubit).error();
   options.qubit_name = std::move(qubit->name);
   options.qubit = std::move(qubit->params);

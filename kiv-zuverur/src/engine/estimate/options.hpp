@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/estimate/calibration.hpp"
 #include "json.hpp"
@@ -35,6 +36,9 @@ using Clock = zuverur_resource::Clock;
 struct Settings {
   Options options;
   Clock clock;
+  // A note for each member that runs as something other than it says
+  // ("qubit.name 5 is not a string: custom used").
+  std::vector<std::string> passed_over;
 };
 
 // The options and the clock of a request, checked in order: the request an

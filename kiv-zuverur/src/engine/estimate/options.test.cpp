@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -146,6 +147,14 @@ TEST(EstimateOptions, AQubitObjectIsReadMemberByMember) {
   ASSERT_TRUE(named.ok());
   EXPECT_EQ(named->options.qubit_name, "");
   EXPECT_FALSE(named->options.qubit.measurement_based());
+  // A text member holding no text runs as its default, and says so.
+  EXPECT_EQ(named->passed_over, std::vector<std::string>{"qubit.instruction_set 5 is not a string: gate used"});
+  EXPECT_TRUE(custom->passed_over.empty());
+  const auto unnamed = read_settings(request(
+      R"({"qubit": {"name": ["ion"], "gate_ns": 20, "meas_ns": 200, "clifford_error": 0.001, "t_error": 0.01}})"));
+  ASSERT_TRUE(unnamed.ok());
+  EXPECT_EQ(unnamed->options.qubit_name, "custom");
+  EXPECT_EQ(unnamed->passed_over, std::vector<std::string>{"qubit.name [\"ion\"] is not a string: custom used"});
 
   const auto measured = read_settings(request(
       R"({"qubit": {"name": "ion", "instruction_set": "measurement", "gate_ns": 20, "meas_ns": 200,

@@ -80,11 +80,13 @@ struct AnswerCase {
   // work and the statement's prices grow where a gate is held whole (the
   // method that runs still reads the program its own way); the exact method
   // states its rounding's bound; a member the form passed over is noted
-  // with what ran instead (its note counted in the result bound); and the
+  // with what ran instead (its note counted in the result bound); the
   // noisy methods price each gate's fixed part beside its pass over the
   // entries, so a density matrix of two qubits is priced higher; a placement
   // record lists the pairs its program's two-qubit gates stand on (so the
-  // result bound of a run on a target grows with it).
+  // result bound of a run on a target grows with it); an mps route is priced
+  // at the bonds its circuit reaches, not at its bond limit; and a cutrank
+  // route counts the order search its run makes.
   const char* changed = nullptr;
 };
 

@@ -133,6 +133,10 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog:
   const auto start = std::chrono::steady_clock::now();
   KIV_TRY(Json result, run::run_request(typed, *choice.plan, noted, stop));
   const std::uint64_t took = elapsed_ms(start, std::chrono::steady_clock::now());
+  // Either road says when a method planned within its own memory below the job's.
+  if (auto held = catalog::memory_default_note(typed.options(), *choice.plan, host.job_bytes)) {
+    run::note(result, std::move(*held));
+  }
   KIV_CHECK(planner::complete(result, choice.statement));
   if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
     planner::finish(request, result, true, took);

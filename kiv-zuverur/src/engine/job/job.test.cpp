@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/catalog.hpp"
@@ -205,6 +209,71 @@ TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
     auto ran = plan_and_run_with(doc(request), 1u << 30);
     ASSERT_FALSE(ran.ok()) << request;
     EXPECT_NE(ran.error().code(), "J073") << ran.error().message;
+  }
+}
+
+// A method that plans within its own memory, below what the job may use,
+// says so on either road, and not when the request gives it its memory.
+TEST(PlanAndRunWith, EachRoadSaysWhenAMethodPlansWithinItsOwnMemory) {
+  const std::uint64_t job_bytes = std::uint64_t{32} << 30;
+  const std::string held =
+      "pauli planned within its own 16 GiB (17179869184 bytes) of this job's 34359738368 bytes; options.memory_gb "
+      "gives it more";
+  const struct {
+    const char* members;
+    bool noted;
+  } cases[] = {
+      {R"({"method":"pauli","observables":["Z0"]})", true},
+      {R"({"method":"pauli","observables":["Z0"],"contract":{"providers":"never"}})", true},
+      {R"({"method":"pauli","observables":["Z0"],"options":{"memory_gb":2},"contract":{"providers":"never"}})", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    Json request = doc(c.members);
+    request["qasm"] = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n";
+    auto ran = plan_and_run_with(request, job_bytes);
+    ASSERT_TRUE(ran.ok()) << ran.error().message;
+    const Json notes = ran->second.value("notes", Json::array());
+    EXPECT_EQ(std::find(notes.begin(), notes.end(), Json(held)) != notes.end(), c.noted) << notes.dump();
+  }
+}
+
+// Every member the job request's table admits is read by some reader: given
+// a value of a kind none takes, each is refused or noted, never run as if
+// absent. The names come from the table itself, through the refusal of a
+// member it does not know, so a member added to the table without a reader
+// shows here. "history" is the window's own account, which the window reads.
+TEST(PlanAndRunWith, EveryMemberTheTableAdmitsIsReadBySomeReader) {
+  Json misspelt = doc(R"({"shots":10,"nosie":1})");
+  misspelt["qasm"] = planner::testing::kBellPairCounts;
+  const auto refused = plan_and_run_with(misspelt, std::uint64_t{1} << 30);
+  ASSERT_FALSE(refused.ok());
+  const std::string& message = refused.error().message;
+  const std::string lead = "its members are ";
+  const std::size_t from = message.find(lead);
+  const std::size_t to = message.rfind(" [J003]");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << message;
+  std::vector<std::string> names;
+  std::string list = message.substr(from + lead.size(), to - from - lead.size());
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(", ", at), list.size());
+    names.push_back(list.substr(at, comma - at));
+    at = comma + 2;
+  }
+  ASSERT_GT(names.size(), 20U) << message;
+  for (const std::string& name : names) {
+    if (name == "history") continue;
+    SCOPED_TRACE(name);
+    Json request = doc(R"({"shots":10})");
+    request["qasm"] = planner::testing::kBellPairCounts;
+    request[name] = Json::parse("[[[]]]");
+    const auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+    if (!ran.ok()) continue;
+    const Json notes = ran->second.value("notes", Json::array());
+    const bool said = std::any_of(notes.begin(), notes.end(), [&](const Json& note) {
+      return note.is_string() && note.get_ref<const std::string&>().starts_with(name);
+    });
+    EXPECT_TRUE(said) << notes.dump();
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/members.hpp"
 #include "engine/receipt.hpp"
@@ -26,6 +28,48 @@ constexpr members::Member kLandscapeMembers[] = {{"protocol"},    {"program"}, {
                                                  {"temperature"}, {"seeds"},   {"temperatures"}};
 constexpr members::Table kLandscapeRequest{"a landscape request", kLandscapeMembers};
 
+// What each operation reads of the members: one it does not read (a run's
+// "seeds", a sweep's single "temperature") is passed over, and said.
+constexpr std::string_view kOneSeed = "a run takes one seed";
+constexpr std::string_view kSweepOnly = "only a sweep reads them";
+constexpr members::Member kRunMembers[] = {{"protocol"},
+                                           {"program"},
+                                           {"parity"},
+                                           {"seed"},
+                                           {"temperature"},
+                                           {"seeds", {}, members::Fate::PassedOver, kOneSeed},
+                                           {"temperatures", {}, members::Fate::PassedOver, kSweepOnly}};
+constexpr members::Member kSeededMembers[] = {{"protocol"},
+                                              {"program"},
+                                              {"parity"},
+                                              {"seed"},
+                                              {"temperature"},
+                                              {"seeds"},
+                                              {"temperatures", {}, members::Fate::PassedOver, kSweepOnly}};
+constexpr members::Member kSweepMembers[] = {
+    {"protocol"},
+    {"program"},
+    {"parity"},
+    {"seed"},
+    {"temperature", {}, members::Fate::PassedOver, "a sweep runs at its own temperatures"},
+    {"seeds"},
+    {"temperatures"}};
+constexpr members::Table kRunRequest{"a landscape request", kRunMembers};
+constexpr members::Table kSeededRequest{"a landscape request", kSeededMembers};
+constexpr members::Table kSweepRequest{"a landscape request", kSweepMembers};
+
+const members::Table& table_of(std::string_view op) {
+  if (op == "run") return kRunRequest;
+  if (op == "sweep") return kSweepRequest;
+  return kSeededRequest;
+}
+
+// A note for each member the operation passes over ("seeds: a run takes one
+// seed; passed over").
+Result<std::vector<std::string>> passed_over(std::string_view op, const json::Json& request) {
+  return members::check(request, {&table_of(op)}, "J003");
+}
+
 }  // namespace
 
 Status read_members(const json::Json& request) {
@@ -46,10 +90,12 @@ Result<json::Json> answer(std::string_view op, std::string_view request_text, co
     return Error{text::excerpt(op) + " is not an operation here: run, sweep, compare and replay are"};
   }
   KIV_CHECK(read_members(request));
+  KIV_TRY(const std::vector<std::string> notes, passed_over(op, request));
   const landscape::member::Certified reference = landscape::member::Certified::reference(landscape::member::demotions());
   auto answered = landscape::job::call_certified(reference, op, request);
   if (!answered.ok()) return Error{answered.error().plain()};
   json::Json result = std::move(answered).value();
+  if (!notes.empty()) result["notes"] = notes;
   schema::stamp_as(result, landscape::job::kProtocol);
   receipt::seal_into(key, request, result);
   return json::Json{{"request", request}, {"result", std::move(result)}};

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
+#include "engine/landscape/landscape.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
@@ -55,6 +57,39 @@ TEST(LandscapeCommand, AnswersTheRequestAndTheStampedResultSealedWithTheKey) {
   result.erase("receipt");
   EXPECT_TRUE(receipt::verify(answered["request"], result, sealed));
   EXPECT_EQ(sealed["key"], hash::hex(key.public_key()));
+}
+
+// A member the operation does not read is passed over and said in the
+// sealed result's notes, which the answer's own checks still accept.
+TEST(LandscapeCommand, AMemberTheOperationDoesNotReadIsNoted) {
+  const sig::SigningKey key = testing::key_of(7);
+  const std::string program = R"("program":"vars 2\nfield 0 1\nminimize\n")";
+  const struct {
+    const char* op;
+    std::string rest;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"run",
+       R"(,"seeds":5,"temperatures":[0.5])",
+       {"seeds: a run takes one seed; passed over", "temperatures: only a sweep reads them; passed over"}},
+      {"compare", R"(,"seeds":2,"temperatures":[0.5])", {"temperatures: only a sweep reads them; passed over"}},
+      {"replay", R"(,"seeds":2,"temperatures":null)", {}},
+      {"sweep",
+       R"(,"seeds":2,"temperature":0.5,"temperatures":[0.5,1])",
+       {"temperature: a sweep runs at its own temperatures; passed over"}},
+      {"run", R"(,"seed":3)", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string request = "{" + program + c.rest + "}";
+    const auto answered = answer(c.op, request, key);
+    ASSERT_TRUE(answered.ok()) << c.op << " " << answered.error().message;
+    json::Json result = answered->at("result");
+    EXPECT_EQ(result.value("notes", json::Json::array()), json::Json(c.notes)) << c.op << c.rest;
+    EXPECT_EQ(landscape::answer_problems(answered->at("request"), result), std::vector<std::string>{}) << c.op;
+    const json::Json sealed = result["receipt"];
+    result.erase("receipt");
+    EXPECT_TRUE(receipt::verify(answered->at("request"), result, sealed)) << c.op;
+  }
 }
 
 }  // namespace

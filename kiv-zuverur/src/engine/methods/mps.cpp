@@ -9,6 +9,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
 #include "engine/run/run.hpp"
+#include "engine/stop_flag.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 #include "zuverur_tn/zuverur_mpsim.hpp"
@@ -17,7 +18,6 @@ namespace kiv_zuverur::engine::run {
 
 namespace {
 
-using catalog::kMpsMost;
 using catalog::saturating_add;
 using catalog::saturating_mul;
 
@@ -26,12 +26,34 @@ constexpr double kWarnedFidelity = 0.9;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
-Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop) {
+// `budget` is what the job was priced at: one job's share when it runs
+// metered, else the price, which its steps never pass.
+Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop, std::uint64_t budget) {
   return Error{refusal::tag("stopped in gate " + str(stop.gate_number) + " of " + str(stop.gate_count) + ": " +
                                 str(stop.work_spent) + " units of work at the bond the circuit has reached (" +
-                                str(stop.bond_reached) + "), the most one job may take (" + str(kMpsMost) +
+                                str(stop.bond_reached) + "), the most one job may take (" + str(budget) +
                                 "); ask for a smaller max_bond",
                             "J011")};
+}
+
+// What the readings asked for are, in words.
+std::string readings_text(const catalog::Request& form) {
+  std::vector<std::string> parts;
+  if (form.shots > 0) parts.push_back(str(form.shots) + " shots");
+  if (!form.observables.empty()) parts.push_back(str(form.observables.size()) + " expectation values");
+  if (!form.amplitudes.empty()) parts.push_back(str(form.amplitudes.size()) + " amplitudes");
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+std::uint64_t readings_units(const zuverur_mpsim::Chain& chain, const catalog::Request& form) {
+  return saturating_add(saturating_add(chain.sampling_units(form.shots),
+                                       saturating_mul(chain.expectation_units(), form.observables.size())),
+                        saturating_mul(chain.amplitude_units(), form.amplitudes.size()));
 }
 
 // A shot's outcome string: bit b of each measurement pair (q, b) reads 1 when
@@ -49,9 +71,11 @@ std::string outcome_of_shot(const qasm::Program& program, std::span<const std::u
 
 double mps_cutoff(const catalog::Request& form) { return form.options.mps.cutoff; }
 
-std::uint64_t mps_run_budget(std::uint32_t n, std::uint64_t shots) {
-  const std::uint64_t reserved = saturating_mul(saturating_mul(2, n), shots);
-  return reserved <= kMpsMost ? kMpsMost - reserved : 0;
+std::uint64_t mps_run_budget(const catalog::Request& form, std::uint64_t priced) {
+  const zuverur_mpsim::Chain fresh =
+      zuverur_mpsim::Chain::fresh(std::max<std::uint32_t>(form.program.qubit_count, 1), 1, 0, 0.0);
+  const std::uint64_t reserved = readings_units(fresh, form);
+  return reserved <= priced ? priced - reserved : 0;
 }
 
 void write_mps_accuracy(const zuverur_mpsim::ChainReport& report, std::uint64_t bond_limit, Json& document) {
@@ -75,27 +99,30 @@ void write_mps_accuracy(const zuverur_mpsim::ChainReport& report, std::uint64_t 
   }
 }
 
-Status mps(const catalog::Request& form, Json& document) {
+Status mps(const catalog::Request& form, const catalog::Plan& plan, const std::atomic<bool>* stop, Json& document) {
   const qasm::Program& program = form.program;
   const std::uint32_t n = program.qubit_count;
   const std::uint64_t bond = catalog::mps_bond(form);
   const double cutoff = mps_cutoff(form);
   KIV_TRY(const std::vector<gates::Gate> gates, program.local_matrices());
-  auto ran = zuverur_mpsim::Chain::run_within(n, gates, bond, mps_run_budget(n, form.shots), cutoff);
+  auto ran = zuverur_mpsim::Chain::run_within(n, gates, bond, mps_run_budget(form, plan.work), cutoff, stop);
   if (!ran) {
-    const auto& stop = ran.error().stop;
-    if (const auto* over = std::get_if<zuverur_mpsim::ChainStop::OverBudget>(&stop)) return over_budget(*over);
-    return std::get<zuverur_mpsim::ChainStop::Failed>(stop).error.to_error();
+    const auto& stopped = ran.error().stop;
+    if (const auto* over = std::get_if<zuverur_mpsim::ChainStop::OverBudget>(&stopped)) {
+      return over_budget(*over, plan.work);
+    }
+    if (std::holds_alternative<zuverur_mpsim::ChainStop::Cancelled>(stopped)) return stop_flag::cancelled();
+    return std::get<zuverur_mpsim::ChainStop::Failed>(stopped).error.to_error();
   }
   zuverur_mpsim::Chain& chain = ran.value();
   const zuverur_mpsim::ChainReport report = chain.report();
-  // Each shot walks the chain once at the bond it reached.
-  const std::uint64_t b = report.max_bond_used;
-  const std::uint64_t needed =
-      saturating_add(saturating_mul(saturating_mul(saturating_mul(2 * b, b), n), form.shots), chain.work_spent);
-  if (needed > kMpsMost) {
-    return Error{refusal::tag(str(form.shots) + " shots at the bond the circuit reached (" + str(b) +
-                                  ") are more work than one job has left; ask for fewer shots",
+  // The readings walk the chain at the bonds it reached.
+  if (saturating_add(chain.work_spent, readings_units(chain, form)) > plan.work) {
+    const std::string ask = form.shots > 0 && form.observables.empty() && form.amplitudes.empty()
+                                ? "ask for fewer shots"
+                                : "ask for fewer readings";
+    return Error{refusal::tag(readings_text(form) + " at the bond the circuit reached (" + str(report.max_bond_used) +
+                                  ") are more work than one job has left; " + ask,
                               "J011")};
   }
   write_mps_accuracy(report, bond, document);
@@ -103,8 +130,10 @@ Status mps(const catalog::Request& form, Json& document) {
     Tally tally;
     // Tallied as they are drawn: a million shots of thousands of qubits are
     // never held at once.
-    chain.sample_each(form.shots, form.seed,
-                      [&](std::span<const std::uint8_t> shot) { ++tally[outcome_of_shot(program, shot)]; });
+    const bool whole = chain.sample_each(
+        form.shots, form.seed, [&](std::span<const std::uint8_t> shot) { ++tally[outcome_of_shot(program, shot)]; },
+        stop);
+    if (!whole) return stop_flag::cancelled();
     merge(document, counts(std::move(tally)));
   }
   if (!form.observables.empty()) {

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
+#include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/run/run.hpp"
 #include "json.hpp"
+#include "splitmix.hpp"
+#include "zuverur_tn/mps_price.hpp"
 #include "zuverur_tn/zuverur_mpsim.hpp"
 
 namespace kiv_zuverur::engine::run::mps_tests {
@@ -18,10 +24,39 @@ using catalog::testing::form_of;
 using qasm::Kind;
 using qasm::Op;
 
+// The plan the catalog prices the form at, metered on one job's share when
+// its price passes that.
+catalog::Plan priced(const catalog::Request& form) {
+  catalog::Plan plan;
+  plan.method = "mps";
+  plan.work = std::min(catalog::mps_work(form, catalog::mps_bond(form)), catalog::kMpsMost);
+  return plan;
+}
+
 Result<Json> on_the_chain(const catalog::Request& form) {
   Json document = Json::object();
-  KIV_CHECK(mps(form, document));
+  KIV_CHECK(mps(form, priced(form), nullptr, document));
   return document;
+}
+
+// One- and two-qubit gates at random angles on random qubits, after an H on
+// each, and a Toffoli now and then.
+std::vector<Op> random_ops(std::uint32_t n, std::size_t count, std::uint64_t seed) {
+  splitmix::SplitMix64 g(seed);
+  std::vector<Op> ops;
+  for (std::uint32_t q = 0; q < n; ++q) ops.push_back(Op{Kind::H, {q}, {}});
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto a = static_cast<std::uint32_t>(g.next() % n);
+    const auto b = static_cast<std::uint32_t>((a + 1 + g.next() % (n - 1)) % n);
+    const auto c = static_cast<std::uint32_t>((b + 1) % n == a ? (a + 1) % n : (b + 1) % n);
+    switch (g.next() % 4) {
+      case 0: ops.push_back(Op{Kind::Rx, {a}, {g.next_double() * 6}}); break;
+      case 1: ops.push_back(Op{Kind::Cx, {a, b}, {}}); break;
+      case 2: ops.push_back(Op{Kind::Rzz, {a, b}, {g.next_double() * 6}}); break;
+      default: ops.push_back(c == a || c == b ? Op{Kind::Cz, {a, b}, {}} : Op{Kind::Ccx, {a, b, c}, {}}); break;
+    }
+  }
+  return ops;
 }
 
 catalog::Request bell_pair(const char* options = "{}") {
@@ -132,30 +167,67 @@ TEST(Mps, ATruncatedRunIsHeuristicAndWarnsBelowNinetyPercent) {
   }
 }
 
-TEST(Mps, TheShotsReserveTheirShareOfTheJobsWork) {
-  EXPECT_EQ(mps_run_budget(100, 1000000000), 200000000000u);
-  EXPECT_EQ(mps_run_budget(7, 0), 400000000000u);
-  EXPECT_EQ(mps_run_budget(4096, 100000000), 0u);
-  EXPECT_EQ(mps_run_budget(4096, std::numeric_limits<std::uint64_t>::max()), 0u);
+TEST(Mps, TheReadingsReserveTheirShareOfTheJobsWork) {
+  // What the readings take at the least, every bond 1, is set aside.
+  catalog::Request wide = form_of(100, {}, 1000);
+  const std::uint64_t shot = 100 * zuverur_mpsim::shot_site_units(1, 1);
+  EXPECT_EQ(mps_run_budget(wide, catalog::kMpsMost), catalog::kMpsMost - 1000 * shot);
+  EXPECT_EQ(mps_run_budget(form_of(7, {}, 0), catalog::kMpsMost), catalog::kMpsMost);
+  wide.shots = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(mps_run_budget(wide, catalog::kMpsMost), 0u);
 
-  // With nothing left for the gates, the first gate that costs work stops the run.
-  catalog::Request wide = form_of(4096, {Op{Kind::H, {0}, {}}}, 100000000);
+  // With nothing left for the gates, the first gate that costs work stops
+  // the run.
+  catalog::Request full = form_of(4096, {Op{Kind::H, {0}, {}}}, 100000000);
+  catalog::Plan plan = priced(full);
+  plan.work = catalog::kMpsMost;
   Json document = Json::object();
-  const Status stopped = mps(wide, document);
+  const Status stopped = mps(full, plan, nullptr, document);
   ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().message,
-            "stopped in gate 1 of 1: 4 units of work at the bond the circuit has reached (1), the most one job may "
-            "take (400000000000); ask for a smaller max_bond [J011]");
+  EXPECT_EQ(stopped.error().message, "stopped in gate 1 of 1: " + std::to_string(zuverur_mpsim::one_qubit_units(1, 1)) +
+                                         " units of work at the bond the circuit has reached (1), the most one job "
+                                         "may take (400000000000); ask for a smaller max_bond [J011]");
   EXPECT_EQ(document, Json::object());
 
-  // The run fits, but its shots at the bond reached do not: 2·2²·2 units each.
+  // The run fits beside what its shots take at bond 1, but at the bond 2 the
+  // Bell pair reaches they take more than is left.
   catalog::Request many = bell_pair();
-  many.shots = 30000000000;
-  const auto refused = on_the_chain(many);
+  many.shots = 6200000000;
+  plan = priced(many);
+  plan.work = catalog::kMpsMost;
+  document = Json::object();
+  const Status refused = mps(many, plan, nullptr, document);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message,
-            "30000000000 shots at the bond the circuit reached (2) are more work than one job has left; ask for fewer "
+            "6200000000 shots at the bond the circuit reached (2) are more work than one job has left; ask for fewer "
             "shots [J011]");
+  // Expectation values and amplitudes are readings too.
+  catalog::Request asked = bell_pair();
+  asked.shots = 10;
+  asked.observables = {catalog::Observable{"ZZ", 1.0, {{0, 'Z'}, {1, 'Z'}}}};
+  asked.amplitudes = {"00"};
+  plan = priced(asked);
+  plan.work -= 1;
+  const Status short_of = mps(asked, plan, nullptr, document);
+  ASSERT_FALSE(short_of);
+  EXPECT_EQ(short_of.error().message,
+            "10 shots, 1 expectation values and 1 amplitudes at the bond the circuit reached (2) are more work than "
+            "one job has left; ask for fewer readings [J011]");
+}
+
+TEST(Mps, APriceIsNeverBelowWhatTheRunCountsAndAStopFlagEndsIt) {
+  // Random circuits near the sizes of real jobs: each runs within its
+  // price, with every reading asked.
+  for (const std::uint64_t seed : {1, 2, 3}) {
+    catalog::Request form = form_of(10, random_ops(10, 80, seed), 50);
+    form.observables = {catalog::Observable{"Z0", 1.0, {{0, 'Z'}}}};
+    form.amplitudes = {std::string(10, '0')};
+    EXPECT_TRUE(on_the_chain(form).ok()) << seed;
+  }
+  std::atomic<bool> stop{true};
+  Json document = Json::object();
+  const catalog::Request form = bell_pair();
+  EXPECT_EQ(mps(form, priced(form), &stop, document).error().message, "cancelled");
 }
 
 TEST(Mps, TheChainsOwnErrorsPassUnchanged) {

@@ -360,9 +360,9 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "trajectories") return trajectories(form, plan, result);
   if (method == "stabilizer_rank") return stabilizer_rank(form, result);
   if (method == "cutrank") return cutrank(form, plan, result);
-  if (method == "mps") return mps(form, result);
+  if (method == "mps") return mps(form, plan, job.stop, result);
   if (method == "tensor_network") {
-    KIV_CHECK(tensor_network(form, plan, job.stop, result));
+    KIV_CHECK(tensor_network(form, plan, job.stop, result, nullptr, priced_elsewhere(job)));
     memory_held(form, plan, result);
     return success();
   }

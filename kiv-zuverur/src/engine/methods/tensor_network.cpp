@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/refusal.hpp"
 #include "engine/run/run.hpp"
 #include "engine/stop_flag.hpp"
 #include "qasm/program.hpp"
+#include "saturating.hpp"
 #include "text.hpp"
 #include "zuverur_tn/contract_plan.hpp"
 #include "zuverur_tn/find_path.hpp"
@@ -27,118 +31,274 @@ namespace {
 // operands, their permuted copies, the product), 16 bytes an entry.
 constexpr double kBytesPerLargestEntry = 96.0;
 
+// When neither sweep of an amplitude's network comes within reach of the
+// work the job has left (as contracted in the job's memory, sliced where it
+// must be), a search of at most this many units (about a
+// second of processor time, all restarts together) looks for a path that
+// does before the whole search is given its budget. A path is within reach
+// when its contraction needs at most this many times the work left: one
+// that a whole search could still bring within the job.
+constexpr std::uint64_t kScoutSearch = 1000000000;
+constexpr double kReach = 1024.0;
+
 std::string str(std::uint64_t v) { return catalog::count_text(v); }
 
-struct Contracted {
-  linalg::C amplitude;
-  double flops = 0.0;  // the plan's cost: one slice's flops times the slices
+// One amplitude, planned: its network and the plan it will be contracted
+// along, whose contraction is already charged to the job.
+struct Planned {
+  std::string bits;
+  zuverur_tn::Network network;
+  zuverur_tn::Plan plan;
 };
 
-// The cheaper of the two sweeps, costed on a meter of its own: the plan the
-// search must beat, and the one contracted when the search's budget met no
-// plan of its own.
-std::optional<zuverur_tn::Plan> cheaper_sweep(const zuverur_tn::Network& network,
-                                              const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps,
-                                              zuverur_tn::Meter& meter) {
-  const zuverur_tn::SearchOptions options{};
-  const zuverur_tn::Shape shape = zuverur_tn::Network::shape(network.tensors);
-  const zuverur_tn::PlanContext context{options, shape, network.dims, network.open};
-  std::optional<zuverur_tn::Plan> best;
-  const std::uint64_t share = meter.left() / sweeps.size();
-  for (const auto& path : sweeps) {
-    if (path.size() + 1 != shape.size()) continue;
-    zuverur_tn::Meter part = meter.part(share);
-    std::optional<zuverur_tn::Plan> costed = zuverur_tn::plan_within(context, path, part);
-    meter.charge(part.spent());
-    if (costed && (!best || costed->cost() < best->cost())) best = std::move(costed);
-  }
-  return best;
+// A plan sliced to fit the memory keeps its tensors to what four slices at
+// once hold with their working copies: its slices run side by side, and
+// tensors near the whole memory would leave the machine paging.
+constexpr double kSlicesAtOnce = 4.0;
+
+std::uint64_t slicing_target(std::uint64_t memory_bytes) {
+  return static_cast<std::uint64_t>(
+      std::floor(static_cast<double>(memory_bytes) / (kBytesPerLargestEntry * kSlicesAtOnce)));
 }
 
-Error over_work(const std::string& bits, std::uint64_t price, const zuverur_tn::Meter& job) {
+bool holds(const zuverur_tn::Plan& plan, std::uint64_t memory_bytes) {
+  return !(plan.largest * kBytesPerLargestEntry > static_cast<double>(memory_bytes));
+}
+
+bool within_reach(const zuverur_tn::Plan& plan, std::uint64_t left) {
+  return !(static_cast<double>(zuverur_tn::contraction_price(plan)) > kReach * static_cast<double>(left));
+}
+
+class Amplitude {
+ public:
+  Amplitude(const zuverur_tn::Network& network, std::size_t restarts, const catalog::NetworkPrice& price,
+            std::uint64_t memory_bytes, zuverur_tn::Meter& job)
+      : network_(network),
+        shape_(zuverur_tn::Network::shape(network.tensors)),
+        restarts_(restarts),
+        price_(price),
+        memory_(memory_bytes),
+        job_(job) {}
+
+  const zuverur_tn::Shape& shape() const { return shape_; }
+
+  // The cheaper of the two sweeps, costed on a meter of its own: the plan
+  // the search must beat, and the one contracted when the search's budget
+  // met no plan of its own.
+  std::optional<zuverur_tn::Plan> sweep(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps) {
+    zuverur_tn::Meter sweeping(std::min(price_.search, job_.left()), job_.stop_flag());
+    const zuverur_tn::SearchOptions options{};
+    const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
+    std::optional<zuverur_tn::Plan> best;
+    const std::uint64_t share = sweeping.left() / sweeps.size();
+    for (const auto& path : sweeps) {
+      if (path.size() + 1 != shape_.size()) continue;
+      zuverur_tn::Meter part = sweeping.part(share);
+      std::optional<zuverur_tn::Plan> costed = zuverur_tn::plan_within(context, path, part);
+      sweeping.charge(part.spent());
+      if (costed && (!best || costed->cost() < best->cost())) best = std::move(costed);
+    }
+    job_.charge(sweeping.spent());
+    return best;
+  }
+
+  // The restarts' search within `budget` units in all.
+  zuverur_tn::Found search(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+    const std::size_t searches = std::max<std::size_t>(restarts_, 1);
+    zuverur_tn::Found found =
+        zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, restarts_,
+                                     sweeps, budget / searches, job_.stop_flag());
+    job_.charge(found.spent);
+    return found;
+  }
+
+  // Whether the plan, as it would be contracted in the job's memory (sliced
+  // to fit it where its largest tensor does not), comes within reach of the
+  // work the job has left.
+  bool reachable(const zuverur_tn::Plan& plan) {
+    if (holds(plan, memory_)) return within_reach(plan, job_.left());
+    if (!within_reach(plan, job_.left())) return false;
+    const std::optional<zuverur_tn::Plan> cut = sliced(plan);
+    return cut && within_reach(*cut, job_.left());
+  }
+
+  // The plan's path with legs sliced until four of its slices at once fit
+  // the job's memory, charged to the job; none when no slicing gets it there
+  // or the job cannot pay for the slicing.
+  std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan) {
+    const double target = static_cast<double>(slicing_target(memory_));
+    if (!(target >= 1.0)) return std::nullopt;
+    const auto legs = static_cast<std::uint64_t>(std::ceil(std::log2(std::max(plan.largest / target, 1.0)))) + 1;
+    if (!job_.afford(zuverur_tn::slicing_price(zuverur_tn::extent_of(shape_), legs))) return std::nullopt;
+    zuverur_tn::SearchOptions options{};
+    options.size_target = target;
+    const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
+    zuverur_tn::Plan cut = zuverur_tn::plan_of(context, plan.path);
+    if (!holds(cut, memory_)) return std::nullopt;
+    return cut;
+  }
+
+ private:
+  const zuverur_tn::Network& network_;
+  zuverur_tn::Shape shape_;
+  std::size_t restarts_;
+  const catalog::NetworkPrice& price_;
+  std::uint64_t memory_;
+  zuverur_tn::Meter& job_;
+};
+
+// What the refusals add when other methods price the job lower than the
+// work this one would need.
+std::string lower_priced(const LowerPriced& lower, std::uint64_t need) { return lower ? lower(need) : ""; }
+
+Error over_work(const std::string& bits, std::uint64_t price, const zuverur_tn::Meter& job, const std::string& lower) {
   return Error{refusal::tag("amplitude " + bits + ": the cheapest contraction path found takes " + str(price) +
                                 " units of work, more than the " + str(job.left()) + " left of the job's " +
-                                str(job.budget()) + "; ask for fewer amplitudes, or run a narrower circuit",
+                                str(job.budget()) + "; ask for fewer amplitudes, or run a narrower circuit" + lower,
                             "J011")};
 }
 
-Error over_memory(const std::string& bits, double largest, std::uint64_t memory) {
+Error over_memory(const std::string& bits, double largest, std::uint64_t memory, const std::string& lower) {
   return Error{refusal::tag("amplitude " + bits + ": the cheapest contraction path found holds a tensor of " +
                                 text::display(largest) + " entries, more than the job's memory of " + str(memory) +
                                 " bytes holds with its working copies (" + text::display(kBytesPerLargestEntry) +
-                                " bytes an entry)",
+                                " bytes an entry)" + lower,
                             "J011")};
 }
 
-// ⟨bits|U|0…0⟩ through the network closed on `bits`. The path search keeps
-// its own fixed seed, so the plan, and with it the amplitude's rounding,
-// depends on the program, the string and the restarts alone, never on the
+// The candidates in the order a search that keeps only the cheapest would
+// take them: its own plan first unless the sweep costs strictly less.
+std::vector<zuverur_tn::Plan> in_order(std::optional<zuverur_tn::Plan> found, std::optional<zuverur_tn::Plan> sweep) {
+  std::vector<zuverur_tn::Plan> out;
+  if (found && sweep && sweep->cost() < found->cost()) std::swap(found, sweep);
+  if (found) out.push_back(std::move(*found));
+  if (sweep) out.push_back(std::move(*sweep));
+  return out;
+}
+
+// ⟨bits|U|0…0⟩'s network and the plan it will be contracted along, with
+// the contraction charged to `job`. The path search keeps its own fixed
+// seed, so the plan, and with it the amplitude's rounding, depends on the
+// program, the string, the restarts and the work left alone, never on the
 // job's seed or the number of threads. Every step is charged to `job`.
-Result<Contracted> contract_one(std::uint32_t n, const std::vector<gates::Gate>& gates, const std::string& bits,
-                                std::size_t restarts, const catalog::NetworkPrice& price,
-                                std::uint64_t memory_bytes, zuverur_tn::Meter& job) {
+Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates, const std::string& bits,
+                         std::size_t restarts, const catalog::NetworkPrice& price, std::uint64_t memory_bytes,
+                         zuverur_tn::Meter& job, const LowerPriced& lower) {
   job.charge(price.network);
   const std::vector<std::uint8_t> output = qubit_values(bits);
   auto built = zuverur_tn::Network::build(n, gates, output);
   if (!built) return built.error().to_error();
-  zuverur_tn::Network& network = built->network;
+  Planned planned{bits, std::move(built->network), {}};
+  zuverur_tn::Network& network = planned.network;
   network.reduce();
   if (job.cancelled()) return stop_flag::cancelled();
   const std::vector<zuverur_tn::Place> places = zuverur_tn::tensor_places(network.tensors, built->places);
   const std::array<zuverur_tn::Order, 2> orders = zuverur_tn::sweep_orders(places);
-  const std::array<std::vector<zuverur_tn::Step>, 2> candidates{zuverur_tn::sweep_path(orders[0]),
-                                                                 zuverur_tn::sweep_path(orders[1])};
-  const zuverur_tn::Shape shape = zuverur_tn::Network::shape(network.tensors);
-
-  zuverur_tn::Plan plan;
-  if (!shape.empty()) {
-    zuverur_tn::Meter sweeping(std::min(price.search, job.left()), job.stop_flag());
-    const std::optional<zuverur_tn::Plan> sweep = cheaper_sweep(network, candidates, sweeping);
-    job.charge(sweeping.spent());
+  const std::array<std::vector<zuverur_tn::Step>, 2> sweeps{zuverur_tn::sweep_path(orders[0]),
+                                                            zuverur_tn::sweep_path(orders[1])};
+  Amplitude amplitude(network, restarts, price, memory_bytes, job);
+  std::vector<zuverur_tn::Plan> plans;
+  if (amplitude.shape().empty()) {
+    plans.emplace_back();
+  } else {
+    std::optional<zuverur_tn::Plan> sweep = amplitude.sweep(sweeps);
+    if (job.cancelled()) return stop_flag::cancelled();
     const std::uint64_t known = sweep ? zuverur_tn::contraction_price(*sweep) : catalog::kMost;
     const std::uint64_t budget = std::min(catalog::path_search_budget(price.search, known), job.left());
-    const std::size_t searches = std::max<std::size_t>(restarts, 1);
-    zuverur_tn::Found found = zuverur_tn::find_path_within(shape, network.dims, network.open,
-                                                           zuverur_tn::SearchOptions{}, restarts, candidates,
-                                                           budget / searches, job.stop_flag());
-    job.charge(found.spent);
-    if (found.cancelled || job.cancelled()) return stop_flag::cancelled();
-    if (found.plan && (!sweep || !(sweep->cost() < found.plan->cost()))) {
-      plan = std::move(*found.plan);
-    } else if (sweep) {
-      plan = *sweep;
-    } else {
+    // The whole search runs only where a path can come within the job: a
+    // sweep within reach, or a path a short search finds. Otherwise the
+    // short search's plan is the one the refusal names.
+    std::optional<zuverur_tn::Plan> found;
+    bool hopeful = sweep && amplitude.reachable(*sweep);
+    if (!hopeful) {
+      zuverur_tn::Found scout = amplitude.search(sweeps, std::min(budget, kScoutSearch));
+      if (scout.cancelled || job.cancelled()) return stop_flag::cancelled();
+      hopeful = scout.plan && amplitude.reachable(*scout.plan);
+      found = std::move(scout.plan);
+    }
+    if (hopeful) {
+      zuverur_tn::Found whole = amplitude.search(sweeps, budget);
+      if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
+      found = std::move(whole.plan);
+    }
+    plans = in_order(std::move(found), std::move(sweep));
+    if (plans.empty()) {
       return Error{refusal::tag("amplitude " + bits + ": no contraction path of its network of " +
-                                    str(shape.size()) + " tensors could be costed within the " + str(budget) +
-                                    " units of work its path search may take",
+                                    str(amplitude.shape().size()) + " tensors could be costed within the " +
+                                    str(budget) + " units of work its path search may take" +
+                                    lower_priced(lower, job.spent()),
                                 "J011")};
     }
   }
-  if (plan.largest * kBytesPerLargestEntry > static_cast<double>(memory_bytes)) {
-    return over_memory(bits, plan.largest, memory_bytes);
+
+  // The cheapest plan the job's memory holds; when none does, the cheapest
+  // that slicing brings within it.
+  const zuverur_tn::Plan* chosen = nullptr;
+  for (const zuverur_tn::Plan& plan : plans) {
+    if (holds(plan, memory_bytes) && (chosen == nullptr || plan.cost() < chosen->cost())) chosen = &plan;
   }
-  const std::uint64_t contraction = zuverur_tn::contraction_price(plan);
+  std::optional<zuverur_tn::Plan> cut;
+  if (chosen == nullptr) {
+    for (const zuverur_tn::Plan& plan : plans) {
+      if (!within_reach(plan, job.left())) continue;
+      std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(plan);
+      if (sliced && (!cut || sliced->cost() < cut->cost())) cut = std::move(sliced);
+    }
+    if (job.cancelled()) return stop_flag::cancelled();
+    if (!cut) {
+      const std::uint64_t need = saturating_add(job.spent(), zuverur_tn::contraction_price(plans.front()));
+      return over_memory(bits, plans.front().largest, memory_bytes, lower_priced(lower, need));
+    }
+    chosen = &*cut;
+  }
+  const std::uint64_t contraction = zuverur_tn::contraction_price(*chosen);
   if (!job.afford(contraction)) {
     if (job.cancelled()) return stop_flag::cancelled();
-    return over_work(bits, contraction, job);
+    const std::string others = lower_priced(lower, saturating_add(job.spent(), contraction));
+    if (!cut) return over_work(bits, contraction, job, others);
+    // Only slicing brought the plan within the memory, and what it costs so
+    // is more than is left: the memory is what stops the job.
+    return over_memory(bits, plans.front().largest, memory_bytes,
+                       "; sliced to fit it, it would take " + str(contraction) + " units of work, more than the " +
+                           str(job.left()) + " left of the job's " + str(job.budget()) + others);
   }
-  auto tensor = zuverur_tn::contract_plan(network, plan, job.stop_flag());
-  if (!tensor) {
-    if (tensor.error().tag == zuverur_tn::TnError::Tag::Cancelled) return stop_flag::cancelled();
-    return tensor.error().to_error();
-  }
-  const std::vector<linalg::C>& data = tensor->data;
-  return Contracted{data.empty() ? linalg::C{0.0, 0.0} : data.front(), plan.cost()};
+  planned.plan = *chosen;
+  return planned;
 }
 
 }  // namespace
+
+LowerPriced priced_elsewhere(const registry::Job& job) {
+  return [&job](std::uint64_t need) -> std::string {
+    if (job.registry == nullptr) return "";
+    std::vector<std::pair<std::string, std::uint64_t>> lower;
+    for (const registry::Entry* entry : job.registry->auto_order(registry::AutoCase::Amplitudes)) {
+      const registry::Method* method = entry->method();
+      const std::string& name = entry->identity.name;
+      if (method == nullptr || entry->identity.origin != registry::Origin::BuiltIn || name == "tensor_network")
+        continue;
+      const Result<catalog::Plan> plan = method->plan(job);
+      if (plan.ok() && plan->method == name && plan->work < need) lower.emplace_back(name, plan->work);
+    }
+    if (lower.empty()) return "";
+    if (lower.size() == 1) {
+      return "; " + lower[0].first + " prices this job lower, at " + str(lower[0].second) + " units of its work";
+    }
+    std::string out = "; ";
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      if (i > 0) out += i + 1 == lower.size() ? " and " : ", ";
+      out += lower[i].first + " (" + str(lower[i].second) + " units)";
+    }
+    return out + " price this job lower, each in units of its own work";
+  };
+}
 
 std::size_t path_restarts(const catalog::Request& form) {
   return static_cast<std::size_t>(form.options.tensor_network.path_restarts);
 }
 
 Status tensor_network(const catalog::Request& form, const catalog::Plan& plan, const std::atomic<bool>* stop,
-                      Json& document, NetworkWork* spent) {
+                      Json& document, NetworkWork* spent, const LowerPriced& lower) {
   const std::size_t restarts = path_restarts(form);
   KIV_TRY(const std::vector<gates::Gate> gates, form.program.matrices());
   const catalog::NetworkPrice price = catalog::tensor_network_price(form);
@@ -146,14 +306,29 @@ Status tensor_network(const catalog::Request& form, const catalog::Plan& plan, c
   Json accuracy = Json::object();
   accuracy["class"] = "exact";
   document["accuracy"] = std::move(accuracy);
-  double flops = 0.0;
-  Json list = Json::array();
+  // Every amplitude is planned, and its contraction paid for, before any is
+  // contracted: a job its work cannot finish is refused before it spends
+  // time on contractions whose answers it would not give.
+  std::vector<Planned> planned;
+  planned.reserve(form.amplitudes.size());
   for (const std::string& bits : form.amplitudes) {
-    auto one = contract_one(form.program.qubit_count, gates, bits, restarts, price, plan.memory_bytes, job);
+    auto one = plan_one(form.program.qubit_count, gates, bits, restarts, price, plan.memory_bytes, job, lower);
     if (spent != nullptr) spent->spent = job.spent();
     if (!one) return std::move(one).error();
-    flops = flops + one->flops;
-    list.push_back(amplitude_entry(bits, one->amplitude.re, one->amplitude.im));
+    planned.push_back(std::move(*one));
+  }
+  double flops = 0.0;
+  Json list = Json::array();
+  for (const Planned& one : planned) {
+    auto tensor = zuverur_tn::contract_plan(one.network, one.plan, job.stop_flag());
+    if (!tensor) {
+      if (tensor.error().tag == zuverur_tn::TnError::Tag::Cancelled) return stop_flag::cancelled();
+      return tensor.error().to_error();
+    }
+    const std::vector<linalg::C>& data = tensor->data;
+    const linalg::C amplitude = data.empty() ? linalg::C{0.0, 0.0} : data.front();
+    flops = flops + one.plan.cost();
+    list.push_back(amplitude_entry(one.bits, amplitude.re, amplitude.im));
   }
   document["amplitudes"] = std::move(list);
   document["contraction_flops"] = number(flops);

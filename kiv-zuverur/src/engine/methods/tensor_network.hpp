@@ -12,12 +12,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 struct Plan;
 struct Request;
+}
+namespace kiv_zuverur::engine::registry {
+class Job;
 }
 
 namespace kiv_zuverur::engine::run {
@@ -32,13 +37,26 @@ struct NetworkWork {
   std::uint64_t spent = 0;
 };
 
+// What a refusal adds when other methods price the job lower than `need`,
+// the work this one would take (the text begins "; "), or nothing.
+using LowerPriced = std::function<std::string(std::uint64_t need)>;
+
+// The built-in methods that answer amplitudes, planned on `job` (which must
+// outlive the answer): those whose work is below the need, named with it.
+LowerPriced priced_elsewhere(const registry::Job& job);
+
 // The tensor_network arm of the built-in dispatch: writes "accuracy", then,
 // once every requested string is contracted, "amplitudes" in request order
-// and "contraction_flops", the summed cost of their plans. A network or
-// contraction error ends the arm with its name; a contraction past the
-// plan's work or the job's memory with its refusal [J011]; a set `stop`
-// with "cancelled". `spent`, when given, receives the work done.
+// and "contraction_flops", the summed cost of their plans. Every string's
+// path is found and its contraction paid for before any is contracted. A
+// network whose sweeps are far out of the job's reach gets a short search
+// first, and the whole one only when that finds a path within reach. A plan
+// whose tensors the job's memory cannot hold is sliced until they fit. A
+// network or contraction error ends the arm with its name; a contraction
+// past the plan's work or the job's memory with its refusal [J011], which
+// names the methods `lower` finds priced lower; a set `stop` with
+// "cancelled". `spent`, when given, receives the work done.
 Status tensor_network(const catalog::Request& form, const catalog::Plan& plan, const std::atomic<bool>* stop,
-                      nlohmann::ordered_json& document, NetworkWork* spent = nullptr);
+                      nlohmann::ordered_json& document, NetworkWork* spent = nullptr, const LowerPriced& lower = {});
 
 }  // namespace kiv_zuverur::engine::run

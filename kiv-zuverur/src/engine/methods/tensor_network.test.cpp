@@ -287,10 +287,11 @@ TEST(TensorNetwork, RefusesWhatItsPlanCannotPayAndStopsOnItsFlag) {
   };
   const Case cases[] = {
       // Room for the network and its sweeps, none for starting a contraction.
-      {price.network + 150000, std::uint64_t{8} << 30, false, "amplitude 01100101: the cheapest "
-       "contraction path found takes ", "; ask for fewer amplitudes, or run a narrower circuit [J011]"},
+      {price.network + 150000, std::uint64_t{8} << 30, false,
+       "amplitude 01100101: the cheapest contraction path found takes ",
+       "; ask for fewer amplitudes, or run a narrower circuit [J011]"},
       {price.total, 512, false, "amplitude 01100101: the cheapest contraction path found holds a tensor of ",
-       "(96 bytes an entry) [J011]"},
+       " [J011]"},
       {price.total, std::uint64_t{8} << 30, true, "cancelled", ""},
   };
   for (const Case& c : cases) {
@@ -304,9 +305,97 @@ TEST(TensorNetwork, RefusesWhatItsPlanCannotPayAndStopsOnItsFlag) {
     ASSERT_FALSE(ran) << c.starts;
     EXPECT_TRUE(ran.error().message.starts_with(c.starts)) << ran.error().message;
     EXPECT_TRUE(ran.error().message.ends_with(c.ends)) << ran.error().message;
+    if (c.memory == 512) {
+      EXPECT_NE(ran.error().message.find("(96 bytes an entry)"), std::string::npos);
+    }
     EXPECT_LE(work.spent, plan.work);
     EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
   }
+}
+
+// A plan whose largest tensor the job's memory cannot hold is sliced until
+// it fits: the job runs, and its amplitudes are the state vector's.
+TEST(TensorNetwork, APlanTooLargeForTheMemoryIsSlicedToFit) {
+  catalog::Request form = form_of(12, random_program(12, 150, 17));
+  form.amplitudes = {"011010010111", "111110000011"};
+  form.options = Json::parse(R"({"path_restarts":2})");
+  catalog::Plan plan = priced(form);
+  Json roomy = Json::object();
+  ASSERT_TRUE(tensor_network(form, plan, nullptr, roomy));
+  // Room for four slices' tensors of 1024 entries at once, where the first
+  // string's plan holds one of 16384.
+  plan.memory_bytes = 4096 * 96;
+  Json document = Json::object();
+  NetworkWork work;
+  const Status ran = tensor_network(form, plan, nullptr, document, &work);
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_LE(work.spent, plan.work);
+  const Json sv = on_the_state_vector(form);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(document["amplitudes"][k]["re"].get<double>(), sv["amplitudes"][k]["re"].get<double>(), 1e-10);
+    EXPECT_NEAR(document["amplitudes"][k]["im"].get<double>(), sv["amplitudes"][k]["im"].get<double>(), 1e-10);
+  }
+  // Slicing costs work: the sliced plans cost more than the whole ones.
+  EXPECT_GT(document["contraction_flops"].get<double>(), roomy["contraction_flops"].get<double>());
+}
+
+// A deep circuit no contraction beats the state vector on: with little work
+// left the job is refused before any contraction, within its plan's work,
+// and the refusal names the methods that price it lower.
+TEST(TensorNetwork, ARefusalNamesTheMethodsThatPriceTheJobLower) {
+  catalog::Request form = form_of(12, random_program(12, 150, 23));
+  form.amplitudes = {std::string(12, '0'), std::string(12, '1')};
+  form.options = Json::parse(R"({"path_restarts":2})");
+  const catalog::NetworkPrice price = catalog::tensor_network_price(form);
+  catalog::Plan plan = priced(form);
+  plan.work = 2 * price.network + 2000000;
+  const Json request = Json::object();
+  registry::Job job;
+  job.registry = &registry::builtins();
+  job.form = &form;
+  job.request = &request;
+  job.memory_bytes = std::uint64_t{1} << 30;
+  Json document = Json::object();
+  NetworkWork work;
+  const Status ran = tensor_network(form, plan, nullptr, document, &work, priced_elsewhere(job));
+  ASSERT_FALSE(ran);
+  const std::string& message = ran.error().message;
+  EXPECT_TRUE(message.ends_with("[J011]")) << message;
+  EXPECT_NE(message.find("; ask for fewer amplitudes, or run a narrower circuit; "), std::string::npos) << message;
+  // statevector's plan of the job is g·2^12 units, alone or among others.
+  const std::string sv = std::to_string(form.program.ops.size() << 12);
+  EXPECT_TRUE(message.find("; statevector prices this job lower, at " + sv + " units of its work [J011]") !=
+                  std::string::npos ||
+              message.find("statevector (" + sv + " units)") != std::string::npos)
+      << message;
+  EXPECT_LE(work.spent, plan.work);
+  EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
+  // Without other methods to ask, nothing is added.
+  Json alone = Json::object();
+  const Status refused = tensor_network(form, plan, nullptr, alone);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.ends_with("; ask for fewer amplitudes, or run a narrower circuit [J011]"))
+      << refused.error().message;
+}
+
+// A network whose paths the job's memory cannot hold even sliced is as far
+// out of reach as one whose contraction takes too long: it is refused after
+// the short search (10^9 units), not after the whole search its price allows.
+TEST(TensorNetwork, APathTheMemoryCannotHoldIsRefusedAfterAShortSearch) {
+  catalog::Request form = form_of(20, random_program(20, 200, 29));
+  form.amplitudes = {std::string(20, '0')};
+  const catalog::NetworkPrice price = catalog::tensor_network_price(form);
+  ASSERT_GT(price.search, std::uint64_t{4000000000});
+  catalog::Plan plan = priced(form);
+  // Too little memory for any slice of any path.
+  plan.memory_bytes = 256;
+  Json document = Json::object();
+  NetworkWork work;
+  const Status ran = tensor_network(form, plan, nullptr, document, &work);
+  ASSERT_FALSE(ran);
+  EXPECT_NE(ran.error().message.find("the cheapest contraction path found holds a tensor of "), std::string::npos)
+      << ran.error().message;
+  EXPECT_LT(work.spent, price.network + std::uint64_t{2000000000});
 }
 
 // The processor time spent by this process's threads other than the caller.

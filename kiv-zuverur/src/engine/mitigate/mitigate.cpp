@@ -208,6 +208,44 @@ Result<Options> Options::read(const Json& mitigate, std::uint64_t seed) {
   return options;
 }
 
+namespace {
+
+// The options only some methods read, and which: beside another method
+// they are read and held to their range, and not used.
+struct ReadBy {
+  std::string_view option;
+  std::string_view methods;  // as the note names them
+  bool (*reads)(Method method);
+};
+
+bool reads_factors(Method m) { return m == Method::Zne || m == Method::Pea; }
+bool reads_samples(Method m) { return m == Method::Pec; }
+bool reads_training(Method m) { return m == Method::Cdr; }
+bool learns_noise(Method m) { return m == Method::Pea || m == Method::Pec; }
+
+constexpr ReadBy kReadBy[] = {
+    {"factors", "zne and pea", reads_factors}, {"extrapolation", "zne and pea", reads_factors},
+    {"samples", "pec", reads_samples},         {"training", "cdr", reads_training},
+    {"keep", "cdr", reads_training},           {"learn_shots", "pea and pec", learns_noise}};
+
+}  // namespace
+
+std::vector<std::string> passed_over(const Json& mitigate, const Options& options) {
+  std::vector<std::string> notes;
+  if (!mitigate.is_object()) return notes;
+  const Json* fit = given(mitigate, "extrapolation");
+  if (fit != nullptr && !fit->is_string() && reads_factors(options.method)) {
+    notes.push_back(catalog::passed_over_note("mitigate.extrapolation", *fit, "is not a fit's name",
+                                              std::string(name_of(options.extrapolation)) + " used"));
+  }
+  for (const ReadBy& read_by : kReadBy) {
+    if (given(mitigate, read_by.option) == nullptr || read_by.reads(options.method)) continue;
+    notes.push_back("mitigate." + std::string(read_by.option) + ": only " + std::string(read_by.methods) +
+                    " read it, not " + std::string(name_of(options.method)) + "; passed over");
+  }
+  return notes;
+}
+
 Status admits(const Options& options, const qasm::Program& program,
               const std::optional<catalog::BuiltinNoise>& noise, std::size_t observables, std::uint64_t shots) {
   if (!noise) return bad("mitigation is of noise: give the job's \"noise\"");

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,13 @@ struct Options {
 
 // The refusal "mitigate: {text}" that every mitigation message is made with.
 Error bad(std::string_view text);
+
+// A note for each member of the request's "mitigate" value, read as
+// `options`, that runs as something other than it says: an "extrapolation"
+// that is no text runs the method's own fit ("mitigate.extrapolation 3 is not
+// a fit's name: richardson used"), and an option the method does not read is
+// passed over ("mitigate.samples: only pec read it, not zne; passed over").
+std::vector<std::string> passed_over(const nlohmann::ordered_json& mitigate, const Options& options);
 
 // Success, or a message (without a code) saying why the mitigation cannot run
 // on this job: its program, the job's built-in noise when the request has a

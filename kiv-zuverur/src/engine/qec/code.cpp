@@ -502,6 +502,15 @@ Result<Json> decode_code(const Json& request, const Code& code) {
   if (!input) return std::move(input).error();
   Result<CodeCorrection> chosen = run_code_decoder(decoder, request, code, input->syndrome, notes);
   if (!chosen) return std::move(chosen).error();
+  // A member one decoder alone reads is said beside another, not run as if
+  // it counted.
+  constexpr std::pair<std::string_view, std::string_view> kReadByOne[] = {{"max_weight", "search"},
+                                                                          {"seed", "relay_bp"}};
+  for (const auto& [member, reader] : kReadByOne) {
+    if (decoder != reader && !json::member_or_null(request, member).is_null()) {
+      notes.push_back(std::string(member) + ": only the " + std::string(reader) + " decoder reads it; passed over");
+    }
+  }
 
   const std::vector<std::uint8_t>& correction = chosen->correction;
   const bool explains = zuverur_qec::syndrome_of(code.css.checks, correction) == input->syndrome;

@@ -555,6 +555,10 @@ TEST(QecDecodeCode, EachDecoderReportsItsDetail) {
   const Json uf = decoded_on("toric:3", parsed(R"({"decoder": "union_find", "error": [2], "seed": 9})"));
   EXPECT_EQ(uf["detail"], Json::object());
   EXPECT_EQ(uf["residual"]["logical"], false);
+  // A member one decoder alone reads is passed over beside another, and said.
+  EXPECT_EQ(uf["notes"], parsed(R"(["seed: only the relay_bp decoder reads it; passed over"])"));
+  const Json matched = decoded_on("surface:3", parsed(R"({"max_weight": 1, "error": [4]})"));
+  EXPECT_EQ(matched["notes"], parsed(R"(["max_weight: only the search decoder reads it; passed over"])"));
 }
 
 // Every number runs as written (a whole number in any spelling is that

@@ -305,9 +305,16 @@ Status answers_into(const JobRequest& request, Request& form) {
     if (list->size() > kMostObservables) {
       return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
     }
-    for (const Json& entry : *list) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const Json& entry = (*list)[i];
       auto o = observable(entry, n);
       if (!o.ok()) return refused(std::move(o).error(), "J003");
+      // A coefficient that is no number counts as 1.
+      const Json* coeff = entry.is_object() ? present(entry, "coeff") : nullptr;
+      if (coeff != nullptr && !coeff->is_number()) {
+        form.passed_over.push_back(
+            passed_over_note(json::element_location("observables", i) + ".coeff", *coeff, "is not a number", "1 used"));
+      }
       form.observables.push_back(std::move(*o));
     }
   }
@@ -342,6 +349,7 @@ Status mitigation_into(const JobRequest& request, const Json& mitigate, Request&
   const Status admitted =
       mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
   if (!admitted.ok()) return refused(admitted.error(), "J008");
+  for (std::string& note : mitigate::passed_over(mitigate, *options)) form.passed_over.push_back(std::move(note));
   form.mitigate = mitigate;
   return success();
 }
@@ -674,6 +682,18 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
   form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
   if (method != nullptr && !method->is_string()) {
     form.passed_over.push_back(passed_over_note("method", *method, "is not a method's name", "auto used"));
+  }
+  // Only the pulse method, named, reads "pulse": "auto" never chooses it.
+  if (request.member("pulse") != nullptr && form.method != "pulse") {
+    form.passed_over.push_back("pulse: only the pulse method reads it; passed over");
+  }
+  if (const Json* source = request.member("source")) {
+    const Json* format = source->is_object() ? present(*source, "format") : nullptr;
+    if (!source->is_object()) {
+      form.passed_over.push_back(passed_over_note("source", *source, "is not an object", "the qasm front end used"));
+    } else if (format != nullptr && !format->is_string()) {
+      form.passed_over.push_back(passed_over_note("source.format", *format, "is not a string", "qasm used"));
+    }
   }
   if (request.verdict_not_boolean() && request.member("verdict") != nullptr && intent == nullptr) {
     form.passed_over.push_back(

@@ -105,7 +105,8 @@ TEST(MethodOptions, Pauli) {
       {R"({"max_weight":4e0})", pauli(1e-5, 4, std::nullopt, true)},
       {R"({"max_weight":-1})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"max_weight":3.5})", pauli(1e-5, std::nullopt, std::nullopt, true)},
-      {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 0, true)},
+      // No terms at all holds one, as the run does (and the form notes).
+      {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 1, true)},
       {R"({"max_terms":16})", pauli(1e-5, std::nullopt, 16, true)},
       {R"({"max_terms":"16"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"ladder":false})", pauli(1e-5, std::nullopt, std::nullopt, false)},
@@ -538,6 +539,39 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
         "options.ladder 0 is not true or false: its default used",
         "options.cutoff \"x\" is not a number: its default used"}},
       {R"({"shots":null,"seed":null,"options":{"fusion":null}})", 1024, 1, {}},
+      // A fit that is no text runs the method's own.
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":3}})",
+       0,
+       1,
+       {"mitigate.extrapolation 3 is not a fit's name: richardson used"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"pea","extrapolation":["linear"]}})",
+       0,
+       1,
+       {"mitigate.extrapolation [\"linear\"] is not a fit's name: exponential used"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","extrapolation":"linear"}})", 0, 1, {}},
+      // An option the method does not read is read, held to its range and
+      // passed over.
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"pec","factors":[1,3],"extrapolation":3,"samples":5}})",
+       0,
+       1,
+       {"mitigate.factors: only zne and pea read it, not pec; passed over",
+        "mitigate.extrapolation: only zne and pea read it, not pec; passed over"}},
+      {R"({"observables":["Z0"],"noise":{},"mitigate":{"method":"zne","training":5,"keep":1,"learn_shots":100}})",
+       0,
+       1,
+       {"mitigate.training: only cdr read it, not zne; passed over",
+        "mitigate.keep: only cdr read it, not zne; passed over",
+        "mitigate.learn_shots: only pea and pec read it, not zne; passed over"}},
+      // A coefficient that is no number counts as 1; options that are no
+      // object leave every default.
+      {R"({"observables":["Z0",{"pauli":"Z1","coeff":"2"}]})",
+       0,
+       1,
+       {"observables[1].coeff \"2\" is not a number: 1 used"}},
+      {R"({"options":"mps"})", 1024, 1, {"options \"mps\" is not an object: every default used"}},
+      {R"({"pulse":{"dt_ns":1}})", 1024, 1, {"pulse: only the pulse method reads it; passed over"}},
+      {R"({"source":{"format":5}})", 1024, 1, {"source.format 5 is not a string: qasm used"}},
+      {R"({"source":{"format":"qasm"}})", 1024, 1, {}},
   };
   for (const Case& c : cases) {
     const Request form = form_of(job(kBell, c.rest));
@@ -565,6 +599,7 @@ TEST(ReadForm, OptionsHeldToTheirRangeOrReadByNoMethodAreNoted) {
       {R"({"fusion":5,"max_bond":256,"path_restarts":64,"cutoff":0.01,"threshold":1})", {}},
       {R"({"max_bond":1000})", {"options.max_bond 1000 is above 256: 256 used"}},
       {R"({"max_bond":0})", {"options.max_bond 0 is below 1: 1 used"}},
+      {R"({"max_terms":0})", {"options.max_terms 0 is below 1: 1 used"}},
       {R"({"path_restarts":0,"cutoff":0.5})",
        {"options.cutoff 0.5 is above 0.01: 0.01 used", "options.path_restarts 0 is below 1: 1 used"}},
       {R"({"cutoff":-1,"threshold":2.5})",

@@ -16,48 +16,6 @@ using linalg::C;
 
 constexpr std::uint32_t kChainQubits = 4096;
 
-double modulus(C z) { return std::sqrt(z.re * z.re + z.im * z.im); }
-
-// The rank of a rows × cols matrix by Gaussian elimination with partial
-// pivoting; entries within 1e-9 of the largest modulus count as zero, so
-// rounding in the gate's entries does not add to the rank.
-std::size_t elimination_rank(std::vector<C> m, std::size_t rows, std::size_t cols) {
-  double largest = 0.0;
-  for (const C& z : m) largest = std::max(largest, modulus(z));
-  if (largest == 0.0) return 0;
-  const double threshold = 1e-9 * largest;
-  std::size_t rank = 0;
-  for (std::size_t j = 0; j < cols && rank < rows; ++j) {
-    std::size_t pivot_row = rank;
-    double pivot_modulus = modulus(m[rank * cols + j]);
-    for (std::size_t row = rank + 1; row < rows; ++row) {
-      const double here = modulus(m[row * cols + j]);
-      if (here > pivot_modulus) {
-        pivot_row = row;
-        pivot_modulus = here;
-      }
-    }
-    if (!(pivot_modulus > threshold)) continue;
-    if (pivot_row != rank) {
-      std::swap_ranges(m.begin() + static_cast<std::ptrdiff_t>(pivot_row * cols),
-                       m.begin() + static_cast<std::ptrdiff_t>((pivot_row + 1) * cols),
-                       m.begin() + static_cast<std::ptrdiff_t>(rank * cols));
-    }
-    const C p = m[rank * cols + j];
-    const double p_norm = p.re * p.re + p.im * p.im;
-    for (std::size_t row = rank + 1; row < rows; ++row) {
-      const C scaled = m[row * cols + j] * linalg::conj(p);
-      const C f{scaled.re / p_norm, scaled.im / p_norm};
-      if (f.re == 0.0 && f.im == 0.0) continue;
-      for (std::size_t col = j; col < cols; ++col) {
-        m[row * cols + col] = m[row * cols + col] - f * m[rank * cols + col];
-      }
-    }
-    ++rank;
-  }
-  return rank;
-}
-
 }  // namespace
 
 std::size_t schmidt_rank(const gates::Gate& gate, const std::vector<bool>& left) {
@@ -91,7 +49,7 @@ std::size_t schmidt_rank(const gates::Gate& gate, const std::vector<bool>& left)
       realigned[((r_left << a) + s_left) * cols + (r_right << b) + s_right] = gate.matrix[r * dim + s];
     }
   }
-  return elimination_rank(std::move(realigned), rows, cols);
+  return linalg::rank(std::move(realigned), rows, cols);
 }
 
 std::vector<double> bond_bounds(std::uint32_t n, const std::vector<gates::Gate>& gates) {

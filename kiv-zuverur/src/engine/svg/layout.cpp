@@ -63,6 +63,15 @@ Laid read_layout(const json::Json& layout) {
     if (!drawn) continue;
     for (const json::Json& entry : column) laid.columns.back().push_back(item_from(entry));
   }
+  // A layout of the first columns alone counts the whole drawing's; a count
+  // below what it holds is passed over.
+  const auto whole_count = [&](const char* key, std::size_t at_least) {
+    const json::Json* given = json::member(layout, key);
+    const std::optional<std::uint64_t> count = given ? whole_number(*given) : std::nullopt;
+    return count && *count >= at_least ? static_cast<std::size_t>(*count) : at_least;
+  };
+  laid.column_count = whole_count("column_count", laid.column_count);
+  laid.item_count = whole_count("item_count", laid.item_count);
   return laid;
 }
 

@@ -1,7 +1,9 @@
 // A circuit layout (`draw::layout`'s JSON) as the pictures read it. The
 // reading is forgiving: a member of the wrong type reads as empty and a cell
 // or an operation index that does not read is passed over, so any JSON value
-// gives a picture. Only the first columns are drawn; the rest are counted.
+// gives a picture. Only the first columns are drawn; the rest are counted,
+// or, for a layout of the first columns alone, taken from its "column_count"
+// and "item_count".
 #pragma once
 
 #include <cstddef>

@@ -4,12 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/draw/layout.hpp"
-#include "qasm/program.hpp"
+#include "engine/svg/layout.hpp"
+#include "engine/svg/svg.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::latex {
 namespace {
@@ -134,6 +138,33 @@ TEST(LatexCircuit, PastFourHundredColumnsTheFootnoteFollowsTheLegend) {
   const std::vector<std::string> whole = tikz_body(circuit(Json{{"columns", columns}}, 1));
   EXPECT_EQ(whole.size(), 402u);
   EXPECT_EQ(whole[0], "  \\draw (0,0) -- (441.1,0);");
+}
+
+// Both pictures draw from the layout of their first columns alone what they
+// draw from the whole layout, byte for byte: the columns past the drawn
+// ones, the conditions of the legend among them, counted all the same.
+TEST(LatexCircuit, BothPicturesOfTheFirstColumnsAloneAreThoseOfTheWholeLayout) {
+  std::string long_line;
+  for (int k = 0; k < 1'000; ++k) long_line += "h q[" + std::to_string(k % 3) + "];\n";
+  const std::vector<std::pair<const char*, std::string>> programs = {
+      {"a few gates", "qubit[2] q;\nh q[0];\ncx q[0], q[1];\n"},
+      {"past the drawn columns", "qubit[3] q;\n" + long_line},
+      {"measured at the end", "qubit[3] q;\nbit[3] c;\n" + long_line + "c = measure q;\n"},
+      {"conditions drawn and past them",
+       "qubit[3] q;\nbit b;\nh q[0];\nb = measure q[0];\nif (b) x q[1];\n" + long_line.substr(0, 3'000) +
+           "for int i in [0:499] { h q[1]; }\nif (!b) { z q[0]; } else { y q[0]; }\nreset q[1];\n"},
+  };
+  for (const auto& [name, body] : programs) {
+    SCOPED_TRACE(name);
+    auto reading = qasm::read("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body);
+    ASSERT_TRUE(reading.ok()) << reading.error().message();
+    const qasm::Program& program = reading->program;
+    const Json whole = draw::layout(program);
+    const std::optional<Json> first = draw::layout_of_first(program, svg::kMostColumnsDrawn);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(svg::circuit(*first, program.qubit_count), svg::circuit(whole, program.qubit_count));
+    EXPECT_EQ(circuit(*first, program.qubit_count), circuit(whole, program.qubit_count));
+  }
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ std::uint32_t renumbered(std::uint32_t bit, std::uint32_t n_bits) {
 
 }  // namespace
 
+Diagnostic cancelled_reading() { return Diagnostic("cancelled", ""); }
+
 std::string nest_message() {
   return "the program nests deeper than " + std::to_string(kDepthLimit) +
          " levels in all through the gates and subroutines it calls (statements, expressions and calls together); "
@@ -92,6 +94,8 @@ Done Elab::push(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double
   }
   if (steps.size() >= step_limit) return fail("Q323", at, steps_message(step_limit));
   if (ops.size() >= kOpLimit) return fail("Q210", at, "more than " + std::to_string(kOpLimit) + " gates");
+  // One statement may make millions of gates through the gates it calls.
+  if (ops.size() % kGatesBetweenLooks == 0 && stop_seen()) return cancelled_reading();
   if (qubits.size() > kind_arity(kind)) {
     whole_qubits = sat_add(whole_qubits, qubits.size());
     if (whole_qubits > kWholeQubitLimit) {
@@ -118,6 +122,7 @@ Done Elab::push(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double
 }
 
 Done Elab::tick(const ast::Loc& at) {
+  if (stop_seen()) return cancelled_reading();
   statements = sat_add(statements, 1);
   if (statements > kStatementLimit) {
     return fail("Q312", at, "the program unrolls past " + std::to_string(kStatementLimit) + " statements");

@@ -5,6 +5,7 @@
 // returns its value or the one Diagnostic that ends the reading.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,8 @@ inline constexpr std::size_t kDepthLimit = 256;
 inline constexpr std::uint64_t kHeldLimit = 536'870'912;  // 512 MiB
 inline constexpr std::uint64_t kValueLimit = 67'108'864;  // 64 MiB
 inline constexpr std::size_t kOpLimit = 2'000'000;
+// Gates made between two looks at the stop flag.
+inline constexpr std::size_t kGatesBetweenLooks = 4096;
 inline constexpr std::uint64_t kWholeQubitLimit = 2'000'000;
 inline constexpr std::uint32_t kQubitLimit = 65'536;
 inline constexpr std::uint64_t kWhilePasses = 1'000'000;
@@ -327,6 +330,8 @@ Diagnostic not_constant(const Elab& el, std::string_view name, const ast::Loc& a
 
 // The refusal text of nesting past kDepthLimit levels (Q006).
 std::string nest_message();
+// What a reading whose stop flag was seen set ends with.
+Diagnostic cancelled_reading();
 
 // Addition that stops at the largest value instead of wrapping.
 inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
@@ -408,6 +413,10 @@ class Elab {
   std::uint64_t step_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t extern_bit_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t work_limit = std::numeric_limits<std::uint64_t>::max();
+  // The caller's stop flag, looked at as statements are walked and gates
+  // made, so that a loop unrolled into millions of gates ends soon after it
+  // is set; none: the reading runs to its end.
+  const std::atomic<bool>* stop = nullptr;
   std::uint32_t qubit_limit = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t bit_limit = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t n_qubits = 0;
@@ -430,6 +439,7 @@ class Elab {
   // op with one is refused (Q117) before any method sees it.
   Done angles_within(Kind kind, std::span<const double> params, const ast::Loc& at) const;
   Done tick(const ast::Loc& at);
+  bool stop_seen() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
   Done charge(std::uint64_t bytes, const ast::Loc& at);
   Done make(bool fits, std::uint64_t bytes, const ast::Loc& at);
   Done room(std::uint64_t n, const ast::Loc& at);

@@ -19,12 +19,13 @@ namespace kiv_zuverur::qasm {
 namespace {
 
 // Whether the caller's stop flag is set: looked at once a top-level
-// statement, so that a long text ends soon after it is.
+// statement, so that a long text ends soon after it is (the elaborator
+// looks at it too, within a statement).
 bool stopped(const ReadLimits& limits) {
   return limits.stop != nullptr && limits.stop->load(std::memory_order_relaxed);
 }
 
-diag::Diagnostic cancelled() { return diag::Diagnostic("cancelled", ""); }
+diag::Diagnostic cancelled() { return elab::cancelled_reading(); }
 
 // What the elaboration must know of the whole text before it walks the
 // first statement, gathered by a first reading that keeps no statement.
@@ -83,6 +84,7 @@ void make_room(elab::Elab& el, std::size_t ops) {
 void hold_reading(elab::Elab& el, ReadLimits limits) {
   el.step_limit = limits.steps;
   el.work_limit = limits.work;
+  el.stop = limits.stop;
 }
 
 // Parses the next top-level statement; the elaborator reads an `extern`

@@ -33,7 +33,9 @@ Result<Reading, diag::Diagnostic> read(std::string_view source);
 // answer at once prices a text by reading it held to what it can afford,
 // whatever loops and gate definitions the text unrolls into.
 // `stop`, when given, is looked at before each top-level statement, in the
-// survey too: once seen set, the reading ends with "cancelled".
+// survey too, and within one as its statements are walked and its gates made
+// (a loop unrolled into millions of gates): once seen set, the reading ends
+// with "cancelled".
 struct ReadLimits {
   std::uint64_t steps = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t work = std::numeric_limits<std::uint64_t>::max();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -376,13 +377,13 @@ class BodyStream final : public ArgumentsSource {
   BodyPieces pieces_;
 };
 
-// The shell's own question for a job's answer kept from a page gone:
-// {"command": name}. A few bytes, read here; answered on this thread, at
-// once or as the job ends.
-void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& call, GInputStream* body) {
+// The command a shell's own question about a job of a page gone names:
+// {"command": name}. A few bytes, read here; none that reads fails the call
+// and answers nothing.
+std::optional<std::string> question_command(std::string_view call_name, const std::shared_ptr<PendingCall>& call,
+                                            GInputStream* body) {
   constexpr std::size_t kMostQuestionBytes = 4096;
-  const std::string wrong =
-      "command " + std::string(shell_names::kKeptAnswer) + ": argument \"command\" must be a string";
+  const std::string wrong = "command " + std::string(call_name) + ": argument \"command\" must be a string";
   std::string question(kMostQuestionBytes + 1, '\0');
   gsize got = 0;
   if (body != nullptr) {
@@ -390,7 +391,7 @@ void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& cal
     g_object_unref(body);
     if (!read || got > kMostQuestionBytes) {
       call->fail(wrong);
-      return;
+      return std::nullopt;
     }
   }
   question.resize(got);
@@ -399,9 +400,25 @@ void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& cal
       read.ok() && read.value().is_object() ? read.value().member("command") : nullptr;
   if (command == nullptr || !command->is_string()) {
     call->fail(wrong);
-    return;
+    return std::nullopt;
   }
-  shell->kept.ask(command->text, [call](std::string answer) { call->answer(std::move(answer)); });
+  return command->text;
+}
+
+// The shell's own question for a job's answer kept from a page gone,
+// answered on this thread, at once or as the job ends.
+void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& call, GInputStream* body) {
+  const auto command = question_command(shell_names::kKeptAnswer, call, body);
+  if (!command) return;
+  shell->kept.ask(*command, [call](std::string answer) { call->answer(std::move(answer)); });
+}
+
+// The shell's own question whether a job of a page gone still runs:
+// "true" or "false", at once.
+void ask_kept_running(WindowShell* shell, const std::shared_ptr<PendingCall>& call, GInputStream* body) {
+  const auto command = question_command(shell_names::kKeptRunning, call, body);
+  if (!command) return;
+  call->answer(shell->kept.still_running(*command) ? "true" : "false");
 }
 
 // Hands a call to the quick lane, which reads its body and makes it: this
@@ -417,6 +434,10 @@ void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, co
   auto call = std::make_shared<PendingCall>(shell, request, std::move(job));
   if (name == shell_names::kKeptAnswer) {
     ask_kept_answer(shell, call, body);
+    return;
+  }
+  if (name == shell_names::kKeptRunning) {
+    ask_kept_running(shell, call, body);
     return;
   }
   Reply answer{[call](std::string text) { call->answer(std::move(text)); },

@@ -2,7 +2,7 @@
 // application's environment and the watch on its standard error, WebKitWebDriver and its
 // commands, scripts run in the page, and whether the application is still alive.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
@@ -477,4 +477,97 @@ export async function attachedSession(base) {
       await new Promise((r) => setTimeout(r, 500));
     }
   }
+}
+
+// A person at the application's window: real X key presses and pointer clicks through the X
+// test extension (xdotool, which scripts/setup installs), on the visible window of process
+// `pid` that is of the window's size (GTK's leader window is 10x10). The window gets the
+// keyboard as a window manager would give it.
+export async function personAt(display, home, pid) {
+  const env = windowEnv(display, home);
+  const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+  const visible = () => {
+    try {
+      return xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  const geometry = (id) => {
+    const text = xdotool('getwindowgeometry', id);
+    const at = /Position: (-?\d+),(-?\d+)/.exec(text);
+    const size = /Geometry: (\d+)x(\d+)/.exec(text);
+    return { x: Number(at[1]), y: Number(at[2]), width: Number(size[1]), height: Number(size[2]) };
+  };
+  let window = null;
+  const end = Date.now() + WINDOW_WAIT_MS;
+  while (window === null) {
+    for (const id of visible()) if (geometry(id).width >= 700) window = id;
+    if (window !== null) break;
+    if (Date.now() > end) throw waitedInVain('the application to show its window', WINDOW_WAIT_MS, 'no window of its size');
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  // Without a window manager the keyboard can fall back to following the pointer (a menu
+  // that closed, say), and a tooltip window that opens under it would take the keys typed
+  // then: before each key press the window has the keyboard again, as a window manager
+  // keeps it.
+  const focus = () => xdotool('windowfocus', '--sync', window);
+  focus();
+  // xdotool waits half its delay after a key's press and half after its release.
+  const typeDelay = (msPerKey) => String(Math.max(1, 2 * msPerKey - 1));
+  const person = {
+    window,
+    xdotool,
+    // Types `text` at about `msPerKey` ms a key; answers the ms a key it took.
+    type(text, msPerKey = 8) {
+      focus();
+      const began = Date.now();
+      xdotool('type', '--delay', typeDelay(msPerKey), text);
+      return (Date.now() - began) / Math.max(1, [...text].length);
+    },
+    keys: (...names) => {
+      focus();
+      return xdotool('key', ...names);
+    },
+    // A click at (x, y) of the page (CSS pixels of the window's view).
+    click: (x, y) => xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)), 'click', '1'),
+    // A click on the middle of the element `selector` of the page the session shows.
+    // It is brought into view first, as a person scrolls to what they mean to click.
+    async clickOn(base, at, selector) {
+      const box = await inPage(
+        base,
+        at,
+        `const el = document.querySelector(${JSON.stringify(selector)});
+         el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+         await new Promise((r) => requestAnimationFrame(() => r()));
+         const r = el.getBoundingClientRect();
+         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      );
+      person.click(box.x, box.y);
+    },
+    // The language chosen from the header's list as a person chooses it: a click on the list
+    // opens its menu (a window of its own), a click on the language's row in it chooses.
+    async chooseLanguage(base, at, lang) {
+      const { index, count } = await inPage(
+        base,
+        at,
+        `const list = document.querySelector('#vl-lang'); const options = [...list.options];
+         return { index: options.findIndex((o) => o.value === ${JSON.stringify(lang)}), count: options.length };`,
+      );
+      const before = new Set(visible());
+      await person.clickOn(base, at, '#vl-lang');
+      let menu = null;
+      const shown = Date.now() + WINDOW_WAIT_MS;
+      while (menu === null) {
+        menu = visible().find((id) => !before.has(id) && id !== window) ?? null;
+        if (menu !== null) break;
+        if (Date.now() > shown) throw waitedInVain("the language list's menu to open", WINDOW_WAIT_MS, 'no menu window');
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      const box = geometry(menu);
+      const row = box.height / count;
+      xdotool('mousemove', '--sync', String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + row * (index + 0.5))), 'click', '1');
+    },
+  };
+  return person;
 }

@@ -1,12 +1,15 @@
-// The page's own promises in the real window under Xvfb, driven through WebKitWebDriver: an
-// answer is never applied to another program than its own (a compile made stale by a key
-// typed), a run kept across its page's death is shown running, with Cancel, and then kept
-// under its own program, and no key is lost around a language switch (a burst of real X key
-// presses typed right before the switch, keys typed after it).
-// Usage: node window.page.mjs PATH-OF-kiv-quantum-desktop
+// The page's own promises in the real window under Xvfb, driven through WebKitWebDriver and
+// typed into as a person types, with real X key presses at 8 ms a key and the language
+// picked from its list with the pointer: an answer is never applied to another program than
+// its own (a compile made stale by a key typed, a rewrite taken a moment after a key), a key
+// typed during a review is refused with a word, Cancel right after an edit ends the run at
+// once, a run kept across its page's death or a language switch is shown running, with
+// Cancel, and starts no second job, and no key is lost around a language switch (lines typed
+// right before the switch kept character for character, a line typed while the page is
+// built again kept or refused with a word).
+// Usage: node window.page.mjs PATH-OF-kiv-quantum-desktop [SWITCHES]
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -22,6 +25,7 @@ import {
   jobProcessesOf,
   openSession,
   pageReady,
+  personAt,
   removeHome,
   sanitizerReports,
   sessionLetGo,
@@ -29,7 +33,6 @@ import {
   startDriver,
   startXvfb,
   webProcessesOf,
-  windowEnv,
 } from './window.driver.mjs';
 
 const executable = process.argv[2];
@@ -41,36 +44,35 @@ const element = async (base, at, selector) =>
   Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
 const click = async (base, at, selector) => clickElement(base, at, await element(base, at, selector));
 
-// Key presses of the driver's keyboard: Control held over End, then Enter and the text.
-const press = (key) => [
-  { type: 'keyDown', value: key },
-  { type: 'keyUp', value: key },
-];
-const typeAtTheEnd = (base, at, text) =>
-  command(base, 'POST', `${at}/actions`, {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [{ type: 'keyDown', value: '\uE009' }, ...press('\uE010'), { type: 'keyUp', value: '\uE009' }, ...press('\uE007'), ...[...text].flatMap(press)],
-      },
-    ],
-  });
+// The person at the window (real X key presses and clicks), found once the window shows.
+let person = null;
+const personOf = async (base, display, homeOf) => (person ??= await personAt(display, homeOf, applicationOf(base)));
 
-// The page in a language, built again after the choice (its list chosen as a script chooses it).
-async function chooseLanguage(base, at, lang) {
-  await inPage(base, at, `const list = document.querySelector('#vl-lang');
-    list.value = ${JSON.stringify(lang)};
-    list.dispatchEvent(new Event('change', { bubbles: true }));
-    return true;`);
+// Typed by X key presses at 8 ms a key into the editor: a click into it, Control+End, Enter,
+// then the text.
+async function typeAtTheEnd(base, at, text) {
+  await person.clickOn(base, at, '.vl-editor .cm-scroller');
+  person.keys('ctrl+End', 'Return');
+  return person.type(text, 8);
+}
+
+// The page back in `lang` after a language was picked: its frame built in that language and
+// every pane in.
+async function backIn(base, at, lang) {
   const end = Date.now() + 120000;
   for (;;) {
     const shown = await inPage(base, at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
     if (shown === lang) break;
     assert.ok(Date.now() < end, `the page did not come back in ${lang}`);
-    await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, 50));
   }
   await inPage(base, at, 'await window.velmora.ready; return true;');
+}
+
+// The page in a language, picked from the header's list with the pointer.
+async function chooseLanguage(base, at, lang) {
+  await person.chooseLanguage(base, at, lang);
+  await backIn(base, at, lang);
 }
 
 const CANCELLING = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nh q[0];\nh q[0];\ncx q[0], q[1];\n';
@@ -94,10 +96,12 @@ async function aStaleCompileOffersNothing(base, at, size, lang) {
   await awaitInPage(base, at, "document.querySelector('#vl-compile-summary') !== null && !document.querySelector('#vl-compile-run').disabled", 'true', 'the compile was shown');
   assert.equal(await inPage(base, at, "return document.querySelector('#vl-compile-use').disabled;"), false, 'Use is offered for the program compiled');
 
-  // A key typed, Use pressed right after, before the drawing's refresh tells the view.
-  await click(base, at, '.cm-content');
+  // A gate typed; Use pressed as soon as the editor shows it, as a person presses it, before
+  // the drawing's refresh (once the typing rests) tells the view, or after, where the page
+  // is slow: either way nothing is offered.
   await typeAtTheEnd(base, at, 'x q[1];');
-  await click(base, at, '#vl-compile-use');
+  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
+  await person.clickOn(base, at, '#vl-compile-use');
   const seen = await awaitInPage(
     base,
     at,
@@ -111,9 +115,9 @@ async function aStaleCompileOffersNothing(base, at, size, lang) {
   const words = lang === 'en' ? 'For an earlier version of the program: compile again.' : '针对程序的较早版本：请重新编译。';
   assert.equal(seen.note, words, JSON.stringify(seen));
   assert.equal(seen.review, true, `no review was opened: ${JSON.stringify(seen)}`);
-  assert.match(seen.program, /x q\[1\];$/, 'the key typed is in the editor');
+  assert.match(seen.program, /x q\[1\];$/, 'the keys typed are in the editor');
   // Pressed again once the view knows: still nothing.
-  await click(base, at, '#vl-compile-use');
+  await person.clickOn(base, at, '#vl-compile-use');
   assert.equal(await inPage(base, at, "return document.querySelector('#vl-review').hidden;"), true, 'Use on a stale compile opens no review');
 
   // The program compiled back in the editor: Use offers it, and its review says what it is.
@@ -134,11 +138,15 @@ async function aStaleCompileOffersNothing(base, at, size, lang) {
 
 // A state-vector job of `qubits` qubits and `layers` layers run from the page as Run runs it;
 // answers once its job process has started.
-async function runFromThePage(base, at, pid, qubits, layers) {
+function longProgram(qubits, layers) {
   const layer =
     Array.from({ length: qubits }, (_, i) => `h q[${i}]; t q[${i}];`).join(' ') +
     Array.from({ length: qubits - 1 }, (_, i) => ` cx q[${i}], q[${i + 1}];`).join('');
-  const qasm = `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[${qubits}] q;\nbit[${qubits}] c;\n${layer.repeat(layers)}\nc = measure q;\n`;
+  return `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[${qubits}] q;\nbit[${qubits}] c;\n${layer.repeat(layers)}\nc = measure q;\n`;
+}
+
+async function runFromThePage(base, at, pid, qubits, layers) {
+  const qasm = longProgram(qubits, layers);
   const before = jobProcessesOf(pid);
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(qasm)});
     document.querySelector('#vl-method').value = 'statevector';
@@ -248,47 +256,201 @@ async function aKeptRunIsShownRunning(display) {
   }
 }
 
-// Keys around a language switch: a line typed with real X key presses (xdotool, 1 ms apart)
-// and the language chosen right after they were sent; the page that comes back holds the
-// whole line, gives the editor the focus at its caret, and takes the keys typed then.
-async function keysAroundALanguageSwitch(base, at, display) {
-  const env = windowEnv(display, home);
-  const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
-  const pid = applicationOf(base);
-  let window = null;
-  for (const id of xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean)) {
-    const size = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id));
-    if (size && Number(size[1]) >= 700) window = id;
-  }
-  assert.ok(window, 'the application shows its window');
-  xdotool('windowfocus', '--sync', window);
-  for (let i = 0; i < 2; i += 1) {
+// Keys around language switches, `switches` of them, from English to Chinese and back: each
+// time a line of 230 characters typed with X key presses at 8 ms a key, the language picked
+// from the list with the pointer the moment the last key is sent, and a line typed right
+// after it, while the page is built again.
+// The page that comes back holds every line typed before the switch, character for
+// character, in the editor and the draft, gives the editor the focus at its caret, and of
+// the line typed during the rebuild holds all of it, or its start and its end in order, the
+// keys between refused while the window said it took no keys.
+async function keysAroundALanguageSwitch(base, at, switches) {
+  const typed = [];
+  let refused = 0;
+  let paces = [];
+  for (let i = 0; i < switches; i += 1) {
     const lang = (await inPage(base, at, 'return document.documentElement.lang;')) === 'en' ? 'zh-CN' : 'en';
-    await click(base, at, '.cm-content');
-    const burst = `// a burst typed before the switch to ${lang} ${i}`;
-    xdotool('key', 'ctrl+End', 'Return', 'type', '--delay', '1', burst);
-    await chooseLanguage(base, at, lang);
-    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus, draft: localStorage.getItem('kiv.velmora.draft') };");
-    assert.ok(back.program.endsWith(burst), `the whole burst is in the editor: ${JSON.stringify(back.program.slice(-120))}`);
-    assert.equal(back.draft, back.program, 'and in the draft');
+    const line = `// ${String(i).padStart(2, '0')} to ${lang.padEnd(5)} `.padEnd(230, 'abcdefghij klmnopqrstuvwxyz 0123456789 ;'.repeat(6)).slice(0, 230);
+    paces.push(await typeAtTheEnd(base, at, line));
+    // What the status line says from here on is noted where the page after this one can
+    // read it (the words may stand for a moment only).
+    await inPage(
+      base,
+      at,
+      `localStorage.removeItem('test.said');
+       const line = document.querySelector('#vl-status');
+       new MutationObserver(() => localStorage.setItem('test.said', line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+       return true;`,
+    );
+    await person.chooseLanguage(base, at, lang);
+    const during = ` and during the rebuild ${i}`;
+    person.type(during, 8);
+    await backIn(base, at, lang);
+    // The keys typed once the page is back reach its editor, after every key typed before
+    // them: once they are in, so is whatever of the line before them the page took.
+    const later = ` and after it ${i}`;
+    person.type(later, 8);
+    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(later)})`, 'true', 'the keys typed after the switch reached the editor', 'window.velmora.program().slice(-120)');
+    const back = await inPage(base, at, "return { program: window.velmora.program(), focused: window.velmora.view.hasFocus, said: localStorage.getItem('test.said') };");
+    const from = back.program.lastIndexOf(line);
+    assert.ok(from >= 0, `the line typed before the switch to ${lang} is kept whole: ${JSON.stringify(back.program.slice(-300))}`);
+    const after = back.program.slice(from + line.length, back.program.length - later.length);
+    // What the page took of it: its start (before the window said it took no keys) and its
+    // end (once the page was back), in order, the keys between them refused with the word.
+    const cut = [...Array(during.length + 1).keys()].some((k) => after.startsWith(during.slice(0, k)) && during.slice(k).endsWith(after.slice(k)));
+    assert.ok(cut, `of the line typed during the rebuild the page holds its start and its end, in order: ${JSON.stringify(after)}`);
+    if (after !== during) {
+      assert.match(back.said ?? '', /^Loading the page in |重新载入页面/, 'the keys refused were refused with a word');
+      refused += 1;
+    }
     assert.equal(back.focused, true, 'the editor has the focus again');
-    const after = ` // and after it ${i}`;
-    xdotool('type', '--delay', '5', after);
-    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(burst + after)})`, 'true', 'the keys typed after the switch reached the editor', 'window.velmora.program().slice(-120)');
+    await awaitInPage(base, at, "localStorage.getItem('kiv.velmora.draft') === window.velmora.program()", 'true', 'the draft holds what the editor holds');
+    typed.push(line);
   }
+  paces = paces.sort((a, b) => a - b);
+  return { kept: typed.length, refused, pace: paces[Math.floor(paces.length / 2)] };
 }
+
+// What a key costs the page: lines of 230 characters typed with X key presses at 8 ms a key,
+// the processor time of the page's web process's main thread over each line (read from
+// /proc) per key, and how long after the last key was sent the editor held the whole line.
+// Said, not bounded: the figures depend on the machine.
+async function costPerKey(base, at, lines = 3) {
+  const pages = webProcessesOf(applicationOf(base));
+  const mainMs = () => pages.reduce((sum, p) => sum + Number(readFileSync(`/proc/${p}/task/${p}/schedstat`, 'utf8').split(' ')[0]) / 1e6, 0);
+  const costs = [];
+  const behind = [];
+  for (let i = 0; i < lines; i += 1) {
+    const line = `// cost ${i} `.padEnd(230, 'abcdefghij klmnopqrstuvwxyz 0123456789 ;'.repeat(6)).slice(0, 230);
+    const before = mainMs();
+    await typeAtTheEnd(base, at, line);
+    const sent = Date.now();
+    await awaitInPage(base, at, `window.velmora.program().endsWith(${JSON.stringify(line)})`, 'true', 'the line typed in');
+    behind.push(Date.now() - sent);
+    costs.push((mainMs() - before) / (line.length + 2));
+  }
+  return { costs, behind };
+}
+
+// A run kept across a language switch: a job of 24 qubits started from the page, the language
+// picked from the list while it computes; the page that comes back shows it running, with
+// Cancel, Run disabled, Ctrl+Enter (a real key press) starting no second job; Cancel ends it.
+async function aRunKeptAcrossASwitch(base, at) {
+  const pid = applicationOf(base);
+  const lang = (await inPage(base, at, 'return document.documentElement.lang;')) === 'en' ? 'zh-CN' : 'en';
+  const long = await runFromThePage(base, at, pid, 24, 100);
+  await chooseLanguage(base, at, lang);
+  const shown = await awaitInPage(
+    base,
+    at,
+    "!document.querySelector('#vl-cancel').hidden",
+    "({ state: document.querySelector('#vl-state').className, run: document.querySelector('#vl-run').disabled })",
+    'the run kept across the switch shown running, with Cancel',
+  );
+  assert.deepEqual(shown, { state: 'vl-badge run', run: true });
+  await person.clickOn(base, at, '.vl-editor .cm-scroller');
+  person.keys('ctrl+Return');
+  await person.clickOn(base, at, '#vl-run');
+  // What a second Run would have started, had it started one, is a job process of its own.
+  await inPage(base, at, 'await new Promise((r) => setTimeout(r, 1000)); return true;');
+  assert.deepEqual(jobProcessesOf(pid), [long.job], 'one run at a time across the switch');
+  await person.clickOn(base, at, '#vl-cancel');
+  await awaitInPage(base, at, "document.querySelector('#vl-cancel').hidden && !document.querySelector('#vl-run').disabled", 'true', 'Cancel ended the kept run');
+  for (const end = Date.now() + 60000; isAlive(long.job) && Date.now() < end; ) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(isAlive(long.job), false, 'the kept run’s job process ended');
+}
+
+// A key typed while a review is open is refused with a word in the page's language, and the
+// program waits; the review closed, keys are taken again.
+async function keysDuringAReview(base, at, lang) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  await inPage(base, at, `window.velmora.propose(window.velmora.program() + 'z q[1];\\n', { kind: 'engine', name: 'a test' }, null); return true;`);
+  await awaitInPage(base, at, "!document.querySelector('#vl-review').hidden && document.querySelector('#vl-review-second') !== null", 'true', 'the review opened');
+  await inPage(base, at, "document.querySelector('#vl-status').textContent = ''; return true;");
+  await person.clickOn(base, at, '.vl-editor .cm-scroller');
+  person.type('xyz', 8);
+  const said = await awaitInPage(base, at, "document.querySelector('#vl-status').textContent !== ''", "({ status: document.querySelector('#vl-status').textContent, program: window.velmora.program() })", 'a word for the keys refused');
+  assert.deepEqual(said, { status: lang === 'en' ? 'Choose on the proposal under review first.' : '请先对正在审阅的提议作出选择。', program: before });
+  await person.clickOn(base, at, '#vl-review-second');
+  await awaitInPage(base, at, "document.querySelector('#vl-review').hidden", 'true', 'the review was closed');
+}
+
+// A rewrite's Take pressed as soon as the editor shows a key typed (before the drawing's
+// refresh tells the view) says why it offers nothing, and opens no review.
+async function aRewriteTakenAfterAKey(base, at, lang) {
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
+  await inPage(base, at, "document.querySelector('#vl-rewrites-panel').scrollIntoView({ block: 'center' }); return true;");
+  await person.clickOn(base, at, '#vl-rewrites-look');
+  await awaitInPage(base, at, "document.querySelector('#vl-rewrites-body [data-applies]:not([disabled])') !== null", 'true', 'the rewrites were listed');
+  await typeAtTheEnd(base, at, 'x q[1];');
+  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
+  await person.clickOn(base, at, '#vl-rewrites-body [data-applies]');
+  const said = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-status').textContent.length > 0 && document.querySelector('#vl-status').classList.contains('bad')",
+    "({ status: document.querySelector('#vl-status').textContent, review: document.querySelector('#vl-review').hidden })",
+    'the Take of a rewrite made for an earlier text said why',
+  );
+  const words = lang === 'en' ? /^For an earlier version of the program:/ : /^针对程序的较早版本：/;
+  assert.match(said.status, words, JSON.stringify(said));
+  assert.equal(said.review, true, 'no review was opened');
+}
+
+// Run, then Cancel a moment after a key was typed: the run is shown cancelled as soon as the
+// page hears of the Cancel, the status line says the run was cancelled (not the versions
+// pane), and no job is left.
+async function cancelRightAfterAnEdit(base, at, lang) {
+  const pid = applicationOf(base);
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(longProgram(24, 100))}); document.querySelector('#vl-method').value = 'statevector'; return true;`);
+  await typeAtTheEnd(base, at, 'x q[0];');
+  await awaitInPage(base, at, "window.velmora.program().endsWith('x q[0];')", 'true', 'the edit typed');
+  await person.clickOn(base, at, '#vl-run');
+  // Cancel pressed as soon as it shows, while the versions pane still records the edit.
+  await awaitInPage(base, at, "!document.querySelector('#vl-cancel').hidden", 'true', 'Cancel shown');
+  await person.clickOn(base, at, '#vl-cancel');
+  const ended = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-cancel').hidden && !document.querySelector('#vl-run').disabled",
+    "({ badge: document.querySelector('#vl-state').className, status: document.querySelector('#vl-status').textContent })",
+    'the run cancelled',
+  );
+  const tail = await inPage(base, at, 'return window.velmora.program().slice(-40);');
+  assert.deepEqual(ended, { badge: 'vl-badge bad', status: lang === 'en' ? 'Cancelled.' : '已取消。' }, `the run’s Cancel, said by the run, not by the versions pane (the program ends ${JSON.stringify(tail)})`);
+  assert.deepEqual(jobProcessesOf(pid), [], 'no job is left');
+}
+
+const SWITCHES = Number(process.argv[3] ?? 20);
 
 try {
   const display = await startXvfb();
   const base = await startDriver(display, home, executable);
   const at = await openSession(base);
   await pageReady(base, at);
-  await aStaleCompileOffersNothing(base, at, { width: 1280, height: 800 }, 'en');
-  await aStaleCompileOffersNothing(base, at, { width: 1920, height: 1080 }, 'zh-CN');
-  console.log('window: a compile made stale by a key typed offers nothing, pressed at once or later, at 1280x800 in English and 1920x1080 in Chinese; compiled again it is offered');
+  await personOf(base, display, home);
+  for (const [size, lang] of [[{ width: 1280, height: 800 }, 'en'], [{ width: 1920, height: 1080 }, 'zh-CN']]) {
+    await aStaleCompileOffersNothing(base, at, size, lang);
+    await keysDuringAReview(base, at, lang);
+    await aRewriteTakenAfterAKey(base, at, lang);
+    await cancelRightAfterAnEdit(base, at, lang);
+  }
+  console.log('window: in English and in Chinese, a compile made stale by a key typed offers nothing, pressed at once or later, and offers again once compiled again; keys typed during a review are refused with a word; a rewrite taken a moment after a key says why it offers nothing; Cancel right after an edit ends the run at once');
   await command(base, 'POST', `${at}/window/rect`, { width: 1280, height: 800 });
-  await keysAroundALanguageSwitch(base, at, display);
-  console.log('window: a burst of real key presses typed right before a language switch is kept whole, and the page that comes back takes the keys typed after it in its editor');
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
+  const cost = await costPerKey(base, at);
+  console.log(
+    `window: a key typed with X key presses cost the page's main thread ${cost.costs.map((c) => c.toFixed(1)).join(', ')} ms (lines of 230 characters); ` +
+      `the editor held each whole line ${cost.behind.join(', ')} ms after its last key was sent`,
+  );
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
+  const switched = await keysAroundALanguageSwitch(base, at, SWITCHES);
+  console.log(
+    `window: ${switched.kept} of ${SWITCHES} lines of 230 characters typed with X key presses (${switched.pace.toFixed(1)} ms a key) right before a language was picked from the list were kept character for character; ` +
+      `of the lines typed during the rebuild, ${SWITCHES - switched.refused} were kept whole and ${switched.refused} had their start refused with a word; the keys typed after the switch reached the editor`,
+  );
+  await aRunKeptAcrossASwitch(base, at);
+  console.log('window: a run kept across a language switch is shown running with Cancel, Run and Ctrl+Enter start no second job, and Cancel ends it');
   await command(base, 'DELETE', at);
   await aKeptRunIsShownRunning(display);
   console.log('window: a run kept across its page’s death is shown running with Cancel, starts no other, is cancelled by Cancel; a second one is kept in the history under its own program');

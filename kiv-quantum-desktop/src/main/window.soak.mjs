@@ -1,9 +1,10 @@
 // The window soak: the real window under Xvfb kept at work for twenty minutes and more a run.
 // Through WebKitWebDriver: thousands of calls with tens of megabytes of answers, a person's
-// typing in the editor, clicks on the panes' folds and the header's buttons with pauses
-// between them, language switches (also while typing, with big calls in flight: the editor
-// must hold what was typed character for character), a program over 256 KB, a hundred calls
-// at once, bursts of 120, 240 and 480 big answers (the window's thread never held over 100 ms,
+// typing in the editor (real X key presses at 8 ms a key), clicks on the panes' folds and
+// the header's buttons with pauses between them, language switches picked from the list
+// with the pointer (also while typing, with big calls in flight: the editor must hold what
+// was typed character for character), a program over 256 KB, a hundred calls at once,
+// bursts of 120, 240 and 480 big answers (the window's thread never held over 100 ms,
 // the process under 400 MB, a signer beside them within 250 ms), reloads, long background
 // calls with quick ones among them, and the time a quick call takes. Then, in an application
 // of its own on the same home: its web process killed while a job runs (the page loaded
@@ -42,6 +43,7 @@ import {
   openSession,
   pageDeaths,
   pageReady,
+  personAt,
   removeHome,
   sanitizerReports,
   sessionLetGo,
@@ -121,11 +123,6 @@ const GATES = ['h q[0];', 'x q[1];', 'cx q[0], q[1];', 's q[1];', 'z q[0];'];
 const typedLine = (i, by) => `${GATES[i % GATES.length]} // ${by} ${i + 1}`;
 // Each edit goes to the end of the text and starts a line there.
 const afterEdits = (program, lines) => program + lines.map((line) => `\n${line}`).join('');
-// A key pressed and let go, as a WebDriver key action.
-const press = (key) => [
-  { type: 'keyDown', value: key },
-  { type: 'keyUp', value: key },
-];
 
 // The kernel log's segfault lines, or null when this user may not read the log.
 function segfaultLines() {
@@ -385,27 +382,22 @@ async function typedEdits(w) {
      return { gates: ${gatesOnTheBadge}, words: document.querySelector('#vl-lint').textContent };`,
   );
   assert.ok(gatesBefore.gates > 0, `the lint badge counts the program's gates: ${gatesBefore.words}`);
-  // A person clicks into the editor first; the keys then go where its caret is.
-  await w.click('.cm-content');
+  // A person clicks into the editor first; the keys then go where its caret is: real X key
+  // presses, Control+End, Enter and the line at 8 ms a key.
+  await w.driven('a click into the editor', () => w.person.clickOn(w.base, w.at, '.vl-editor .cm-scroller'));
   const lines = [];
   const typingBegan = Date.now();
   for (let i = 0; i < plan.edits; i += 1) {
     const began = Date.now();
     const line = typedLine(i, 'typed');
     lines.push(line);
-    // Control held over End, let go, then Enter and the line, key by key.
-    const keys = [
-      { type: 'keyDown', value: '\uE009' },
-      ...press('\uE010'),
-      { type: 'keyUp', value: '\uE009' },
-      ...press('\uE007'),
-      ...[...line].flatMap(press),
-    ];
-    await w.driven(`edit ${i + 1}`, () => command(w.base, 'POST', `${w.at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions: keys }] }));
+    await w.driven(`edit ${i + 1}`, async () => {
+      w.person.keys('ctrl+End', 'Return');
+      w.person.type(line, 8);
+    });
     await pause(began + EDIT_EVERY_MS - Date.now());
   }
-  const after = await w.step('the program after the edits', 'return { program: window.velmora.program() };');
-  assert.equal(after.program, afterEdits(before.program, lines), 'the editor holds what was typed, in order');
+  await w.settles('the program after the edits, every key taken in order', 'window.velmora.program()', afterEdits(before.program, lines));
   await w.settles('the gates on the lint badge after the edits', gatesOnTheBadge, gatesBefore.gates + plan.edits);
   await w.settles(
     'the circuit pane drew the program typed',
@@ -509,12 +501,13 @@ async function clicks(w) {
 }
 
 // The header's language list switched between English and Simplified Chinese, as a person
-// chooses: the page keeps the choice and builds itself again in it, the program kept.
+// chooses (the list opened with the pointer, the language's row clicked in its menu): the
+// page keeps the choice and builds itself again in it, the program kept.
 async function languageSwitches(w) {
   const { program, run: english } = await w.step('the page in English', "return { program: window.velmora.program(), run: document.querySelector('#vl-run').textContent };");
   for (let i = 0; i < plan.switches; i += 1) {
     const to = i % 2 === 0 ? 'zh-CN' : 'en';
-    await w.click(`#vl-lang option[value="${to}"]`);
+    await w.driven(`picking ${to} from the list`, () => w.person.chooseLanguage(w.base, w.at, to));
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
       const lang = await inPage(w.base, w.at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
@@ -649,21 +642,21 @@ async function aBurst(w) {
 }
 
 // A person switching the language while typing, with big calls in flight as the panes make
-// them: a line typed as one burst of keys and the switch chosen the moment the last key is
-// sent, then, once the page is back in the other language, a line typed at once into the
-// editor it gives the focus (no click first). After every switch the editor must hold the
-// program and every line typed, character for character: a line cut at the switch, a key
-// lost after it, or one landing elsewhere fails the soak.
+// them: a line typed with real X key presses at 8 ms a key and the language picked from the
+// list with the pointer the moment the last key is sent, then, once the page is back in the
+// other language, a line typed at once into the editor it gives the focus (no click first).
+// After every switch the editor must hold the program and every line typed, character for
+// character: a line cut at the switch, a key lost after it, or one landing elsewhere fails
+// the soak.
 async function switchesWhileTyping(w) {
   const typeLine = (line) =>
-    w.driven(`typing ${line}`, () =>
-      command(w.base, 'POST', `${w.at}/actions`, {
-        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, ...press('\uE010'), { type: 'keyUp', value: '\uE009' }, ...press('\uE007'), ...[...line].flatMap(press)] }],
-      }),
-    );
+    w.driven(`typing ${line}`, async () => {
+      w.person.keys('ctrl+End', 'Return');
+      w.person.type(line, 8);
+    });
   const { program } = await w.step('the program before typing and switching', 'return { program: window.velmora.program() };');
   const typed = [];
-  await w.click('.cm-content');
+  await w.driven('a click into the editor', () => w.person.clickOn(w.base, w.at, '.vl-editor .cm-scroller'));
   for (let i = 0; i < plan.switches; i += 1) {
     const to = i % 2 === 0 ? 'zh-CN' : 'en';
     await w.step(
@@ -675,7 +668,7 @@ async function switchesWhileTyping(w) {
     const before = typedLine(i, 'before the switch');
     await typeLine(before);
     typed.push(before);
-    await w.step(`the switch to ${to}`, `const list = document.querySelector('#vl-lang'); list.value = ${JSON.stringify(to)}; list.dispatchEvent(new Event('change', { bubbles: true })); return {};`);
+    await w.driven(`the switch to ${to}, picked from the list`, () => w.person.chooseLanguage(w.base, w.at, to));
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
       const lang = await inPage(w.base, w.at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
@@ -689,7 +682,13 @@ async function switchesWhileTyping(w) {
     await typeLine(after);
     typed.push(after);
     const wanted = afterEdits(program, typed);
-    const { now } = await w.step(`the program after the switch to ${to}`, 'return { now: window.velmora.program() };');
+    // The keys are sent; the page takes them as they come: once the editor holds the line
+    // typed last (or the window tests' bound has passed), what it holds is compared.
+    let now = null;
+    for (const end = Date.now() + WINDOW_WAIT_MS; Date.now() < end; await pause(100)) {
+      ({ now } = await w.step(`the program after the switch to ${to}`, 'return { now: window.velmora.program() };'));
+      if (now.endsWith(after)) break;
+    }
     if (now !== wanted) {
       let at = 0;
       while (at < now.length && now[at] === wanted[at]) at += 1;
@@ -1095,7 +1094,8 @@ async function keyPresses(display, home, editorAt, startProgram, say) {
     const began = Date.now();
     const line = typedLine(i, 'pressed');
     lines.push(line);
-    xdotool('key', 'ctrl+End', 'Return', 'type', '--delay', '8', line);
+    // xdotool waits half its delay after a key's press and half after its release: 8 ms a key.
+    xdotool('key', 'ctrl+End', 'Return', 'type', '--delay', '15', line);
     alive(`key edit ${i + 1}`);
     // Each run in the middle of its stretch of edits, so that the last has ended well
     // before the application is closed.
@@ -1156,6 +1156,8 @@ async function soakRun(run, figures) {
     pidNow = () => isAlive(w.pid);
     say(`the window is open (pid ${w.pid}) under ${display}`);
     await w.pageBack('the start');
+    // A person at the window: real X key presses and the pointer, for the language switches.
+    w.person = await personAt(display, home, w.pid);
     const burstChecks = [
       ['a burst of big answers', () => aBurstOfBigAnswers(w, figures)],
       ['a picture of a long loop', () => aPictureOfALongLoop(w, figures)],

@@ -42,8 +42,27 @@ function heldDecorations(view) {
   return builder.finish();
 }
 
+// Whether a change of the text can move a held region: it adds or takes away a line, or
+// touches a line that holds a marker (before or after). A key typed inside a line of no
+// marker cannot, and the marks then only move with the text: reading the whole text again
+// on every key would cost a long program each key.
+export function movesHeldLines(update) {
+  let moves = false;
+  const marker = (doc, from, to) => {
+    const text = doc.sliceString(doc.lineAt(from).from, doc.lineAt(to).to);
+    return text.includes(LOCK) || text.includes(UNLOCK);
+  };
+  update.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    if (moves) return;
+    const startLines = update.startState.doc.lineAt(fromA).number !== update.startState.doc.lineAt(toA).number;
+    moves = startLines || inserted.lines > 1 || marker(update.startState.doc, fromA, toA) || marker(update.state.doc, fromB, toB);
+  });
+  return moves;
+}
+
 // The editor extension: every line of every held region carries the class `vl-held-line`,
-// rebuilt whenever the text or the part of it on screen changes.
+// rebuilt whenever the part of the text on screen changes or a change can move a region,
+// else moved with the text.
 export const heldLineMarks = ViewPlugin.fromClass(
   class {
     constructor(view) {
@@ -51,7 +70,8 @@ export const heldLineMarks = ViewPlugin.fromClass(
     }
 
     update(update) {
-      if (update.docChanged || update.viewportChanged) this.decorations = heldDecorations(update.view);
+      if (update.viewportChanged || (update.docChanged && movesHeldLines(update))) this.decorations = heldDecorations(update.view);
+      else if (update.docChanged) this.decorations = this.decorations.map(update.changes);
     }
   },
   { decorations: (plugin) => plugin.decorations },

@@ -11,8 +11,10 @@ import {
   highlightActiveLineGutter,
   keymap,
   lineNumbers,
+  tooltips,
 } from '@codemirror/view';
 import { text } from '../interface/texts/index.js';
+import { typedOrder, typesText } from './typed-order.js';
 
 export const LINT_DELAY_MS = 300;
 
@@ -59,10 +61,27 @@ export function lineDiagnostic(doc, line, message) {
   return { from: target.from, to: target.to, severity: 'error', message: String(message) };
 }
 
+// While the editor is read-only, a key that would have changed the text, a paste or a drop
+// is refused with a word (refused ()), never dropped without one.
+const refusalWhileReadOnly = (refused) =>
+  EditorView.domEventObservers({
+    keydown(event, view) {
+      if (view.state.readOnly && typesText(event)) refused();
+    },
+    paste(event, view) {
+      if (view.state.readOnly) refused();
+    },
+    drop(event, view) {
+      if (view.state.readOnly) refused();
+    },
+  });
+
 // host: the element the editor fills. Options:
 //   lint(view) → diagnostics (or a promise of them), the frame's lint source;
 //   run(), cancel() and running() for Mod-Enter and Escape;
-//   changed(update) after every change of the text (drawing refresh, versions pane);
+//   changed(update) after every change of the text: it runs on every key, so it only notes
+//   the change (the frame's work waits for a pause in the typing);
+//   refused() when a key, paste or drop is refused while the editor is read-only;
 //   diagram() → the circuit diagram element, for the hand marks;
 //   held: the extension that marks held lines; label: the content's accessible label.
 export function createEditor(host, options = {}) {
@@ -72,6 +91,7 @@ export function createEditor(host, options = {}) {
     cancel = () => {},
     running = () => false,
     changed = () => {},
+    refused = () => {},
     diagram = () => null,
     held = [],
     label = text('frame.editor_label'),
@@ -82,6 +102,8 @@ export function createEditor(host, options = {}) {
   const languageSlot = new Compartment();
   const keysSlot = new Compartment();
   let hands = null;
+  // Keys typed before a click stay the editor's (typed-order.js).
+  const order = typedOrder(refused);
 
   // Escape first cancels a run in progress (then Tab leaves the editor, tools.js).
   const nonce = pageStyleNonce();
@@ -105,7 +127,12 @@ export function createEditor(host, options = {}) {
     EditorView.updateListener.of((update) => {
       if (update.docChanged) changed(update);
     }),
+    refusalWhileReadOnly(refused),
+    typeof document === 'undefined' ? [] : order.extension,
     nonce ? EditorView.cspNonce.of(nonce) : [],
+    // The editor's box keeps what a key changes inside it (the style sheet contains it), so its
+    // tooltips (completion, lint) stand outside it, over the page.
+    typeof document === 'undefined' ? [] : tooltips({ parent: document.body }),
   ];
 
   const view = new EditorView({ state: EditorState.create({ doc: '', extensions }), parent: host });
@@ -137,10 +164,18 @@ export function createEditor(host, options = {}) {
     view,
     // Settles once the language and tools are in the editor.
     tools,
+    // The time (an event's timeStamp) of the latest key or pointer press that reached the page.
+    lastPressAt: order.lastPressAt,
     text: textNow,
     // One change from the start to the end inserting the new text.
     replaceText(newText) {
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: newText } });
+    },
+    // Text typed while the page had no editor yet (early-keys.js), put where the caret is, as
+    // the person's own typing.
+    typeIn(typed) {
+      if (typed === '') return;
+      view.dispatch(view.state.replaceSelection(typed), { userEvent: 'input.type', scrollIntoView: true });
     },
     setReadOnly(on) {
       view.dispatch({ effects: readOnlySwitch.reconfigure(EditorState.readOnly.of(Boolean(on))) });

@@ -1,6 +1,6 @@
 // The desktop bridge: every engine operation is one of the application's commands, called
 // through the shell's global object. The engine runs in the application ("this computer").
-import { KEPT_ANSWER } from '../shell.js';
+import { KEPT_ANSWER, KEPT_RUNNING } from '../shell.js';
 import { DESKTOP_WHERE, shellInvoke } from './hosts.js';
 import { OPERATIONS, answerError, callValues, messageOf, picked } from './operations.js';
 
@@ -57,5 +57,7 @@ export function desktopClient(invoke = shellInvoke()) {
   // process died, or it was loaded again), taken from the shell once; null when there is
   // none. While such a job still runs, the call waits for it.
   client.keptRun = () => callCommand(invoke, KEPT_ANSWER, { command: 'run_job' });
+  // Whether such a job still runs, answered at once: true or false.
+  client.keptRunning = () => callCommand(invoke, KEPT_RUNNING, { command: 'run_job' }).then((answer) => answer === true);
   return client;
 }

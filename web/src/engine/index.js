@@ -9,7 +9,7 @@ export { BROWSER_WHERE, DESKTOP_WHERE, shellInvoke } from './hosts.js';
 
 // The operations of the table in operations.js by name: those of every host, then those of
 // the desktop alone (the browser's worker has none of them). Each client also has `cancel`,
-// and the desktop's `keptRun` (desktop.js). index.test.js holds these to the table.
+// and the desktop's `keptRun` and `keptRunning` (desktop.js). index.test.js holds these to the table.
 export const EVERY_HOST = [
   'run', 'plan', 'methods', 'lint', 'lintWith', 'critique', 'critiqueWith', 'draw', 'layout', 'verify',
   'equivalent', 'convert', 'variants', 'shortcuts', 'compile', 'targets', 'target', 'targetPlace', 'estimate',
@@ -39,7 +39,7 @@ function madeOnFirstCall(where, names, make) {
 export function baseEngine({ pkg, script, scope = globalThis } = {}) {
   const invoke = shellInvoke(scope);
   if (invoke) {
-    const names = [...EVERY_HOST, ...DESKTOP_ONLY, 'cancel', 'keptRun'];
+    const names = [...EVERY_HOST, ...DESKTOP_ONLY, 'cancel', 'keptRun', 'keptRunning'];
     return madeOnFirstCall(DESKTOP_WHERE, names, () => import('./desktop.js').then((m) => m.desktopClient(invoke)));
   }
   return madeOnFirstCall(BROWSER_WHERE, [...EVERY_HOST, 'cancel'], () => import('./browser.js').then((m) => m.browserClient({ pkg, script })));

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { noveltyPhrase, twoDecimals } from '../../src/interface/views/novelty.js';
+import { readNovelty } from '../../src/engine/answers/programs/novelty.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -170,7 +171,7 @@ test('Found: kept once per kind and program, saved, noted, dismissed; the newest
 
   const { args } = engineCall('novelty_fanout');
   const source = JSON.parse(args.args).qasm;
-  const phrase = noveltyPhrase(engineAnswer('novelty_fanout'));
+  const phrase = noveltyPhrase(readNovelty(engineAnswer('novelty_fanout')).value);
   const item = { kind: phrase.flag ?? 'route', title: phrase.text, where: 'Alternatives', why: phrase.why, source, by: { kind: 'assistant' } };
   assert.deepEqual(await page.evaluate((i) => [window.velmora.found.flag(i), window.velmora.found.flag({ ...i, title: 'again' })], item), [true, false]);
   assert.equal(await page.isVisible('#vl-found > .vl-empty'), false);
@@ -246,9 +247,10 @@ test('Found: finds kept that do not read are set aside as they were and said; th
 
 test('a novelty answer in words, on the engine’s answers: a route or a known construction, and how far a new program stands', () => {
   const fanout = engineAnswer('novelty_fanout');
-  const phrase = noveltyPhrase(fanout);
-  assert.ok(phrase && (phrase.flag === 'route' || phrase.flag === null), JSON.stringify(fanout));
-  const far = engineAnswer('novelty_far');
+  // The engine's fan-out GHZ is another route to the chain's state: a find, by its route code.
+  const phrase = noveltyPhrase(readNovelty(fanout).value);
+  assert.equal(phrase?.flag, 'route', JSON.stringify(fanout));
+  const far = readNovelty(engineAnswer('novelty_far')).value;
   assert.ok(far.ok && (far.rediscovers ?? []).length === 0 && far.nearest, JSON.stringify(far));
   assert.equal(noveltyPhrase(far).text, `new: ${twoDecimals(far.novelty)} from the nearest (${far.nearest.name})`);
   for (const [novelty, verified, flag] of [

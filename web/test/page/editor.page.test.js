@@ -30,7 +30,7 @@ async function editorPage() {
       host.style.setProperty(name, value);
     }
     document.body.append(host);
-    window.seen = { lint: [], runs: 0, cancels: 0, changes: 0, changedAt: [] };
+    window.seen = { lint: [], runs: 0, cancels: 0, changes: 0, changedAt: [], refusals: 0 };
     window.running = false;
     window.lintAnswer = [];
     const { createEditor, lineDiagnostic } = window.probe.editor;
@@ -46,6 +46,7 @@ async function editorPage() {
         window.seen.changes += 1;
         window.seen.changedAt.push(performance.now());
       },
+      refused: () => (window.seen.refusals += 1),
       diagram: () => document.querySelector('#probe-diagram'),
     });
   });
@@ -226,6 +227,75 @@ test('Escape then Tab leaves the editor however long after Escape; another key, 
   const typed = await focus();
   assert.equal(typed.inEditor, true);
   assert.notEqual(typed.text, '  h q;x', 'Tab left the text as it was');
+});
+
+// The window hands the page its key presses one at a time and its clicks on a road of their
+// own, so a click made right after typing can reach the page before the last keys typed
+// before it; an event's time is when it was made. Here the keys are made, then the click,
+// and the keys dispatched after it, as they reach the page on a busy machine.
+test('keys typed before a click that reach the page after it are the editor’s, at the caret it had; keys typed after are the clicked one’s', async () => {
+  const { page } = await editorPage();
+  await page.evaluate(async () => {
+    await window.ed.tools;
+    window.ed.replaceText('qubit[2] q;\n');
+    const button = document.createElement('button');
+    button.id = 'probe-button';
+    button.textContent = 'use';
+    document.body.append(button);
+    window.buttonKeys = [];
+    button.addEventListener('keydown', (event) => window.buttonKeys.push(event.key));
+  });
+  await focusEnd(page);
+  // Typed by the keyboard, taken as typed: the closing bracket comes with the opening one.
+  await page.keyboard.type('x q[');
+  // Made now, reaching the page after the click made next.
+  const made = (keys) =>
+    page.evaluate((keys) => {
+      window.made = keys.map((key) => new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      return new Promise((r) => requestAnimationFrame(() => r()));
+    }, keys);
+  const clickThenKeys = (selector, clickedAt = null) =>
+    page.evaluate(
+      ({ selector, clickedAt }) => {
+        const { view } = window.ed;
+        const target = document.querySelector(selector);
+        target.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+        // What the click itself does: the focus to the button, or the caret where it was clicked.
+        if (clickedAt === null) target.focus();
+        else view.dispatch({ selection: { anchor: clickedAt } });
+        const prevented = window.made.map((event) => (document.activeElement.dispatchEvent(event), event.defaultPrevented));
+        const after = new KeyboardEvent('keydown', { key: 'y', bubbles: true, cancelable: true });
+        document.activeElement.dispatchEvent(after);
+        return { text: window.ed.text(), caret: view.state.selection.main.head, prevented, after: after.defaultPrevented, buttonKeys: window.buttonKeys };
+      },
+      { selector, clickedAt },
+    );
+  // A click on a button: the keys typed before it (Enter and Backspace by the editor's own
+  // bindings, the bracket stepped over as typing does) go to the editor, none to the button.
+  await made(['1', ']', ';', 'Enter', 'h', 'Backspace', 'h', ' ', 'q', '[', '0', ']', ';']);
+  const outside = await clickThenKeys('#probe-button');
+  assert.deepEqual(outside, {
+    text: 'qubit[2] q;\nx q[1];\nh q[0];',
+    caret: 'qubit[2] q;\nx q[1];\nh q[0];'.length,
+    prevented: Array(13).fill(true),
+    after: false,
+    buttonKeys: ['y'],
+  });
+  // A click in the editor, at the start: the keys typed before it land at the caret it had
+  // then, and the caret stays where the click put it.
+  await focusEnd(page);
+  await made(['/', '/', ' ', 'a']);
+  const inside = await clickThenKeys('.cm-content', 0);
+  assert.equal(inside.text, 'qubit[2] q;\nx q[1];\nh q[0];// a');
+  assert.equal(inside.caret, 0);
+  assert.equal(inside.after, false, 'a key typed after the click is the editor’s own, at the caret the click put');
+  // Read-only by the time they come: refused with the word, the text as it was.
+  await focusEnd(page);
+  await made(['z']);
+  await page.evaluate(() => window.ed.setReadOnly(true));
+  const refused = await clickThenKeys('#probe-button');
+  assert.equal(refused.text, inside.text);
+  assert.equal(await page.evaluate(() => window.seen.refusals), 1);
 });
 
 test('hands: markers and diagram marks for the text they describe, none for an older text', async () => {

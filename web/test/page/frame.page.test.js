@@ -189,13 +189,14 @@ test('a view whose module cannot be loaded says so in its place; the rest of the
   }
 });
 
-test('the line being typed and the job settings come back when the language is chosen; the draft is kept at the key', async () => {
+test('the line being typed and the job settings come back when the language is chosen; the draft is kept right after the key', async () => {
   const { page, errors } = await openFrame({ bridge: DESKTOP });
   await page.click('.cm-content');
   await page.keyboard.press('Control+End');
   await page.keyboard.type('// typed just now');
-  // Kept as the key goes in, not a while later: a web process that dies loses nothing typed.
-  assert.match(await page.evaluate(() => localStorage.getItem('kiv.velmora.draft')), /\/\/ typed just now$/);
+  // Kept in the idle time right after the keys, not once the typing pauses: a web process
+  // that dies loses nothing typed.
+  await page.waitForFunction(() => /\/\/ typed just now$/.test(localStorage.getItem('kiv.velmora.draft')));
   await page.waitForFunction(() => document.querySelectorAll('#vl-method option').length > 1);
   const method = await page.$eval('#vl-method', (select) => select.options[1].value);
   await page.click('.vl-noise summary');

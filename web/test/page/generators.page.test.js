@@ -136,7 +136,8 @@ test('a value is clamped, rounded and kept, and lints again; typing elsewhere ke
   assert.equal(await page.evaluate(() => document.querySelector('#vl-input-n') === window.keptField), true);
   // A program without inputs hides the bar and lints as it is; the value stays kept.
   await page.evaluate(() => window.velmora.setProgram('OPENQASM 3.0;\nqubit[2] q;\n'));
-  assert.equal(await page.isHidden('#vl-inputs'), true);
+  // The bar reads the declarations once the typing rests.
+  await page.waitForFunction(() => document.querySelector('#vl-inputs').hidden);
   await page.evaluate(() => window.velmora.programView.lint(window.velmora.view));
   assert.equal(inputsOf(await lastLint(page)), null);
   assert.deepEqual(await stored(), { n: 5 });

@@ -123,6 +123,7 @@ function mount({ engine = 'base', desktop = true, device = false, service = fals
     checkJob: window.checkJob,
     collectedText: 'collected',
     keptRun: kept ? client.keptRun : null,
+    keptRunning: kept ? client.keptRunning : null,
     prediction: predict
       ? {
           form: (width, submit) => {
@@ -559,6 +560,32 @@ test('a run the page before this one left still computing is shown running with 
   assert.deepEqual(errors, []);
 });
 
+// However the page was loaded again (a language chosen leaves no mark of a run going), the
+// shell's word that a run of the page before still computes shows it running, with Cancel,
+// and Run starts no second job beside it.
+test('a run the shell says still computes is shown running with Cancel, with no mark left by the page before', async () => {
+  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: relay('keptAnswers'), kept_running: 'true', cancel: 'null' } }, { kept: true });
+  await page.evaluate(KEPT_LATER);
+  await page.evaluate(() => {
+    localStorage.removeItem('kiv.velmora.run-going');
+    window.taken = window.t.road.takeKept();
+    // Run pressed before the shell has answered starts nothing either.
+    window.t.road.run();
+  });
+  await page.waitForFunction(() => !document.querySelector('#vl-cancel').hidden);
+  await page.evaluate(() => window.t.road.run());
+  const during = await page.evaluate(() => ({
+    state: document.querySelector('#vl-state').textContent,
+    run: document.querySelector('#vl-run').disabled,
+  }));
+  assert.deepEqual(during, { state: 'running', run: true });
+  assert.equal(await runsAsked(page), 0, 'no second run started beside it');
+  await page.evaluate((job) => window.giveKept(job), BELL_JOB);
+  await page.evaluate(() => window.taken);
+  assert.equal(await page.evaluate(() => document.querySelector('#vl-run').disabled), false);
+  assert.deepEqual(errors, []);
+});
+
 test('a kept run that ends after a newer run was shown goes to the history alone and replaces nothing', async () => {
   const other = engineCall('run_ghz_n3');
   const { page, errors } = await open({ bridge: { ...DESKTOP, run_job: other.answer, kept_answer: relay('keptAnswers') } }, { kept: true });
@@ -897,9 +924,10 @@ test('Cancel pressed while the program is attested: the run never begins', async
   });
   await page.waitForFunction(() => typeof window.releaseAttest === 'function');
   await page.click('#vl-cancel');
+  // The run is over as Cancel is pressed, not once the versions pane has attested.
+  await page.evaluate(() => window.ended);
   const seen = await page.evaluate(async () => {
     window.releaseAttest();
-    await window.ended;
     return {
       state: document.querySelector('#vl-state').textContent,
       calls: window.handMade.calls,

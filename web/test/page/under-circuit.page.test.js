@@ -180,9 +180,13 @@ test('rewrites: a rewrite of another text is not taken; while the new text is lo
       review: document.querySelector('#vl-review').hidden,
       takes: [...document.querySelectorAll('.vl-rewrite-list li button')].map((b) => b.disabled),
       stale: document.querySelector('#vl-rewrites-panel').classList.contains('stale'),
+      note: document.querySelector('#vl-rewrites-body .vl-stale-note')?.textContent ?? null,
+      status: document.querySelector('#vl-status').textContent,
     };
   });
-  assert.deepEqual(pressed, { review: true, takes: options.options.map(() => true), stale: true });
+  // The Take pressed says why it offers nothing, in the view and on the status line.
+  const why = 'For an earlier version of the program: the engine is looking at the program again; take a rewrite once they are listed.';
+  assert.deepEqual(pressed, { review: true, takes: options.options.map(() => true), stale: true, note: why, status: why });
   assert.equal((await callsOf(page, 'history')).filter((c) => c.args.name === 'changes').length, 0);
   assert.equal((await callsOf(page, 'rewrite')).length, 2, 'the new text is looked at');
   assert.deepEqual(errors, []);

@@ -10,6 +10,7 @@ import { after, before, test } from 'node:test';
 import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { noveltyPhrase } from '../../src/interface/views/novelty.js';
+import { readDiscoverNovelty } from '../../src/engine/answers/records/discover-novelty.js';
 import { costWords, statsLine } from '../../src/interface/panes/workbench/workbench.js';
 import { CJK_FACE, meetingTexts } from './geometry.js';
 import { pageSession } from './session.js';
@@ -176,7 +177,7 @@ test('Start draws the reference; an entry is shown with its novelty; a kept subm
   await page.click('#vl-wb-map .vl-pt[data-id="e0"]');
   const [e0] = START.archive.entries;
   assert.match(await page.textContent('#vl-wb-entry'), new RegExp(`^e0 · cost ${costWords(e0.cost)} · two-qubit gates ${e0.axes[0]}, depth ${e0.axes[1]} checked by ${e0.strength}, sealed`));
-  const phrase = noveltyPhrase(engineAnswer('discover_novelty_workbench'), { verified: true });
+  const phrase = noveltyPhrase(readDiscoverNovelty(engineAnswer('discover_novelty_workbench')).value, { verified: true });
   await page.waitForFunction(() => document.querySelector('#vl-wb-novelty .vl-novelty') !== null);
   assert.equal(await page.textContent('#vl-wb-novelty .vl-novelty'), phrase.text);
   assert.equal(await page.getAttribute('#vl-wb-map .vl-pt[data-id="e0"]', 'class'), 'vl-pt vl-wb-ref vl-sel');

@@ -26,6 +26,7 @@
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
+#include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
 #include "os.hpp"
@@ -287,6 +288,10 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
                            const std::shared_ptr<CancelFlag>& cancelled) {
   ignore_broken_pipes();
   CancelMark mark(*cancelled);
+  // A cancel made since the call arrived (while its arguments were read or
+  // its body waited for a thread) was meant for this job, which then starts
+  // no process. One made before the call arrived reaches neither.
+  if (body_cancelled()) return Error{"cancelled"};
 
   // A value not read by the request reader may nest past what writing it
   // out (a recursion per level) can take.

@@ -15,6 +15,7 @@
 #include "main/commands/commands.hpp"
 #include "main/commands/signer.hpp"
 #include "main/frame/blocking_pool.hpp"
+#include "main/frame/call_stop.hpp"
 #include "main/frame/calls.test.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/job_scripts.test.hpp"
@@ -227,6 +228,27 @@ TEST_F(RunJobCalls, ACancelEndsEveryRunningJob) {
   EXPECT_EQ(quick("cancel").answer, R"({"ok":true})");
   EXPECT_EQ(first.wait().answer, R"({"error":"cancelled"})");
   EXPECT_EQ(second.wait().answer, R"({"error":"cancelled"})");
+  EXPECT_EQ(processes(), 0u);
+}
+
+// The window puts a call's stop flag in place as the call arrives. A cancel
+// made after that, while the body still waits for a thread, was meant for
+// this job: it answers "cancelled" and starts no process.
+TEST_F(RunJobCalls, ACancelMadeBeforeTheBodyRanEndsItsJobUnstarted) {
+  const fs::path started = scripts_.dir() / "started";
+  use(scripts_.script("echo started >> '" + started.string() + "'\ncat > /dev/null\nexec sleep 300"));
+  AwaitedCall call;
+  Reply reply = call.reply();
+  reply.stop = std::make_shared<const CallStop>(state_.cancelled);
+  std::function<void()> held;
+  call_command(table_, state_, "run_job", dump(Json::object({{"request", R"({"shots":1})"}})), std::move(reply),
+               [&](std::function<void()> task) { held = std::move(task); });
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(call.answered());
+  EXPECT_EQ(quick("cancel").answer, R"({"ok":true})");
+  pool_.submit(std::move(held));
+  EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})");
+  EXPECT_FALSE(fs::exists(started));
   EXPECT_EQ(processes(), 0u);
 }
 

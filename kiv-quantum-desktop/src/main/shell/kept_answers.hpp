@@ -47,6 +47,11 @@ class KeptAnswers {
   // kept); when such a job still runs, given as it ends; else "null".
   void ask(std::string_view command, Reply reply);
 
+  // Whether a job of `command` that a page before the shown one started
+  // still runs: the page shown now tells the person so at once (the job
+  // shown running, with Cancel, and no second one started beside it).
+  bool still_running(std::string_view command) const { return orphan_running(command); }
+
  private:
   struct Question {
     std::string command;

@@ -79,5 +79,23 @@ TEST(KeptAnswers, AQuestionOfAPageGoneIsDroppedAndTheAnswerKept) {
   EXPECT_EQ(heard.answers, std::vector<std::string>{"2"});
 }
 
+// The page shown now is told at once whether a job of a page gone still
+// runs: a job of its own does not count, and one that ended does not either.
+TEST(KeptAnswers, APageIsToldWhetherAJobOfAPageGoneStillRuns) {
+  KeptAnswers kept;
+  kept.page_left();
+  const std::uint64_t first = kept.page();
+  EXPECT_FALSE(kept.still_running("run_job"));
+  kept.started("run_job");
+  EXPECT_FALSE(kept.still_running("run_job")) << "the page's own job";
+  kept.page_left();
+  EXPECT_TRUE(kept.still_running("run_job"));
+  EXPECT_FALSE(kept.still_running("compile"));
+  kept.page_left();
+  EXPECT_TRUE(kept.still_running("run_job")) << "across a second load";
+  kept.ended("run_job", first, R"({"status":"done"})");
+  EXPECT_FALSE(kept.still_running("run_job"));
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

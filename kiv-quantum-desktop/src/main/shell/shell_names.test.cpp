@@ -28,6 +28,7 @@ TEST(ShellNames, ThePageSpellsTheSharedNamesAsTheShellDoes) {
   EXPECT_EQ(page_constant(text.str(), "SHELL_GLOBAL"), shell_names::kGlobalObject);
   EXPECT_EQ(page_constant(text.str(), "STYLE_NONCE_PLACEHOLDER"), shell_names::kStyleNoncePlaceholder);
   EXPECT_EQ(page_constant(text.str(), "KEPT_ANSWER"), shell_names::kKeptAnswer);
+  EXPECT_EQ(page_constant(text.str(), "KEPT_RUNNING"), shell_names::kKeptRunning);
 }
 
 }  // namespace

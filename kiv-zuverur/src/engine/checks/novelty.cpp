@@ -15,6 +15,21 @@ namespace kiv_zuverur::engine::novelty {
 
 namespace {
 
+// The route a match takes, in the words a person reads ("route") and as the code a caller
+// decides on ("route_code"): the words are for showing, never for comparing.
+struct Route {
+  std::string_view words;
+  std::string_view code;
+};
+constexpr Route kSameConstruction{"the same construction", "same_construction"};
+constexpr Route kDifferentRoute{"a different route", "different_route"};
+constexpr Route kAnotherConstruction{"another known construction", "another_construction"};
+
+void set_route(json::Json& match, const Route& route) {
+  match["route"] = std::string(route.words);
+  match["route_code"] = std::string(route.code);
+}
+
 using json::Json;
 
 // Scores and distances are shown to three decimals, halves away from zero.
@@ -184,15 +199,17 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     // A verdict resting only on random test states proves nothing.
     if (json::string_member(verdict, "verdict") != "equivalent" || (how.is_string() && how == "random")) continue;
     same_construction = same_construction || d < 0.5;
-    rediscovers.push_back(Json{{"name", construction.name},
-                               {"route", d < 0.5 ? "the same construction" : "a different route"},
-                               {"distance", rounded(d)},
-                               {"how", how},
-                               {"prepares", construction.prepares}});
+    Json match = Json::object();
+    match["name"] = construction.name;
+    set_route(match, d < 0.5 ? kSameConstruction : kDifferentRoute);
+    match["distance"] = rounded(d);
+    match["how"] = how;
+    match["prepares"] = construction.prepares;
+    rediscovers.push_back(std::move(match));
   }
   if (same_construction) {
     for (Json& match : rediscovers) {
-      if (match["route"] == "a different route") match["route"] = "another known construction";
+      if (json::string_member(match, "route_code") == kDifferentRoute.code) set_route(match, kAnotherConstruction);
     }
   }
   for (const auto& [name, source] : against) {

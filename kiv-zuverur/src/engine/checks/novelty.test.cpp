@@ -95,10 +95,10 @@ TEST(Novelty, OneHadamardRediscoversTwoConstructions) {
   EXPECT_EQ(answer.dump(),
             R"({"ok":true,"qubits":1,"compared":2,"nearest":{"name":"the uniform superposition","distance":0.0},)"
             R"("novelty":0.0,"rediscovers":[)"
-            R"({"name":"the uniform superposition","route":"the same construction","distance":0.0,"how":)" +
+            R"({"name":"the uniform superposition","route":"the same construction","route_code":"same_construction","distance":0.0,"how":)" +
                 answer["rediscovers"][0]["how"].dump() +
                 R"(,"prepares":true},)"
-                R"({"name":"the quantum Fourier transform","route":"the same construction","distance":0.0,"how":)" +
+                R"({"name":"the quantum Fourier transform","route":"the same construction","route_code":"same_construction","distance":0.0,"how":)" +
                 answer["rediscovers"][1]["how"].dump() + R"(,"prepares":false}]})");
 }
 
@@ -107,13 +107,17 @@ TEST(Novelty, RoutesOfTheMatches) {
   EXPECT_EQ(fan_out["nearest"], (Json{{"name", "GHZ, by a chain of CNOTs"}, {"distance", 0.571}}));
   ASSERT_EQ(fan_out["rediscovers"].size(), 1u);
   EXPECT_EQ(fan_out["rediscovers"][0]["route"], "a different route");
+  EXPECT_EQ(fan_out["rediscovers"][0]["route_code"], "different_route");
 
   const Json chain = assessed("h q[0];\ncx q[0], q[1];\ncx q[1], q[2];\ncx q[2], q[3];\n", 4);
   std::vector<std::string> routes;
-  for (const Json& match : chain["rediscovers"]) routes.push_back(match["name"].get<std::string>() + ": " + match["route"].get<std::string>());
-  EXPECT_EQ(routes, (std::vector<std::string>{"GHZ, by a chain of CNOTs: the same construction",
-                                              "GHZ, by doubling: another known construction",
-                                              "GHZ, by fan-out from one qubit: another known construction"}));
+  for (const Json& match : chain["rediscovers"]) {
+    routes.push_back(match["name"].get<std::string>() + ": " + match["route"].get<std::string>() + " (" +
+                     match["route_code"].get<std::string>() + ")");
+  }
+  EXPECT_EQ(routes, (std::vector<std::string>{"GHZ, by a chain of CNOTs: the same construction (same_construction)",
+                                              "GHZ, by doubling: another known construction (another_construction)",
+                                              "GHZ, by fan-out from one qubit: another known construction (another_construction)"}));
 }
 
 TEST(Novelty, WhatIsComparedAndWithWhat) {

@@ -34,6 +34,7 @@ function drawingViews(f) {
           program,
           onMark: (ops) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-rewrite', ops),
           offer: (source, note, madeFor) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note, { madeFor }),
+          say: f.say,
           text,
         }),
     },

@@ -1,8 +1,10 @@
 // The editor's place (its selection, while it had the focus) handed from a page loaded again
 // for a language chosen to the page that comes back, which gives the editor the focus there.
 import { readStored, writeStored } from '../stores/stored.js';
+import { takeEarlyKeys } from './early-keys.js';
+import { FOCUS_KEY } from './editor-place-key.js';
 
-export const FOCUS_KEY = 'kiv.velmora.editor-focus';
+export { FOCUS_KEY };
 
 // Where the editor's focus goes across the reload: {anchor, head} of its selection while the
 // editor had the focus when the language was chosen (also when the language list took it
@@ -24,11 +26,15 @@ export function takeEditorPlace(length) {
 }
 
 // The page that came back gives the editor the focus and selection the page before handed
-// over, if any. f: the frame, its editor made and its program restored.
-export function restoreEditorPlace(f) {
+// over, if any, and types there the keys that came while it was being built (which, with no
+// place handed over, had no editor of the person's to go to). f: the frame, its editor made
+// and its program restored.
+export function restoreEditorPlace(f, early = takeEarlyKeys) {
   const { view } = f.editor;
   const place = takeEditorPlace(view.state.doc.length);
+  const typed = early();
   if (!place) return;
   view.dispatch({ selection: place, scrollIntoView: true });
   view.focus();
+  f.editor.typeIn(typed);
 }

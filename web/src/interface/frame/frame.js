@@ -20,6 +20,7 @@ import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/failures.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
 import { restoreEditorPlace } from './editor-place.js';
+import { editPause } from './edit-pause.js';
 
 export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
@@ -55,7 +56,12 @@ function frameHost(root, scope, text, service) {
     program: () => (f.editor ? f.editor.text() : ''),
     setProgram: (source) => f.editor.replaceText(source),
     inputs: null,
-    inputValues: () => f.inputs?.values() ?? {},
+    // The inputs the program declares as it is now: the bar reads them at each pause in the
+    // typing, and again here for a call made before the pause came.
+    inputValues: () => {
+      f.inputs?.sync(f.program());
+      return f.inputs?.values() ?? {};
+    },
     // The side column's later panes (side-panes.js), once their module is in; a review the
     // Versions pane holds open blocks every replacement.
     later: null,
@@ -333,17 +339,26 @@ function frameHeader(f) {
     element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
     element(f.embedded ? 'span' : 'h1', { class: 'vl-title', text: f.text('frame.velmora') }),
   );
-  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList({ reload: () => reloadKeepingKeys(f) }));
+  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageListKeepingKeys(f));
 }
 
-// A language chosen: the page loads again once the keys on their way are in, with the
-// editor's place handed over; without that module, at once.
-function reloadKeepingKeys(f) {
-  return import('./language-reload.js').then(
-    (m) => m.reloadWhenKeysRest(f),
-    // The keys already in are kept in the draft; the page loads again as it did before.
-    () => f.scope.location.reload(),
-  );
+// The language list. A key typed into the editor a moment before the list was clicked may
+// reach the page after the click; it is the editor's (the editor's own order of keys and
+// clicks), never the list's type-ahead.
+// A language chosen: the page loads again once the keys typed before the choice are in,
+// with the editor's place handed over; without that module, at once.
+function languageListKeepingKeys(f) {
+  return languageList({
+    reload: (locale) =>
+      import('./language-reload.js').then(
+        (m) => m.reloadWhenKeysAreIn(f, locale),
+        // The keys already in are kept in the draft; the page loads again as it did before.
+        () => {
+          f.keepDraft();
+          f.scope.location.reload();
+        },
+      ),
+  });
 }
 
 // The footer: the signer line, the status line and, for a machine-assisted translation, its note.
@@ -377,12 +392,25 @@ function compose(f) {
 }
 
 
-// 9: the editor; each edit clears the shows line (after the first drawing), lints, keeps the
-// draft and draws again. The draft is kept at every edit: a page loaded again for any reason
-// (a language chosen, a reload, a web process that died and came back) finds the last key
-// typed, where a draft kept a while later lost the line being typed.
+// 9: the editor. A key costs the frame one timer restarted (edit-pause.js): once the typing
+// rests, the shows line is cleared (after the first drawing), the inputs bar reads the
+// declarations, the draft is kept, the versions pane hears of the edit and the drawing is
+// asked for. The draft is also kept in the idle time right after each key and when the page
+// is hidden or left (a language chosen, a reload), so a page loaded again for any reason (a
+// web process that died and came back among them) finds the last key typed.
 function frameEditor(f) {
   const keepDraft = () => writeStored(DRAFT_KEY, f.program());
+  f.edits = editPause({
+    keepDraft,
+    rested: () => {
+      if (!f.state.firstDrawing()) f.programView.shows('');
+      f.inputs?.sync(f.program());
+      keepDraft();
+      f.later?.versions?.edited();
+      // Before the circuit pane is in, its first drawing takes the text as it is then.
+      f.circuit?.edited();
+    },
+  });
   f.editor = createEditor(f.programView.editorHost, {
     lint: (view) => f.programView.lint(view),
     run: f.runRoad,
@@ -390,18 +418,20 @@ function frameEditor(f) {
     running: () => f.road?.running() ?? false,
     diagram: () => f.circuit?.diagram.querySelector('svg') ?? null,
     held: f.heldSlot.of([]),
-    changed: () => {
-      if (!f.state.firstDrawing()) f.programView.shows('');
-      f.inputs?.sync(f.program());
-      keepDraft();
-      f.later?.versions?.edited();
-      // Before the circuit pane is in, its first drawing takes the text as it is then.
-      f.circuit?.schedule();
+    // A key typed waits (its draft in the idle time after it); a program put in whole (an
+    // example, a file, a version, a replacement) is one change, kept in the draft at once.
+    changed: (update) => {
+      f.edits.edited();
+      if (!update.transactions.some((tr) => tr.isUserEvent('input') || tr.isUserEvent('delete') || tr.isUserEvent('undo') || tr.isUserEvent('redo'))) keepDraft();
     },
+    // The editor is read-only while a proposal is under review.
+    refused: () => f.say(f.text('frame.choose_first'), 'bad'),
   });
+  f.keepDraft = keepDraft;
   f.scope.document?.addEventListener('visibilitychange', () => {
     if (f.scope.document.visibilityState === 'hidden') keepDraft();
   });
+  f.scope.addEventListener?.('pagehide', keepDraft);
   // What took the focus from the editor last: a language list chosen with the pointer takes
   // it a moment before the page loads again, and the editor should have it back after.
   f.editorLeftFor = null;

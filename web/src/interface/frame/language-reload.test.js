@@ -1,45 +1,72 @@
 import assert from 'node:assert/strict';
 import { mock, test } from 'node:test';
 import { editorPlace } from './editor-place.js';
-import { keysRest, KEYS_REST_MS, KEYS_WAIT_MOST_MS } from './language-reload.js';
+import { keysTypedBeforeAreIn, KEYS_REST_MS, refuseInputAfter } from './language-reload.js';
 
-// The page loads again only once the keys on their way have come in: each key holds the
-// reload back by the rest time, up to the most it waits.
-test('the reload waits until keys rest, and no longer than its most', async () => {
-  mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+// A key press made at `at` (its timeStamp, on the page's clock).
+const keyAt = (type, at, more = {}) => {
+  const event = new Event(type, { cancelable: true });
+  Object.defineProperty(event, 'timeStamp', { value: at });
+  return Object.assign(event, more);
+};
+
+// The keys typed before the choice come one after another, however many are still on their
+// way: each holds the reload back by the rest time, and the first key typed after the choice
+// says they are all in.
+test('the reload waits for every key typed before the choice, and no longer', async () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
   try {
     const doc = new EventTarget();
-    let settled = false;
-    keysRest(doc).then(() => (settled = true));
-    const key = () => doc.dispatchEvent(new Event('keydown'));
     const tick = async (ms) => {
       mock.timers.tick(ms);
       await Promise.resolve();
     };
-    // Keys every 100 ms keep it waiting.
-    for (let i = 0; i < 5; i += 1) {
+    const since = 1000;
+    let settled = false;
+    keysTypedBeforeAreIn(doc, since).then(() => (settled = true));
+    // Ten seconds of keys typed before the choice still coming, 100 ms apart.
+    for (let i = 0; i < 100; i += 1) {
       await tick(100);
-      key();
+      doc.dispatchEvent(keyAt('keydown', 900 + i / 100));
+      doc.dispatchEvent(keyAt('input', since + 5000 + i * 100));
     }
     assert.equal(settled, false);
+    doc.dispatchEvent(keyAt('keydown', since));
+    await Promise.resolve();
+    assert.equal(settled, true, 'a key typed at the choice or after it says the keys before are in');
+
+    // None typed after: in once none has come for the rest time.
+    settled = false;
+    keysTypedBeforeAreIn(doc, since).then(() => (settled = true));
+    await tick(100);
+    doc.dispatchEvent(keyAt('keydown', 999));
     await tick(KEYS_REST_MS - 1);
     assert.equal(settled, false);
     await tick(1);
     assert.equal(settled, true);
-
-    // A key that never rests: the reload goes at the most it waits.
-    settled = false;
-    keysRest(doc).then(() => (settled = true));
-    for (let waited = 0; waited < KEYS_WAIT_MOST_MS - 100; waited += 100) {
-      await tick(100);
-      key();
-    }
-    assert.equal(settled, false);
-    await tick(100);
-    assert.equal(settled, true);
   } finally {
     mock.timers.reset();
   }
+});
+
+test('from the choice on, a key typed after it, a paste or a drop is refused with the word; the keys typed before go on', () => {
+  const doc = new EventTarget();
+  let said = 0;
+  refuseInputAfter(doc, 1000, () => (said += 1));
+  const cases = [
+    [keyAt('keydown', 999, { key: 'a' }), false],
+    [keyAt('keypress', 999, { key: 'a' }), false],
+    [keyAt('keydown', 1000, { key: 'a' }), true],
+    [keyAt('keydown', 1500, { key: 'Enter' }), true],
+    [keyAt('keypress', 1500, { key: 'b' }), true],
+    [keyAt('paste', 0), true],
+    [keyAt('drop', 0), true],
+  ];
+  for (const [event, refused] of cases) {
+    doc.dispatchEvent(event);
+    assert.equal(event.defaultPrevented, refused, `${event.type} at ${event.timeStamp}`);
+  }
+  assert.equal(said, 4, 'the word is said for each key pressed, paste and drop refused');
 });
 
 test("the editor's place goes across the reload when it had the focus, or the language list took it from it", () => {

@@ -49,6 +49,7 @@ export function runRoadView(f, history, hardwareEngine) {
     // A run the page before this one started may still compute, or have ended while no page
     // was there to show it.
     keptRun: typeof f.base?.keptRun === 'function' ? f.base.keptRun : null,
+    keptRunning: typeof f.base?.keptRunning === 'function' ? f.base.keptRunning : null,
     text,
   });
   view.takeKept();

@@ -110,11 +110,11 @@ export function machineAssisted() {
 export function setLocale(locale, reload = () => globalThis.location.reload()) {
   if (!Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES, locale)) return;
   writeStored(LOCALE_KEY, locale);
-  reload();
+  reload(locale);
 }
 
 // The header's language list: every language that has a table, the current one selected.
-// reload: how the page is loaded again once the choice is kept.
+// reload (locale): how the page is loaded again once the choice is kept.
 export function languageList({ reload } = {}) {
   const select = document.createElement('select');
   select.id = 'vl-lang';

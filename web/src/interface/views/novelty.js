@@ -31,13 +31,13 @@ export function kindWord(kind, text = pageText) {
 }
 
 // answer: the value of the read `novelty` (or `discover_novelty`) answer, or null when there is
-// none; verified: the program is a verified Workbench entry. Answers {text, cls ("find" or ""),
+// none (each match decided on by its route's code, never its words); verified: the program is a verified Workbench entry. Answers {text, cls ("find" or ""),
 // flag ("route", "novel" or null), why}, or null when there is nothing to say.
 export function noveltyPhrase(answer, { verified = false } = {}, text = pageText) {
   if (answer === null) return null;
   const what = (r) => text(r.prepares ? 'novelty.same_state' : 'novelty.same_circuit');
   const found = answer.rediscovers.map((r) => ({ ...r, name: nameWord(r.name, text) }));
-  const route = found.find((r) => r.route === 'a different route');
+  const route = found.find((r) => r.code === 'different_route');
   if (route) {
     return {
       text: text('novelty.route', { name: route.name }),
@@ -47,7 +47,7 @@ export function noveltyPhrase(answer, { verified = false } = {}, text = pageText
     };
   }
   if (found.length > 0) {
-    const known = found.find((r) => r.route === 'the same construction') ?? found[0];
+    const known = found.find((r) => r.code === 'same_construction') ?? found[0];
     return {
       text: text('novelty.known', { name: known.name }),
       cls: '',

@@ -32,8 +32,8 @@ test('a new program is flagged "novel" from 0.75 on, and only when it is a verif
 });
 
 test('a different route is the phrase even after a rediscovery by the same construction; else the same construction comes first', () => {
-  const same = { route: 'the same construction', name: 'GHZ(2)', how: 'tableau', distance: 0, prepares: false };
-  const other = { route: 'a different route', name: 'Bell', how: 'state', distance: 0.4567, prepares: true };
+  const same = { route: 'the same construction', route_code: 'same_construction', name: 'GHZ(2)', how: 'tableau', distance: 0, prepares: false };
+  const other = { route: 'a different route', route_code: 'different_route', name: 'Bell', how: 'state', distance: 0.4567, prepares: true };
   const routed = noveltyPhrase(read({ ok: true, rediscovers: [same, other], nearest: { name: 'x' }, novelty: 0.9 }));
   assert.deepEqual(routed, {
     text: 'a different route to Bell',
@@ -45,6 +45,21 @@ test('a different route is the phrase even after a rediscovery by the same const
   const known = noveltyPhrase(read({ ok: true, rediscovers: [odd, same] }));
   assert.deepEqual(known, { text: 'a known construction: GHZ(2)', cls: '', flag: null, why: 'The engine finds the same circuit as GHZ(2) (tableau), built alike.' });
   assert.equal(noveltyPhrase(read({ ok: true, rediscovers: [odd] })).text, 'a known construction: Odd');
+});
+
+// The route is decided on by its code: words the page would once have compared count for
+// nothing without it, and a code is read whatever words stand beside it.
+test('the find is decided on the route code, never on the words beside it', () => {
+  const cases = [
+    [{ route: 'a different route' }, null],
+    [{ route: 'a different route', route_code: 'another_construction' }, null],
+    [{ route: 'ein anderer Weg', route_code: 'different_route' }, 'route'],
+    [{ route: 'a different route', route_code: 'Different_Route' }, null],
+  ];
+  for (const [match, flag] of cases) {
+    const phrase = noveltyPhrase(read({ ok: true, rediscovers: [{ name: 'Bell', how: 'state', distance: 0.6, prepares: true, ...match }] }));
+    assert.equal(phrase.flag, flag, JSON.stringify(match));
+  }
 });
 
 test('nothing to say: no answer, a failed one, or neither a rediscovery nor a nearest program', () => {

@@ -2,7 +2,7 @@
 // checked by the engine, listed by rule; pointing at one marks the gates it takes, "Take"
 // offers the rewritten program for review. Once asked, the list follows the editor.
 import { element } from './dom.js';
-import { capitalised, panelBox, showMessage } from './panel.js';
+import { capitalised, markStale, panelBox, showMessage } from './panel.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/rewrite_view.js';
 import zh from '../texts/zh-CN/rewrite_view.js';
@@ -67,8 +67,8 @@ function showRewrites(body, { options, note }, hands) {
 
 // engine: its `rewrite` (name, args); program (): the editor text; onMark (gate indexes): marks
 // them on the diagram, an empty list clears the mark; offer (text, note, madeFor): opens the
-// review of a rewrite made for the program text madeFor.
-export function rewriteView({ engine, program, onMark = () => {}, offer = () => {}, text = pageText }) {
+// review of a rewrite made for the program text madeFor; say (text, class): the status line.
+export function rewriteView({ engine, program, onMark = () => {}, offer = () => {}, say = () => {}, text = pageText }) {
   const button = element('button', {
     type: 'button',
     class: 'vl-btn vl-small',
@@ -81,11 +81,16 @@ export function rewriteView({ engine, program, onMark = () => {}, offer = () => 
   const state = rewriteState();
 
   // A rewrite is of the text looked at: taken only while the editor holds that text, and
-  // offered as made for it. Pressed for another, the view looks again instead.
+  // offered as made for it. Pressed for another (a key typed a moment before, which the
+  // drawing has not told the view of yet), the view says why first in its body and on the
+  // status line, and looks again.
   function take(option) {
     const source = program();
     if (source !== state.shownFor()) {
+      const why = text('rewrite_view.stale');
       stale(source);
+      markStale(node, body, why);
+      say(why, 'bad');
       return;
     }
     offer(option.result, offerNoteFor(option.why, text), source);

@@ -4,6 +4,7 @@
 // {ok: true, value: {novelty, nearest, rediscovers, unasked}} as the novelty phrases read them.
 import { answered, isObject } from '../reading.js';
 import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
+import { readRediscovery } from '../programs/novelty.js';
 
 const COMMAND = 'discover_novelty';
 
@@ -15,7 +16,9 @@ export function readDiscoverNovelty(answer) {
     ...answer,
     novelty: isCount(answer.novelty) ? answer.novelty : null,
     nearest: isObject(answer.nearest) && isText(answer.nearest.name) ? answer.nearest : null,
-    rediscovers: listOf(answer.rediscovers).filter((r) => isObject(r) && isText(r.name)),
+    rediscovers: listOf(answer.rediscovers)
+      .filter((r) => isObject(r) && isText(r.name))
+      .map(readRediscovery),
     unasked: listOf(answer.unasked).filter(isObject),
   });
 }

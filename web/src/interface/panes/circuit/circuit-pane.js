@@ -179,8 +179,24 @@ export function circuitPane({
   const parts = circuitParts({ plan, palette, views, text });
   const { node, toggle, svgButton, latexButton, diagram, circuitText, legend } = parts;
   const state = circuitState();
-  const refreshNow = () => refresh(parts, state, options);
   const exportAs = (format) => exportPicture(format, options);
+
+  // One refresh asks the engine at a time: a text changed while one is asked is drawn once
+  // that one has answered (only the newest then), so edits made faster than the engine draws
+  // never pile its calls up.
+  function refreshNow() {
+    if (state.asking) {
+      state.again = true;
+      return state.asking;
+    }
+    state.asking = refresh(parts, state, options).finally(() => {
+      state.asking = null;
+      if (!state.again) return;
+      state.again = false;
+      refreshNow();
+    });
+    return state.asking;
+  }
 
   function schedule() {
     clearTimeout(state.timer);
@@ -188,6 +204,14 @@ export function circuitPane({
       state.timer = null;
       refreshNow();
     }, REFRESH_DELAY_MS);
+  }
+
+  // The editor's text rested after an edit (the frame waited for the pause): drawn now, or
+  // once the refresh being asked has answered.
+  function edited() {
+    clearTimeout(state.timer);
+    state.timer = null;
+    return refreshNow();
   }
 
   function showText(on) {
@@ -208,6 +232,7 @@ export function circuitPane({
     circuitText,
     refreshNow,
     schedule,
+    edited,
     showText,
     exportAs,
     drawing: () => state.lastDrawing,

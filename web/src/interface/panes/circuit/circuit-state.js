@@ -9,7 +9,8 @@ import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
 import { valueOf } from '../../../engine/answers/value-of.js';
 
-export const circuitState = () => ({ generation: 0, timer: null, lastDrawing: null });
+// asking: the refresh whose calls are out, or null; again: the text changed meanwhile.
+export const circuitState = () => ({ generation: 0, timer: null, lastDrawing: null, asking: null, again: false });
 
 // A new refresh: its number, to tell later whether it is still the newest.
 export const beginRefresh = (state) => (state.generation += 1);

@@ -11,6 +11,8 @@ export const FAILS_BEFORE_HINT = 2;
 export function runState() {
   let running = null;
   let cancelAsked = false;
+  let cancelled = null;
+  let whenCancelled = new Promise(() => {});
   let shown = null;
   let failedRuns = 0;
   let lastChecks = Promise.resolve();
@@ -21,6 +23,7 @@ export function runState() {
       if (running) return false;
       running = client;
       cancelAsked = false;
+      whenCancelled = new Promise((resolve) => (cancelled = resolve));
       return true;
     },
     end() {
@@ -30,8 +33,11 @@ export function runState() {
     // client has nothing to stop yet, so the run must not begin at all.
     askCancel() {
       cancelAsked = true;
+      cancelled?.();
     },
     cancelAsked: () => cancelAsked,
+    // Settles when Cancel is pressed during the run begun last.
+    whenCancelled: () => whenCancelled,
     succeeded() {
       failedRuns = 0;
     },
@@ -69,14 +75,15 @@ export async function keptEntry({ history, job, key, where, qasm, saved, title }
 // or none; cancelAsked (); run (request): the client's answer; clock (): the time in ms.
 // Answers {ok: true, job, checks: {receiptCheck, accountCheck}, digest, took} (the checks the
 // answer carried, the receipt's digest, the time the run took), or {ok: false, failure}.
-export async function runOnce({ request, attest, cancelAsked, run, clock }) {
+export async function runOnce({ request, attest, cancelAsked, whenCancelled = new Promise(() => {}), run, clock }) {
   if (attest) {
-    try {
-      const attestation = await attest();
-      if (attestation !== undefined && attestation !== null) request.history = attestation;
-    } catch {
-      // A run goes without the account when the versions pane cannot attest.
-    }
+    // A run goes without the account when the versions pane cannot attest.
+    const attested = Promise.resolve().then(attest).then(
+      (attestation) => ({ attestation }),
+      () => ({ attestation: null }),
+    );
+    const { attestation } = await Promise.race([attested, whenCancelled.then(() => ({ attestation: null }))]);
+    if (attestation !== undefined && attestation !== null) request.history = attestation;
   }
   if (cancelAsked()) return { ok: false, failure: new Error(CANCELLED) };
   const started = clock();

@@ -88,3 +88,33 @@ test('one run: attested, then run unless cancelled, its job kept apart from the 
     assert.equal(ran.took, 15, label);
   }
 });
+
+// Cancel pressed while the versions pane is still attesting ends the run at once: the run
+// never begins, and the attestation, whenever it answers, is not waited for.
+test('a Cancel while the attestation is made ends the run at once, without waiting for it', async () => {
+  const state = runState();
+  state.begin({ where: 'here' });
+  let run = 0;
+  const never = new Promise(() => {});
+  const ran = runOnce({
+    request: { qasm: 'q' },
+    attest: () => never,
+    cancelAsked: () => state.cancelAsked(),
+    whenCancelled: state.whenCancelled(),
+    run: async () => (run += 1),
+    clock: () => 0,
+  });
+  state.askCancel();
+  const outcome = await ran;
+  assert.equal(outcome.ok, false);
+  assert.equal(outcome.failure.message, CANCELLED);
+  assert.equal(run, 0, 'no job was started');
+  // The next run's Cancel is its own: the one before is forgotten when it begins.
+  state.end();
+  state.begin({ where: 'here' });
+  assert.equal(state.cancelAsked(), false);
+  let settled = false;
+  state.whenCancelled().then(() => (settled = true));
+  await Promise.resolve();
+  assert.equal(settled, false);
+});

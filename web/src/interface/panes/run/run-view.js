@@ -163,6 +163,7 @@ async function runJob(pane, client, request) {
     request,
     attest: pane.attest,
     cancelAsked: () => pane.state.cancelAsked(),
+    whenCancelled: pane.state.whenCancelled(),
     run: (sent) => client.run(sent, progress),
     clock: pane.clock,
   });
@@ -234,20 +235,37 @@ function failed(pane, request, failure) {
 }
 
 // The run the page before this one started on this computer and did not live to see (its
-// web process died, or it was loaded again), while it may still compute: shown as running,
-// with Cancel, until the shell gives its answer. Answers the shown run it found, to tell
-// whether anything newer was shown meanwhile.
-function waitForKept(pane) {
-  const { text } = pane;
+// web process died, or it was loaded again) may still compute: until the shell has said
+// whether it does, the pane holds the one run's place, so that no Run starts a second job
+// beside it (Run stays disabled). Answers the hold, with the shown run it found, to tell
+// whether anything newer was shown meanwhile; null when a run of this page already holds it.
+function holdForKept(pane) {
   const client = { where: pane.engine.where, cancel: () => pane.engine.cancel?.() };
   if (!pane.state.begin(client)) return null;
-  const label = whereWords(client.where, text);
   pane.runButton.disabled = true;
+  return { shownBefore: pane.state.shown() };
+}
+
+// The kept run shown running, with Cancel, until the shell gives its answer.
+function showKeptRunning(pane) {
+  const { text } = pane;
+  const label = whereWords(pane.engine.where, text);
   pane.cancelButton.hidden = false;
   says(pane, text('frame.kept_running', { where: label }));
   setState(pane, text('frame.running'), 'run');
   pane.say(text('frame.running_on', { where: label }), '');
-  return { shownBefore: pane.state.shown() };
+}
+
+// Whether a run of the page before still computes: the shell's word (asked at once), else the
+// mark the page before left (a shell that cannot say).
+async function keptStillRuns(pane, keptRunning) {
+  const marked = readStored(RUN_GOING_KEY)?.at !== undefined;
+  if (!keptRunning) return marked;
+  try {
+    return (await keptRunning()) || marked;
+  } catch {
+    return marked;
+  }
 }
 
 // The answers of runs that the page before this one started and did not live to see (its
@@ -255,11 +273,16 @@ function waitForKept(pane) {
 // and shown, or said to be cancelled or refused, unless something newer took the area
 // meanwhile: a run of this page, or a run brought back from the history. Asked for until none
 // is left.
-async function takeKept(pane, keptRun) {
+async function takeKept(pane, keptRun, keptRunning) {
   const { text } = pane;
   const where = pane.engine.where;
   const label = whereWords(where, text);
-  let waiting = readStored(RUN_GOING_KEY)?.at !== undefined ? waitForKept(pane) : null;
+  let waiting = holdForKept(pane);
+  if (waiting && !(await keptStillRuns(pane, keptRunning))) {
+    endRun(pane);
+    waiting = null;
+  }
+  if (waiting) showKeptRunning(pane);
   for (;;) {
     let answer;
     try {
@@ -407,7 +430,8 @@ async function showCollected(pane, job) {
 // queuedText and collectedText: the provider pane's words; onShown (shown): the frame keeps
 // the shown run; runName (qasm): the name of the example or file the program came from while
 // it is unchanged, or null; keptRun (): the shell's kept answer of a run on the engine, null
-// when none (the desktop's keptRun), or null on a host whose runs end with their page.
+// when none (the desktop's keptRun), or null on a host whose runs end with their page;
+// keptRunning (): whether such a run still computes, answered at once (the desktop's).
 export function runView(options) {
   const {
     settings,
@@ -431,6 +455,7 @@ export function runView(options) {
     now = () => Date.now(),
     clock = () => performance.now(),
     keptRun = null,
+    keptRunning = null,
   } = options;
   const nodes = paneNodes(text);
   const state = runState();
@@ -468,7 +493,7 @@ export function runView(options) {
     // Settles once the checks of the latest shown result (or refusal verdict) wrote their rows.
     settled: () => state.settled(),
     // Takes the runs the page before this one left unseen, from the keptRun option.
-    takeKept: () => (keptRun ? takeKept(pane, keptRun) : Promise.resolve()),
+    takeKept: () => (keptRun ? takeKept(pane, keptRun, keptRunning) : Promise.resolve()),
     // The editor's text after an edit: a result made for another one says so.
     stale: (source) => stale(pane, source),
   };

@@ -7,7 +7,7 @@ import { operationQueue, versionsState } from './versions-state.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
 import { historyByDigest } from '../../../engine/history-by-digest.js';
 import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
-import { answerError } from '../../../engine/operations.js';
+import { CANCELLED, answerError, messageOf } from '../../../engine/operations.js';
 
 // The quiet time after typing before the person's edit is recorded.
 export const QUIET_MS = 4000;
@@ -297,7 +297,13 @@ export function versionsFlow({ engine, heldHistories = false, namesHeld = heldHi
     callWhole: (name, args) => historyCall((n, a) => engine.history(n, a), name, args),
     // Each operation starts with the pane's line clear: it says the failures of the latest.
     queue: (operation) => run(() => (show.hush(), operation())),
-    failed: (failure) => show.failed(failure),
+    // A run's Cancel stops every call the engine is working on, this pane's among them: that
+    // is the run's word to say, not this pane's, and an edit it kept from being recorded is
+    // recorded after the next quiet time.
+    failed: (failure) => {
+      if (messageOf(failure) === CANCELLED) edited(ctx);
+      else show.failed(failure);
+    },
     // The same, for a part of the pane that then shows as unread.
     unread: (failure) => {
       ctx.failed(failure);
@@ -316,7 +322,11 @@ export function versionsFlow({ engine, heldHistories = false, namesHeld = heldHi
     downloadAll: () => downloadAll(ctx),
     // The attestation of the current version for a run; none without a history.
     async attest() {
-      await record(ctx);
+      // A recording that fails is said (a run's Cancel is not) and fails the attestation.
+      await record(ctx).catch((failure) => {
+        ctx.failed(failure);
+        throw failure;
+      });
       return ctx.queue(async () => (state.history() ? await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() }) : null));
     },
     // The check of a job against the history: the one its run's answer carried (its

@@ -324,3 +324,33 @@ test('a job’s check is the one its run carried, read as the call’s answer, e
   await flow.checkJob({});
   assert.deepEqual(events, ['check_job']);
 });
+
+// A run's Cancel stops every call the engine is making, the pane's recording of an edit among
+// them: the pane does not say the run's word as its own failure, and records the edit again
+// after the next quiet time; any other failure it says.
+test("a recording stopped by a run's Cancel is not the pane's failure, and is made again", async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  let commits = 0;
+  const { flow, events, type } = flowOn({
+    answers: {
+      commit: () => {
+        commits += 1;
+        if (commits === 1) throw new Error('cancelled');
+        return ANSWERS.commit;
+      },
+    },
+  });
+  const settle = async (until) => {
+    for (let i = 0; i < 50 && !until(); i += 1) await new Promise((r) => setImmediate(r));
+  };
+  await flow.begin(PERSON);
+  type(`${HELD}x q[0];\n`);
+  // The run's attestation records the edit first; the Cancel stops that recording.
+  await assert.rejects(flow.attest(), /cancelled/);
+  assert.equal(commits, 1);
+  assert.ok(!events.some((e) => e.startsWith('failed')), events.join(' | '));
+  t.mock.timers.tick(4000);
+  await settle(() => commits === 2);
+  assert.equal(commits, 2, 'the edit was recorded again after the quiet time');
+  assert.ok(!events.some((e) => e.startsWith('failed')), events.join(' | '));
+});

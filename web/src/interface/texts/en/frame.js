@@ -33,6 +33,7 @@ export default {
   'frame.pane_loading': 'Loading…',
   'frame.pane_unloaded': 'This part of the page could not be loaded: {error}',
   'frame.language': 'Language',
+  'frame.reloading': 'Loading the page in {language}: it takes no keys until it is back.',
 
   // Where a program in the editor came from, as its versions record it.
   'frame.origin_example': 'the example {title}',

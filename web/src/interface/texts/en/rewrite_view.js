@@ -22,4 +22,5 @@ export default {
   'rewrite_view.lines_other': 'lines {lines}',
   'rewrite_view.take': 'Take',
   'rewrite_view.offer_note': 'A rewrite, checked by the engine: {why}.',
+  'rewrite_view.stale': 'For an earlier version of the program: the engine is looking at the program again; take a rewrite once they are listed.',
 };

@@ -79,6 +79,7 @@ export default {
   'frame.pane_loading': '正在加载…',
   'frame.pane_unloaded': '页面的这一部分无法加载：{error}',
   'frame.language': '语言',
+  'frame.reloading': '正在以{language}重新载入页面：页面回来之前不接受按键。',
 
   // The job settings.
   'frame.examples_label': '载入示例',

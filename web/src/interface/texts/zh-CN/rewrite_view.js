@@ -24,4 +24,5 @@ export default {
   'rewrite_view.lines_other': '第 {lines} 行',
   'rewrite_view.take': '采纳',
   'rewrite_view.offer_note': '一项经引擎检验的改写：{why}。',
+  'rewrite_view.stale': '针对程序的较早版本：引擎正在重新查看程序；请在改写重新列出后再采纳。',
 };

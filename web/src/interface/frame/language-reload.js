@@ -70,6 +70,13 @@ export async function reloadWhenKeysAreIn(f, locale, reload = () => f.scope.loca
   const note = f.text('frame.reloading', { language: LANGUAGE_NAMES[locale] ?? String(locale ?? '') });
   const say = () => f.say(note, 'bad');
   say();
+  // The page is going away: a call cut off as it goes fails ("Load failed"), and its words
+  // would stand where the window says it takes no keys.
+  new f.scope.MutationObserver(() => f.statusLine.textContent !== note && say()).observe(f.statusLine, {
+    childList: true,
+    characterData: true,
+    subtree: true,
+  });
   refuseInputAfter(doc, since, say);
   await keysTypedBeforeAreIn(doc, since);
   f.keepDraft();

@@ -6,6 +6,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/request/job_request.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -27,7 +28,13 @@ struct Planned1 {
   std::uint64_t bytes = k16GiB;
 
   Result<Plan> on(std::string_view method) const {
-    const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, form, {});
+    // The form takes the method the request names and how it holds
+    // controlled gates, as the request's reader fills them in.
+    const JobRequest typed(request);
+    Request read = form;
+    read.method = std::string(typed.method_or_auto());
+    read.controls_whole = typed.controls_whole();
+    const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, read, {});
     return try_method(method, job);
   }
   std::string refusal(std::string_view method) const {

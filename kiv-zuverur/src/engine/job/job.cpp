@@ -139,7 +139,7 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog:
   }
   KIV_CHECK(planner::complete(result, choice.statement));
   if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
-    planner::finish(request, result, true, took);
+    planner::finish(typed.contract(), result, true, took);
   }
   KIV_CHECK(self_check(request, result));
   return std::pair<catalog::Plan, Json>{std::move(*choice.plan), std::move(result)};

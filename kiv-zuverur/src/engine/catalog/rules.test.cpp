@@ -6,7 +6,6 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
-#include "engine/request/job_request.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -30,10 +29,12 @@ struct Planned1 {
   Result<Plan> on(std::string_view method) const {
     // The form takes the method the request names and how it holds
     // controlled gates, as the request's reader fills them in.
-    const JobRequest typed(request);
     Request read = form;
-    read.method = std::string(typed.method_or_auto());
-    read.controls_whole = typed.controls_whole();
+    if (request.is_object() && request.contains("method") && request["method"].is_string()) {
+      read.method = request["method"].get<std::string>();
+    }
+    const Json controls = request.value(Json::json_pointer("/options/controls"), Json());
+    read.controls_whole = controls == "whole";
     const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, read, {});
     return try_method(method, job);
   }

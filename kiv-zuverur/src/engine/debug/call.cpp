@@ -20,38 +20,61 @@ namespace {
 
 constexpr std::uint32_t kDefaultTop = 64;
 
+// The names of a debugger request's members, each written once: the tables
+// below and this file's readers take them; the program's ("qasm", "inputs",
+// "noise", "method") are read by `prepare` and "outcomes" by
+// `read_outcome_member`, as a job request's are.
+struct Names {
+  static constexpr std::string_view qasm = "qasm";
+  static constexpr std::string_view inputs = "inputs";
+  static constexpr std::string_view noise = "noise";
+  static constexpr std::string_view method = "method";
+  static constexpr std::string_view outcomes = "outcomes";
+  static constexpr std::string_view probe = "probe";
+  static constexpr std::string_view length = "length";
+  static constexpr std::string_view outline = "outline";
+  static constexpr std::string_view to = "to";
+  static constexpr std::string_view line = "line";
+  static constexpr std::string_view top = "top";
+  static constexpr std::string_view qubits = "qubits";
+  static constexpr std::string_view cut = "cut";
+};
+
+// A probe's member as a note names it: "probe.top".
+std::string in_probe(std::string_view name) { return std::string(Names::probe) + "." + std::string(name); }
+
 // Every member a debugger request holds, whichever call reads it: a page
 // asks both calls with the same arguments, so "branches" takes the members
 // of "step" too. "inputs" and "noise" are read by their own readers.
-constexpr members::Member kProbeMembers[] = {{"top"}, {"qubits"}, {"cut"}};
+constexpr members::Member kProbeMembers[] = {{Names::top}, {Names::qubits}, {Names::cut}};
 constexpr members::Table kProbe{"a probe", kProbeMembers};
 constexpr members::Member kDebugMembers[] = {
-    {"qasm"},   {"inputs"},  {"noise"}, {"method"}, {"outcomes"}, {"probe", {&kProbe}},
-    {"length"}, {"outline"}, {"to"},    {"line"}};
+    {Names::qasm},   {Names::inputs},  {Names::noise}, {Names::method}, {Names::outcomes}, {Names::probe, {&kProbe}},
+    {Names::length}, {Names::outline}, {Names::to},    {Names::line}};
 constexpr members::Table kDebugRequest{"a debugger request", kDebugMembers};
 // What "branches" reads of them: the tree is the whole program's, so the
 // members that walk or probe one path are passed over, and said.
 constexpr std::string_view kStepOnly = "only a step reads it";
-constexpr members::Member kBranchesMembers[] = {{"qasm"},
-                                                {"inputs"},
-                                                {"noise"},
-                                                {"method"},
-                                                {"outcomes", {}, members::Fate::PassedOver, kStepOnly},
-                                                {"probe", {}, members::Fate::PassedOver, kStepOnly},
-                                                {"length", {}, members::Fate::PassedOver, kStepOnly},
-                                                {"outline", {}, members::Fate::PassedOver, kStepOnly},
-                                                {"to", {}, members::Fate::PassedOver, kStepOnly},
-                                                {"line", {}, members::Fate::PassedOver, kStepOnly}};
+constexpr members::Member kBranchesMembers[] = {{Names::qasm},
+                                                {Names::inputs},
+                                                {Names::noise},
+                                                {Names::method},
+                                                {Names::outcomes, {}, members::Fate::PassedOver, kStepOnly},
+                                                {Names::probe, {}, members::Fate::PassedOver, kStepOnly},
+                                                {Names::length, {}, members::Fate::PassedOver, kStepOnly},
+                                                {Names::outline, {}, members::Fate::PassedOver, kStepOnly},
+                                                {Names::to, {}, members::Fate::PassedOver, kStepOnly},
+                                                {Names::line, {}, members::Fate::PassedOver, kStepOnly}};
 constexpr members::Table kBranchesRequest{"a debugger request", kBranchesMembers};
 
 // The most entries listed; one of another type, or past the range, is
 // noted with what is listed instead.
 std::uint32_t top_of(const Json& probe, std::vector<std::string>& notes) {
-  const Json& given = json::member_or_null(probe, "top");
+  const Json& given = json::member_or_null(probe, Names::top);
   const auto top = whole_count(given);
   if (!top) {
     if (!given.is_null()) {
-      notes.push_back(catalog::passed_over_note("probe.top", given, catalog::not_whole(given),
+      notes.push_back(catalog::passed_over_note(in_probe(Names::top), given, catalog::not_whole(given),
                                                 std::to_string(kDefaultTop) + " used"));
     }
     return kDefaultTop;
@@ -59,7 +82,7 @@ std::uint32_t top_of(const Json& probe, std::vector<std::string>& notes) {
   const auto held = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*top, 1, kMostTop));
   if (held != *top) {
     const std::string why = *top < 1 ? "is below 1" : "is above " + std::to_string(kMostTop);
-    notes.push_back(catalog::passed_over_note("probe.top", given, why, std::to_string(held) + " used"));
+    notes.push_back(catalog::passed_over_note(in_probe(Names::top), given, why, std::to_string(held) + " used"));
   }
   return held;
 }
@@ -76,8 +99,8 @@ bool flag_of(const Json& args, std::string_view name, std::vector<std::string>& 
 // Where "to" or "line" asks a step to move; neither leaves it at the start.
 // A "to" given as null is no position.
 Result<Move> read_move(const Json& args) {
-  const Json* to = json::member(args, "to");
-  const Json* line = json::member(args, "line");
+  const Json* to = json::member(args, Names::to);
+  const Json* line = json::member(args, Names::line);
   if (to != nullptr && line != nullptr) return Error{"give \"to\" (a position) or \"line\", not both"};
   if (to != nullptr) {
     if (to->is_string() && to->get_ref<const std::string&>() == "end") return Move{Move::Kind::end, 0};
@@ -97,12 +120,12 @@ Result<Move> read_move(const Json& args) {
 // read whole: the walk's length is priced on this before the program is
 // prepared.
 Reach reach_of(const Json& args) {
-  const Json& to = json::member_or_null(args, "to");
+  const Json& to = json::member_or_null(args, Names::to);
   Reach reach;
   reach.to_end = to.is_string() && to.get_ref<const std::string&>() == "end";
   reach.position = whole_count(to);
-  reach.length = json::member_or_null(args, "length") == true;
-  if (json::member(args, "to") == nullptr) reach.line = whole_count(json::member_or_null(args, "line"));
+  reach.length = json::member_or_null(args, Names::length) == true;
+  if (json::member(args, Names::to) == nullptr) reach.line = whole_count(json::member_or_null(args, Names::line));
   return reach;
 }
 
@@ -198,8 +221,8 @@ Result<Asked> read_call(std::string_view name, const Json& args) {
   KIV_TRY(std::vector<std::string> notes, branches ? members::check(args, {&kBranchesRequest}, "J003")
                                                    : Result<std::vector<std::string>>(std::vector<std::string>{}));
   // A method that is no name steps as auto: said, since the answer names the method that ran.
-  if (const Json& method = json::member_or_null(args, "method"); !method.is_null() && !method.is_string()) {
-    notes.push_back(catalog::passed_over_note("method", method, "is not a method's name", "auto used"));
+  if (const Json& method = json::member_or_null(args, Names::method); !method.is_null() && !method.is_string()) {
+    notes.push_back(catalog::passed_over_note(Names::method, method, "is not a method's name", "auto used"));
   }
   KIV_TRY(Prepared prepared, prepared_for(branches, args));
   if (branches) {
@@ -226,7 +249,7 @@ Result<Json> call(std::string_view name, const Json& args, const std::atomic<boo
 Result<std::optional<std::vector<std::uint32_t>>> Probe::read(const Json& probe, std::string_view name) {
   const Json& member = json::member_or_null(probe, name);
   if (member.is_null()) return std::optional<std::vector<std::uint32_t>>{};
-  const Error refused{"probe." + std::string(name) + ": a list of qubit numbers"};
+  const Error refused{in_probe(name) + ": a list of qubit numbers"};
   if (!member.is_array()) return refused;
   std::vector<std::uint32_t> qubits;
   qubits.reserve(member.size());
@@ -239,17 +262,17 @@ Result<std::optional<std::vector<std::uint32_t>>> Probe::read(const Json& probe,
 }
 
 Result<Probe> read_probe(const Json& args) {
-  const Json& member = json::member_or_null(args, "probe");
+  const Json& member = json::member_or_null(args, Names::probe);
   const Json& object = member.is_object() ? member : Json::object();
   Probe probe;
   if (!member.is_null() && !member.is_object()) {
-    probe.notes.push_back(catalog::passed_over_note("probe", member, "is not an object", "every default used"));
+    probe.notes.push_back(catalog::passed_over_note(Names::probe, member, "is not an object", "every default used"));
   }
   probe.top = top_of(object, probe.notes);
-  KIV_TRY(probe.qubits, Probe::read(object, "qubits"));
-  KIV_TRY(probe.cut, Probe::read(object, "cut"));
-  probe.length = flag_of(args, "length", probe.notes);
-  probe.outline = flag_of(args, "outline", probe.notes);
+  KIV_TRY(probe.qubits, Probe::read(object, Names::qubits));
+  KIV_TRY(probe.cut, Probe::read(object, Names::cut));
+  probe.length = flag_of(args, Names::length, probe.notes);
+  probe.outline = flag_of(args, Names::outline, probe.notes);
   return probe;
 }
 

@@ -21,8 +21,6 @@ using json::Json;
 using zuverur_resource::InstructionSet;
 using zuverur_resource::QubitParams;
 
-constexpr double kDefaultBudget = 0.001;
-constexpr std::uint64_t kDefaultSlowdown = 256;
 constexpr std::uint64_t kMostSlowdown = 4096;
 constexpr double kMostDurationNs = 1e12;
 constexpr double kMostReactionUs = 1e9;

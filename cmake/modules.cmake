@@ -51,7 +51,7 @@ function(velmora_tests library dir)
       set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
     endif()
     velmora_test_shards(${exe} "${ftests}" WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-    set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_EXECUTABLES ${exe})
+    set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_EXECUTABLES_${library} ${exe})
   endforeach()
 endfunction()
 

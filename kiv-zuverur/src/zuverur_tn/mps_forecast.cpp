@@ -9,6 +9,7 @@
 #include "numeric/linalg.hpp"
 #include "saturating.hpp"
 #include "zuverur_tn/mps_price.hpp"
+#include "zuverur_tn/zuverur_mpsim.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim {
 
@@ -16,16 +17,10 @@ namespace {
 
 using linalg::C;
 
-constexpr std::uint64_t kMaxSites = 4096;
-// The least weight the chain keeps beside its cutoff; a larger cutoff drops
-// real weight, which the forecast then allows to reach other cuts.
-constexpr double kCutoffFloor = 1e-12;
 // Past this a bound stands for "no bound": it only needs to exceed any bond.
 constexpr std::uint64_t kUnbounded = std::uint64_t{1} << 40;
 
 std::uint64_t pow2_capped(std::uint64_t e) { return e >= 40 ? kUnbounded : std::uint64_t{1} << e; }
-
-double norm2(C z) { return z.re * z.re + z.im * z.im; }
 
 // A qubit that no gate has entangled yet: its exact state a|0⟩ + b|1⟩.
 struct Alone {

@@ -19,16 +19,12 @@ constexpr std::uint64_t kWorkMax = std::numeric_limits<std::uint64_t>::max();
 // A two-site update whose dropped fraction is at most this is rounding, not
 // truncation: it changes no counter but `split_count`.
 constexpr double kDroppedNoise = 1e-13;
-// The least relative weight a kept direction must exceed, whatever the cutoff.
-constexpr double kCutoffFloor = 1e-12;
 constexpr std::uint64_t kSampleSalt = 0x3a5d0c1e5eed0002ULL;
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   std::uint64_t out = 0;
   return __builtin_add_overflow(a, b, &out) ? kWorkMax : out;
 }
-
-double norm2(C z) { return z.re * z.re + z.im * z.im; }
 
 C scale(C z, double f) { return {z.re * f, z.im * f}; }
 

@@ -30,6 +30,12 @@ namespace kiv_zuverur::zuverur_mpsim {
 using linalg::C;
 
 inline constexpr std::uint64_t kMaxSites = 4096;
+// The least relative weight a kept direction must exceed, whatever the cutoff
+// (the forecast allows a larger cutoff's dropped weight to reach other cuts).
+inline constexpr double kCutoffFloor = 1e-12;
+
+// |z|², as the chain and its forecast weigh an amplitude.
+inline double norm2(C z) { return z.re * z.re + z.im * z.im; }
 
 class MpsError {
  public:

@@ -33,7 +33,7 @@ bool white_at(std::string_view text, std::size_t pos, std::size_t& length) {
 }
 
 // The words of a fence after its backticks, split at white space.
-std::vector<std::string_view> words(std::string_view text) {
+std::vector<std::string_view> fence_words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -157,7 +157,7 @@ Events Stream::marker(std::string_view trimmed, std::uint64_t n) {
 }
 
 Events Stream::fence(std::string_view trimmed, std::uint64_t n) {
-  const auto w = words(trimmed.substr(kFence.size()));
+  const auto w = fence_words(trimmed.substr(kFence.size()));
   if (w.size() != 2 || (w[0] != "qasm" && w[0] != "openqasm") || !syntax::is_ident(w[1])) return {diag(Diag::fence(n))};
   open = Open{std::string(w[1]), n, {}};
   Json e = event(n, "program_open");

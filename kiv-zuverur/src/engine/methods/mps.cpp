@@ -24,14 +24,14 @@ using catalog::saturating_mul;
 // Below this fidelity estimate a truncated run is worth a warning.
 constexpr double kWarnedFidelity = 0.9;
 
-std::string str(std::uint64_t v) { return std::to_string(v); }
+std::string decimal(std::uint64_t v) { return std::to_string(v); }
 
 // `budget` is what the job was priced at: one job's share when it runs
 // metered, else the price, which its steps never pass.
 Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop, std::uint64_t budget) {
-  return Error{refusal::tag("stopped in gate " + str(stop.gate_number) + " of " + str(stop.gate_count) + ": " +
-                                str(stop.work_spent) + " units of work at the bond the circuit has reached (" +
-                                str(stop.bond_reached) + "), the most one job may take (" + str(budget) +
+  return Error{refusal::tag("stopped in gate " + decimal(stop.gate_number) + " of " + decimal(stop.gate_count) + ": " +
+                                decimal(stop.work_spent) + " units of work at the bond the circuit has reached (" +
+                                decimal(stop.bond_reached) + "), the most one job may take (" + decimal(budget) +
                                 "); ask for a smaller max_bond",
                             "J011")};
 }
@@ -39,9 +39,9 @@ Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop, std::uint64_
 // What the readings asked for are, in words.
 std::string readings_text(const catalog::Request& form) {
   std::vector<std::string> parts;
-  if (form.shots > 0) parts.push_back(str(form.shots) + " shots");
-  if (!form.observables.empty()) parts.push_back(str(form.observables.size()) + " expectation values");
-  if (!form.amplitudes.empty()) parts.push_back(str(form.amplitudes.size()) + " amplitudes");
+  if (form.shots > 0) parts.push_back(decimal(form.shots) + " shots");
+  if (!form.observables.empty()) parts.push_back(decimal(form.observables.size()) + " expectation values");
+  if (!form.amplitudes.empty()) parts.push_back(decimal(form.amplitudes.size()) + " amplitudes");
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
@@ -121,8 +121,8 @@ Status mps(const catalog::Request& form, const catalog::Plan& plan, const std::a
     const std::string ask = form.shots > 0 && form.observables.empty() && form.amplitudes.empty()
                                 ? "ask for fewer shots"
                                 : "ask for fewer readings";
-    return Error{refusal::tag(readings_text(form) + " at the bond the circuit reached (" + str(report.max_bond_used) +
-                                  ") are more work than one job has left; " + ask,
+    return Error{refusal::tag(readings_text(form) + " at the bond the circuit reached (" +
+                                  decimal(report.max_bond_used) + ") are more work than one job has left; " + ask,
                               "J011")};
   }
   write_mps_accuracy(report, bond, document);

@@ -109,6 +109,8 @@ struct Binding {
 // The refusal (Q005) of a version line after another statement.
 inline constexpr std::string_view kVersionFirst = parser::kVersionFirst;
 
+// The kind byte of a `const` variable (a gate's parameters are bound as such).
+inline constexpr std::uint8_t kConstantKind = 1;
 // The kind byte of a `for` loop's variable.
 inline constexpr std::uint8_t kLoopVariable = 3;
 

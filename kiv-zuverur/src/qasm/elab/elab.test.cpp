@@ -20,15 +20,14 @@ struct Text : testing::Parsed {
   const ast::Type& declared(std::size_t i) const { return std::get<ast::S::Declare>(stmt(i).kind).ty; }
 };
 
-
-R<std::pair<Reading, TangentTable>> read(const Text& t, const Inputs& inputs = kNoInputs) {
+R<std::pair<Reading, TangentTable>> read_text(const Text& t, const Inputs& inputs = kNoInputs) {
   return elaborate_full(t.source, t.tokens, t.program.statements, static_cast<std::uint8_t>(t.program.version),
                         inputs, std::nullopt, false);
 }
 
 std::string refusal(std::string src, const Inputs& inputs = kNoInputs) {
   Text t(std::move(src));
-  auto r = read(t, inputs);
+  auto r = read_text(t, inputs);
   if (r.ok()) return "(read)";
   return r.error().to_string();
 }
@@ -96,7 +95,7 @@ TEST(ElabEntry, RefusalsOfWholePrograms) {
 
 TEST(ElabEntry, RefusalsAreLocatedWhereTheyArise) {
   Text t("box {}\nwhile (false) { x $1; }\nfor i in [2:\n0:5] { }");
-  auto r = read(t);
+  auto r = read_text(t);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().code(), "Q313");
   ASSERT_TRUE(r.error().location());
@@ -104,14 +103,14 @@ TEST(ElabEntry, RefusalsAreLocatedWhereTheyArise) {
   EXPECT_EQ(r.error().location()->column, 11u);
 
   Text big("while (false) { x $0; }\nwhile (false) { x $70000; x $70000; }");
-  auto r2 = read(big);
+  auto r2 = read_text(big);
   ASSERT_FALSE(r2.ok());
   EXPECT_EQ(*r2.error().location(), (diag::Location{2, 19, 6}));
 }
 
 TEST(ElabEntry, PhysicalQubitsSetTheCountAndEveryQubitIsMeasured) {
   Text t("while (false) { x $65535; }");
-  auto r = read(t);
+  auto r = read_text(t);
   ASSERT_TRUE(r.ok()) << r.error().to_string();
   const Program& p = r->first.program;
   EXPECT_EQ(p.qubit_count, 65536u);

@@ -18,7 +18,6 @@ namespace {
 namespace E = ast::E;
 namespace S = ast::S;
 
-constexpr std::uint8_t kConstantKind = 1;
 constexpr std::uint8_t kInputKind = 2;
 constexpr std::uint8_t kReadonlyKind = 5;
 

@@ -12,9 +12,6 @@ namespace {
 namespace S = ast::S;
 namespace v = value::v;
 
-// The kind byte of a `const` variable: a gate's parameters are bound as such.
-constexpr std::uint8_t kConstantKind = 1;
-
 constexpr std::string_view kBodyHolds =
     "a gate's body holds gate calls, `gphase`, `barrier`, loops and conditions known on reading";
 

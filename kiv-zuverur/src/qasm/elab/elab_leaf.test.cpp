@@ -14,7 +14,7 @@ using testing::failure;
 using testing::Session;
 namespace v = value::v;
 
-std::string refusal(std::string src, const Inputs& given = {}) {
+std::string leaf_refusal(std::string src, const Inputs& given = {}) {
   auto r = read_with(src, given);
   return r.ok() ? "(read)" : r.error().to_string();
 }
@@ -67,7 +67,7 @@ TEST(ElabLeaf, RefusedDeclarations) {
       {"extern e(bit);\nqubit[2] e;", "line 2: `e` is also an `extern`; give the register another name [Q101]"},
       {"qubit q;\nopaque o a;\nint o;", "line 3: `o` is also an `opaque` gate; give the integer another name [Q101]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.src), c.expected) << c.src;
+  for (const Case& c : cases) EXPECT_EQ(leaf_refusal(c.src), c.expected) << c.src;
 }
 
 TEST(ElabLeaf, SixtyFiveThousandFiveHundredThirtySixQubitsAreRead) {
@@ -166,7 +166,7 @@ TEST(ElabLeaf, InitialValuesNotKnownOnReadingOrMeasured) {
 
 TEST(ElabLeaf, AnInputTakesTheCallersValue) {
   // Given a value or not, an input's declaration holds none of its own.
-  EXPECT_EQ(refusal("qubit q;\ninput int n = 3;", Inputs{{"n", 5}}),
+  EXPECT_EQ(leaf_refusal("qubit q;\ninput int n = 3;", Inputs{{"n", 5}}),
             "line 2: `n` is an `input`: its value is given when the program is run, so its declaration ends after its "
             "name [Q004]");
   Session s("input int n; input uint m;", Inputs{{"n", 5}, {"m", 7}});
@@ -204,7 +204,7 @@ TEST(ElabLeaf, LetRefusals) {
        "alone, so give it another [Q101]"},
       {"qubit q;\nlet a = r;", "line 2: unknown name r [Q102]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.src), c.expected) << c.src;
+  for (const Case& c : cases) EXPECT_EQ(leaf_refusal(c.src), c.expected) << c.src;
 }
 
 // ---- Version, includes, pragmas and calibrations.

@@ -13,7 +13,6 @@
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "hash.hpp"
-#include "json.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_ldpc/zuverur_distance.hpp"
@@ -335,7 +334,7 @@ Result<CodeNaming> read_code_name(std::string_view raw) {
   return CodeNaming{name.substr(0, colon), size};
 }
 
-Result<Json> code(const CodeRequest& request, const std::atomic<bool>* stop) {
+Result<Json> run_code(const CodeRequest& request, const std::atomic<bool>* stop) {
   const Code& named = request.code;
   Json answer = Json::object();
   answer["ok"] = true;
@@ -356,7 +355,7 @@ Result<Json> code(const CodeRequest& request, const std::atomic<bool>* stop) {
 
 Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
   KIV_TRY(const CodeRequest read, read_code_request(args));
-  return code(read, stop);
+  return run_code(read, stop);
 }
 
 Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Code& code,

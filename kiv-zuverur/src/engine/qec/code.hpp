@@ -87,8 +87,8 @@ struct CodeDecode;
 // against the search run again. `stop`, when given, ends the search early at
 // the caller's wish; the answer is then a refusal. Every refusal is tagged
 // J009.
-Result<Json> code(const CodeRequest& request, const std::atomic<bool>* stop = nullptr);
-// The request read (`read_code_request`), then answered.
+Result<Json> run_code(const CodeRequest& request, const std::atomic<bool>* stop = nullptr);
+// The request read (`read_code_request`), then answered (`run_code`).
 Result<Json> code(const Json& args, const std::atomic<bool>* stop = nullptr);
 
 // One syndrome or error of the kind the code's `checks` see, decoded on the

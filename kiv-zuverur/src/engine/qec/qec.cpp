@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/qec/code.hpp"
@@ -13,7 +14,6 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
-#include "json.hpp"
 #include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
@@ -417,7 +417,7 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
 
-Result<Json> decode(const DecodeRequest& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+Result<Json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   if (const CodeDecode* on_code = std::get_if<CodeDecode>(&request.on)) {
     KIV_TRY(Json answer, decode_code(*on_code));
     notes_first(answer, request.passed);
@@ -448,7 +448,7 @@ Result<Json> decode(const DecodeRequest& request, std::uint64_t memory_bytes, co
 
 Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   KIV_TRY(const DecodeRequest read, read_decode(request));
-  return decode(read, memory_bytes, stop);
+  return run_decode(read, memory_bytes, stop);
 }
 
 }  // namespace kiv_zuverur::engine::qec

@@ -170,9 +170,9 @@ struct DecodeRequest;
 // used. `stop`, when given, ends the sampling between two shots. What the
 // reading passed over is listed in the result's "notes", and so are kept
 // path searches that did not all fit. Every refusal is tagged J009.
-Result<nlohmann::ordered_json> decode(const DecodeRequest& request, std::uint64_t memory_bytes = kWindowMemoryBytes,
+Result<nlohmann::ordered_json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes = kWindowMemoryBytes,
                                       const std::atomic<bool>* stop = nullptr);
-// The request read (`read_decode`), then decoded.
+// The request read (`read_decode`), then decoded (`run_decode`).
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
                                       std::uint64_t memory_bytes = kWindowMemoryBytes,
                                       const std::atomic<bool>* stop = nullptr);

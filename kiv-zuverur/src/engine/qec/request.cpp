@@ -104,21 +104,22 @@ std::optional<IndexList> indices_if_given(const Given& given) {
 
 // ---- A window decoder's options.
 
+// A window's count of rounds: a whole number of 0 or more, held to 32 bits.
+void read_window_rounds(const Given& given, std::uint32_t& into, std::string_view instead, Notes& notes) {
+  if (const auto v = whole_or_note(given.or_null(), given.path, instead, notes)) {
+    into = static_cast<std::uint32_t>(held_or_note(*v, given.or_null(), given.path, 0, UINT32_MAX, notes));
+  }
+}
+
 constexpr Field<WindowOptions> kWindowFields[] = {
     {{"commit"},
      [](const Given& given, WindowOptions& window) -> Status {
-       if (const auto v = whole_or_note(given.or_null(), given.path, "2 used", window.notes)) {
-         window.commit = static_cast<std::uint32_t>(held_or_note(*v, given.or_null(), given.path, 0, UINT32_MAX,
-                                                                 window.notes));
-       }
+       read_window_rounds(given, window.commit, "2 used", window.notes);
        return success();
      }},
     {{"buffer"},
      [](const Given& given, WindowOptions& window) -> Status {
-       if (const auto v = whole_or_note(given.or_null(), given.path, "3 used", window.notes)) {
-         window.buffer = static_cast<std::uint32_t>(held_or_note(*v, given.or_null(), given.path, 0, UINT32_MAX,
-                                                                 window.notes));
-       }
+       read_window_rounds(given, window.buffer, "3 used", window.notes);
        return success();
      }},
     {{"budget_ns"},
@@ -614,6 +615,28 @@ const Table* decode_table(const Json& request) {
 
 // ---- The code operation.
 
+// A sector of a certificate handed in, whatever its shape: a witness that
+// is a list names the qubits of its entries that are indices, and the
+// distance is read as an index.
+SectorWitness sector_witness(const Json& sector) {
+  SectorWitness read;
+  const Json& witness = json::member_or_null(sector, "witness");
+  const Json& distance = json::member_or_null(sector, "distance");
+  read.stated = !distance.is_null();
+  read.distance = targets::importer::index_of(distance);
+  read.listed = witness.is_array() && !witness.empty();
+  if (!read.listed) return read;
+  for (const Json& element : witness) {
+    if (const std::optional<std::uint64_t> q = targets::importer::index_of(element)) read.qubits.push_back(*q);
+  }
+  return read;
+}
+
+HandedCertificate handed_certificate(const Json& document) {
+  return HandedCertificate{document, sector_witness(json::member_or_null(document, "x")),
+                           sector_witness(json::member_or_null(document, "z"))};
+}
+
 const char* const kNoCodeArgument = "give \"code\": a name like \"surface:5\"";
 constexpr std::uint64_t kMostBound = 24;
 
@@ -651,7 +674,7 @@ constexpr Field<CodeRequest> kCodeOperationFields[] = {
      }},
     {{"certificate"},
      [](const Given& given, CodeRequest& request) -> Status {
-       if (given.value != nullptr) request.certificate = *given.value;
+       if (given.value != nullptr) request.certificate = handed_certificate(*given.value);
        return success();
      }}};
 constexpr auto kCodeOperationMembers = members_of(kCodeOperationFields);

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/qec/certify.hpp"
 #include "engine/qec/code.hpp"
 #include "engine/qec/notes.hpp"
 #include "engine/qec/qec.hpp"
@@ -140,14 +141,14 @@ struct DecodeRequest {
 };
 
 // A "code" request as read: the code, whether to certify it, the bound of
-// the search, and a certificate handed in to be checked (a document, kept
-// whole).
+// the search, and a certificate handed in to be checked (any value: the
+// document, kept whole, and its sectors' witnesses as written).
 struct CodeRequest {
   Notes notes;  // the members passed over, then a certify read past
   Code code;
   bool certify = true;
   std::size_t bound = 0;
-  std::optional<nlohmann::ordered_json> certificate;
+  std::optional<HandedCertificate> certificate;
 };
 
 // The request of operation `op` ("threshold", "decode" or "code") checked

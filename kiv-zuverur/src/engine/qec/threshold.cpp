@@ -15,7 +15,6 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
-#include "json.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
@@ -271,14 +270,14 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed) {
 
 }  // namespace sweep
 
-Result<Json> threshold(const SweepRequest& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
+Result<Json> run_threshold(const SweepRequest& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
   return request.settings.circuit_level ? circuit_sweep(request, stop, memory_bytes)
                                         : capacity_sweep(request.settings, stop);
 }
 
 Result<Json> threshold(const Json& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
   KIV_TRY(const SweepRequest read, read_threshold(request));
-  return threshold(read, stop, memory_bytes);
+  return run_threshold(read, stop, memory_bytes);
 }
 
 }  // namespace kiv_zuverur::engine::qec

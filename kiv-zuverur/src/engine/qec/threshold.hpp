@@ -38,9 +38,9 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 // between two points (and at circuit level between two shots). A
 // circuit-level sweep holds at most `memory_bytes`, the job's memory, its
 // points' decoders and shots included.
-Result<nlohmann::ordered_json> threshold(const SweepRequest& request, const std::atomic<bool>* stop = nullptr,
+Result<nlohmann::ordered_json> run_threshold(const SweepRequest& request, const std::atomic<bool>* stop = nullptr,
                                          std::uint64_t memory_bytes = kWindowMemoryBytes);
-// The request read (`read_threshold`), then swept.
+// The request read (`read_threshold`), then swept (`run_threshold`).
 Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
                                          const std::atomic<bool>* stop = nullptr,
                                          std::uint64_t memory_bytes = kWindowMemoryBytes);

@@ -211,11 +211,9 @@ Json lift_detail(const zuverur_color::ColorDecode& decoded) {
   return detail;
 }
 
-Result<CodeCorrection> search_correction(const CodeDecode& request, std::span<const std::uint8_t> syndrome,
-                                         Notes& notes) {
+Result<CodeCorrection> search_correction(const CodeDecode& request, std::span<const std::uint8_t> syndrome) {
   const Code& code = request.code;
   const std::uint64_t bound = request.max_weight;
-  notes.insert(notes.end(), request.max_weight_notes.begin(), request.max_weight_notes.end());
   const std::optional<zuverur_qec::Support> found =
       zuverur_distance::lightest_with_syndrome(code.css.checks, code.css.n, syndrome, bound);
   if (!found) {
@@ -230,8 +228,7 @@ Result<CodeCorrection> search_correction(const CodeDecode& request, std::span<co
   return CodeCorrection{std::move(correction), std::move(detail)};
 }
 
-Result<CodeCorrection> run_code_decoder(const CodeDecode& request, std::span<const std::uint8_t> syndrome,
-                                        Notes& notes) {
+Result<CodeCorrection> run_code_decoder(const CodeDecode& request, std::span<const std::uint8_t> syndrome) {
   const std::string_view decoder = request.decoder;
   const Code& code = request.code;
   if (decoder == "matching") {
@@ -245,7 +242,6 @@ Result<CodeCorrection> run_code_decoder(const CodeDecode& request, std::span<con
     return CodeCorrection{std::move(*correction), Json::object()};
   }
   if (decoder == "relay_bp") {
-    notes.insert(notes.end(), request.seed_notes.begin(), request.seed_notes.end());
     zuverur_qec::RelayBpResult relay = zuverur_qec::relay_bp_correct(code.css, syndrome, request.seed);
     Json detail = relay_detail(relay);
     return CodeCorrection{std::move(relay.correction), std::move(detail)};
@@ -256,7 +252,7 @@ Result<CodeCorrection> run_code_decoder(const CodeDecode& request, std::span<con
     Json detail = lift_detail(*decoded);
     return CodeCorrection{std::move(decoded->correction), std::move(detail)};
   }
-  if (decoder == "search") return search_correction(request, syndrome, notes);
+  if (decoder == "search") return search_correction(request, syndrome);
   internal_fault("a code admits a decoder that decode_code cannot run");
 }
 
@@ -416,7 +412,6 @@ Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Cod
 Result<Json> decode_code(const CodeDecode& request) {
   const Code& code = request.code;
   const std::vector<std::string_view> admitted = code.decoders();
-  Notes notes = request.decoder_notes;
   const std::string_view decoder = request.decoder;
   if (std::find(admitted.begin(), admitted.end(), decoder) == admitted.end()) {
     return code_refusal("decoder " + std::string(decoder) + " does not take " + code.name + ": it takes " +
@@ -424,19 +419,8 @@ Result<Json> decode_code(const CodeDecode& request) {
   }
   Result<DecodeInput> input = read_decode_input(request);
   if (!input) return std::move(input).error();
-  Result<CodeCorrection> chosen = run_code_decoder(request, input->syndrome, notes);
+  Result<CodeCorrection> chosen = run_code_decoder(request, input->syndrome);
   if (!chosen) return std::move(chosen).error();
-  // A member one decoder alone reads is said beside another, not run as if
-  // it counted.
-  const struct {
-    bool given;
-    std::string_view member, reader;
-  } read_by_one[] = {{request.max_weight_given, "max_weight", "search"}, {request.seed_given, "seed", "relay_bp"}};
-  for (const auto& [given, member, reader] : read_by_one) {
-    if (decoder != reader && given) {
-      notes.push_back(std::string(member) + ": only the " + std::string(reader) + " decoder reads it; passed over");
-    }
-  }
 
   const std::vector<std::uint8_t>& correction = chosen->correction;
   const bool explains = zuverur_qec::syndrome_of(code.css.checks, correction) == input->syndrome;
@@ -453,7 +437,7 @@ Result<Json> decode_code(const CodeDecode& request) {
     answer["error"] = index_json(*input->error);
     answer["residual"] = residual_json(code, *input->error, correction, explains);
   }
-  add_notes(answer, notes);
+  add_notes(answer, request.notes);
   return answer;
 }
 

@@ -399,51 +399,68 @@ Result<SweepRequest> read_sweep(const Json& request) {
 
 // ---- A decoding on a code.
 
+// The decoding read, with what each member's reading passed over kept apart
+// until the decoder that runs is known.
+struct CodeReading {
+  CodeDecode decode;
+  Notes decoder_notes;
+  Notes max_weight_notes;
+  Notes seed_notes;
+  Notes beside;  // members given that the decoder does not read
+};
+
 // The code is read first: the decoder's default and the search's heaviest
 // error follow it.
-Status read_decoded_code(const Given& given, CodeDecode& decode) {
-  KIV_TRY(decode.code, read_code(given.or_null()));
+Status read_decoded_code(const Given& given, CodeReading& reading) {
+  KIV_TRY(reading.decode.code, read_code(given.or_null()));
   return success();
+}
+
+// A member one decoder alone reads, given beside another, is said, not run
+// as if it counted.
+void note_beside(const Given& given, const CodeReading& reading, std::string_view reader, Notes& beside) {
+  if (given.or_null().is_null() || reading.decode.decoder == reader) return;
+  beside.push_back(given.path + ": only the " + std::string(reader) + " decoder reads it; passed over");
 }
 
 // The heaviest error the "search" decoder looks for, whatever is asked.
 constexpr std::uint64_t kMostSearchWeight = 8;
 
 constexpr std::string_view kOnACode = "a decode on a code reads no circuit input";
-constexpr Field<CodeDecode> kCodeDecodeFields[] = {
+constexpr Field<CodeReading> kCodeDecodeFields[] = {
     {{"code", {.pick = code_form}}, read_decoded_code},
     {{"decoder"},
-     [](const Given& given, CodeDecode& decode) -> Status {
-       const std::string_view own = decode.code.own_decoder();
-       decode.decoder = word_or(given, own, std::string(own) + " used", decode.decoder_notes);
+     [](const Given& given, CodeReading& reading) -> Status {
+       const std::string_view own = reading.decode.code.own_decoder();
+       reading.decode.decoder = word_or(given, own, std::string(own) + " used", reading.decoder_notes);
        return success();
      }},
     {{"error"},
-     [](const Given& given, CodeDecode& decode) -> Status {
-       decode.error = indices_if_given(given);
+     [](const Given& given, CodeReading& reading) -> Status {
+       reading.decode.error = indices_if_given(given);
        return success();
      }},
     {{"syndrome"},
-     [](const Given& given, CodeDecode& decode) -> Status {
-       decode.syndrome = indices_if_given(given);
+     [](const Given& given, CodeReading& reading) -> Status {
+       reading.decode.syndrome = indices_if_given(given);
        return success();
      }},
     {{"max_weight"},
-     [](const Given& given, CodeDecode& decode) -> Status {
-       const std::uint64_t nominal = decode.code.nominal_distance;
+     [](const Given& given, CodeReading& reading) -> Status {
+       const std::uint64_t nominal = reading.decode.code.nominal_distance;
        const std::uint64_t fallback = std::min(nominal == 0 ? 0 : (nominal - 1) / 2, kMostSearchWeight);
+       Notes& notes = reading.max_weight_notes;
        const std::optional<std::uint64_t> asked =
-           whole_or_note(given.or_null(), given.path, std::to_string(fallback) + " used", decode.max_weight_notes);
-       decode.max_weight = asked ? held_or_note(*asked, given.or_null(), given.path, 0, kMostSearchWeight,
-                                                decode.max_weight_notes)
-                                 : fallback;
-       decode.max_weight_given = !given.or_null().is_null();
+           whole_or_note(given.or_null(), given.path, std::to_string(fallback) + " used", notes);
+       reading.decode.max_weight =
+           asked ? held_or_note(*asked, given.or_null(), given.path, 0, kMostSearchWeight, notes) : fallback;
+       note_beside(given, reading, "search", reading.beside);
        return success();
      }},
     {{"seed"},
-     [](const Given& given, CodeDecode& decode) -> Status {
-       decode.seed = whole_or(given, 1, "1 used", decode.seed_notes);
-       decode.seed_given = !given.or_null().is_null();
+     [](const Given& given, CodeReading& reading) -> Status {
+       reading.decode.seed = whole_or(given, 1, "1 used", reading.seed_notes);
+       note_beside(given, reading, "relay_bp", reading.beside);
        return success();
      }},
     {{"memory", {}, Fate::PassedOver, kOnACode}},
@@ -724,8 +741,14 @@ Result<DecodeRequest> read_decode(const Json& request) {
   KIV_TRY(Notes passed, read_members("decode", request));
   const DecodeForm form = decode_form(request);
   if (form == DecodeForm::OnACode) {
-    CodeDecode on_code;
-    KIV_CHECK(fill(request, std::span<const Field<CodeDecode>>(kCodeDecodeFields), on_code));
+    CodeReading reading;
+    KIV_CHECK(fill(request, std::span<const Field<CodeReading>>(kCodeDecodeFields), reading));
+    CodeDecode& on_code = reading.decode;
+    on_code.notes = std::move(reading.decoder_notes);
+    const auto say = [&](const Notes& notes) { on_code.notes.insert(on_code.notes.end(), notes.begin(), notes.end()); };
+    if (on_code.decoder == "search") say(reading.max_weight_notes);
+    if (on_code.decoder == "relay_bp") say(reading.seed_notes);
+    say(reading.beside);
     return DecodeRequest{std::move(passed), std::move(on_code)};
   }
   CircuitReading reading;

@@ -121,17 +121,14 @@ struct CircuitDecode {
 struct CodeDecode {
   Code code;
   std::string decoder;  // the code's own when none is named
-  Notes decoder_notes;
   std::optional<IndexList> error;
   std::optional<IndexList> syndrome;
-  // Read by the relay_bp decoder alone, and by the search decoder alone; each
-  // with what its reading passed over, and whether it was given at all.
-  std::uint64_t seed = 1;
-  Notes seed_notes;
-  bool seed_given = false;
-  std::uint64_t max_weight = 0;
-  Notes max_weight_notes;
-  bool max_weight_given = false;
+  std::uint64_t seed = 1;        // read by the relay_bp decoder alone
+  std::uint64_t max_weight = 0;  // read by the search decoder alone
+  // What the reading passed over, in the order said: the decoder's, then
+  // the seed's or max_weight's of the decoder that reads it, then either
+  // given beside a decoder that does not read it.
+  Notes notes;
 };
 
 // A "decode" request as read: the members passed over, and the decoding.

@@ -222,10 +222,39 @@ TEST(QecRequest, TheOperationASealedResultAnswered) {
   EXPECT_EQ(operation_of(Json::parse(R"({"decoder": "matching", "code": "surface:3", "syndrome": []})")), "decode");
   EXPECT_EQ(operation_of(Json::parse(R"({"decoder": "matching", "detectors": 8, "mechanisms": 3})")), "decode");
   EXPECT_EQ(operation_of(Json::parse(R"({"counts": {}})")), "");
-  // What the engine refuses of a request before it runs, read as it reads it.
-  EXPECT_TRUE(check_request("threshold", Json::parse(R"({"shots": 0})")).error().message.ends_with("[J009]"));
-  EXPECT_TRUE(check_request("decode", Json::parse(R"({"code": "nope:3"})")).error().message.starts_with("code "));
+  // What the engine refuses of a request as it reads it, before it builds
+  // anything, is what the verifier is told: the operation's own words.
+  const struct {
+    const char* op;
+    const char* request;
+  } refused[] = {
+      {"threshold", R"({"shots": 0})"},
+      {"threshold", R"({"family": "colour", "p": 1})"},
+      {"decode", R"({"code": "nope:3"})"},
+      {"decode", R"({"code": {"family": "surface", "distance": "3"}, "error": [4]})"},
+      {"decode", R"({"memory": {"distance": 20}, "shots": 5})"},
+      {"decode", R"({"circuit": 5, "shots": 5})"},
+      {"decode", "[]"},
+      {"code", R"({})"},
+      {"code", R"({"code": null})"},
+      {"code", R"({"code": "surface:3", "bound": 0})"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.request);
+    const Json request = Json::parse(c.request);
+    const Status checked = check_request(c.op, request);
+    ASSERT_FALSE(checked.ok());
+    const Result<Json> ran = std::string_view(c.op) == "threshold" ? threshold(request)
+                             : std::string_view(c.op) == "decode"  ? decode(request)
+                                                                   : code(request);
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(checked.error().message, ran.error().message);
+    EXPECT_EQ(checked.error().code(), "J009");
+  }
   EXPECT_TRUE(check_request("code", Json::parse(R"({"code": "surface:3"})")).ok());
+  // A refusal that waits on what the run builds is the run's alone.
+  EXPECT_TRUE(check_request("decode", Json::parse(R"({"memory": {}, "shots": 0})")).ok());
+  EXPECT_TRUE(check_request("decode", Json::parse(R"({"memory": {}, "detectors": [1000]})")).ok());
 }
 
 }  // namespace

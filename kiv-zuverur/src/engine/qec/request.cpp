@@ -47,11 +47,18 @@ struct Field {
   Status (*read)(const Given& given, R& record) = nullptr;
 };
 
-// The members of a form's fields, for the table it is checked against.
+// The members of a form's fields, for the table it is checked against. A
+// member the form reads with no reader, or one passed over that has one,
+// stops the build: no member the table admits runs unread.
 template <class R, std::size_t N>
 constexpr std::array<Member, N> members_of(const Field<R> (&fields)[N]) {
   std::array<Member, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = fields[i].member;
+  for (std::size_t i = 0; i < N; ++i) {
+    if ((fields[i].member.fate == Fate::Read) != (fields[i].read != nullptr)) {
+      throw "a member the form reads has no reader, or one passed over has one";
+    }
+    out[i] = fields[i].member;
+  }
   return out;
 }
 
@@ -149,11 +156,6 @@ WindowOptions window_at(const Given& given) {
   return window;
 }
 
-template <class R>
-Status read_window_into(const Given& given, R& record) {
-  record.window = window_at(given);
-  return success();
-}
 
 // ---- A memory experiment.
 
@@ -287,6 +289,11 @@ Status read_sweep_seed(const Given& given, SweepRequest& sweep) {
   return success();
 }
 
+Status read_sweep_window(const Given& given, SweepRequest& sweep) {
+  sweep.window = window_at(given);
+  return success();
+}
+
 Status read_sweep_decoder(const Given& given, SweepRequest& sweep) {
   sweep.decoder = word_or(given, "matching", "matching used", sweep.circuit_notes);
   return success();
@@ -313,7 +320,7 @@ constexpr Field<SweepRequest> kCircuitSweepFields[] = {
     {{"family"}, read_sweep_family},       {{"distances"}, read_distances},
     {{"p"}, read_rates},                   {{"shots"}, read_sweep_shots},
     {{"seed"}, read_sweep_seed},           {{"decoder"}, read_sweep_decoder},
-    {{"rounds"}, read_sweep_rounds},       {{"window", {&kWindowForm}}, read_window_into<SweepRequest>}};
+    {{"rounds"}, read_sweep_rounds},       {{"window", {&kWindowForm}}, read_sweep_window}};
 constexpr auto kCircuitSweepMembers = members_of(kCircuitSweepFields);
 constexpr Table kCircuitSweep{"a threshold sweep", kCircuitSweepMembers};
 constexpr Field<SweepRequest> kCircuitSweepUnwindowedFields[] = {
@@ -506,9 +513,13 @@ Status read_memory(const Given& given, CircuitReading& reading) {
   return fill(memory, std::span<const Field<MemoryExperiment>>(kMemoryFields), experiment, given.path + ".");
 }
 
-template <std::size_t kAt>
-Status read_text_input(const Given& given, CircuitReading& reading) {
-  reading.inputs[kAt] = {given.name, given.value};
+Status read_circuit(const Given& given, CircuitReading& reading) {
+  reading.inputs[1] = {given.name, given.value};
+  return success();
+}
+
+Status read_model(const Given& given, CircuitReading& reading) {
+  reading.inputs[2] = {given.name, given.value};
   return success();
 }
 
@@ -552,16 +563,16 @@ Status read_decode_window(const Given& given, CircuitReading& reading) {
 }
 
 constexpr Field<CircuitReading> kCircuitDecodeFields[] = {
-    {{"memory", {&kMemoryForm}}, read_memory}, {{"circuit"}, read_text_input<1>},
-    {{"model"}, read_text_input<2>},           {{"decoder"}, read_decode_decoder},
+    {{"memory", {&kMemoryForm}}, read_memory}, {{"circuit"}, read_circuit},
+    {{"model"}, read_model},           {{"decoder"}, read_decode_decoder},
     {{"detectors"}, read_detectors},           {{"shots"}, read_decode_shots},
     {{"seed"}, read_decode_seed},              {{"window", {&kWindowForm}}, read_decode_window}};
 constexpr auto kCircuitDecodeMembers = members_of(kCircuitDecodeFields);
 constexpr Table kCircuitDecode{"a decode", kCircuitDecodeMembers};
 constexpr Field<CircuitReading> kCircuitDecodeUnwindowedFields[] = {
     {{"memory", {&kMemoryForm}}, read_memory},
-    {{"circuit"}, read_text_input<1>},
-    {{"model"}, read_text_input<2>},
+    {{"circuit"}, read_circuit},
+    {{"model"}, read_model},
     {{"decoder"}, read_decode_decoder},
     {{"detectors"}, read_detectors},
     {{"shots"}, read_decode_shots},

@@ -305,7 +305,10 @@ TEST(Check, ASealedRequestNoMethodAutoTriesTakesIsGivenItsRefusal) {
   } refused[] = {
       {Json{{"qasm", rotated}, {"amplitudes", {"00"}}, {"noise", noise}},
        "no method takes this job — no built-in method that models noise answers amplitudes"},
-      {Json{{"qasm", rotated}, {"method", "auto"}, {"amplitudes", {"01"}}, {"observables", {"Z0"}},
+      {Json{{"qasm", rotated},
+            {"method", "auto"},
+            {"amplitudes", {"01"}},
+            {"observables", {"Z0"}},
             {"noise", {{"readout", 0.1}}}},
        "no method takes this job — no built-in method that models noise answers amplitudes"},
       {Json{{"qasm", dynamic}, {"amplitudes", {"01"}}},

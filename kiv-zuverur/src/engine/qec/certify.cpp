@@ -140,8 +140,8 @@ Result<zuverur_distance::DistanceCertificate> certify_code(const Code& code, std
 
 Json check_certificate(const Code& code, const HandedCertificate& handed, const Json& computed) {
   const zuverur_qec::CssCode& css = code.css;
-  const bool witnesses = witness_holds(handed.x, css.checks, css.stabs, css.n) &&
-                         witness_holds(handed.z, css.stabs, css.checks, css.n);
+  const bool witnesses =
+      witness_holds(handed.x, css.checks, css.stabs, css.n) && witness_holds(handed.z, css.stabs, css.checks, css.n);
   const bool reproduced = same_document(computed, handed.document);
   Json out = Json::object();
   out["verified"] = witnesses && reproduced;

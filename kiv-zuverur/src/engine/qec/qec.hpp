@@ -119,8 +119,8 @@ struct WindowOptions {
 // The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
 // or "window", compared exactly) for `model`; `window` is read by the window
 // decoder alone.
-Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model,
-                        const WindowOptions& window = {}, std::uint64_t memory_bytes = kWindowMemoryBytes);
+Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window = {},
+                        std::uint64_t memory_bytes = kWindowMemoryBytes);
 
 // The bytes a circuit's decoding is priced at before its model is built:
 // its detectors, measurements and qubits in use at the prices above.
@@ -171,7 +171,7 @@ struct DecodeRequest;
 // reading passed over is listed in the result's "notes", and so are kept
 // path searches that did not all fit. Every refusal is tagged J009.
 Result<nlohmann::ordered_json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes = kWindowMemoryBytes,
-                                      const std::atomic<bool>* stop = nullptr);
+                                          const std::atomic<bool>* stop = nullptr);
 // The request read (`read_decode`), then decoded (`run_decode`).
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
                                       std::uint64_t memory_bytes = kWindowMemoryBytes,

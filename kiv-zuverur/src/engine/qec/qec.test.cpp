@@ -16,9 +16,9 @@
 #include "pool.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
-#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_match/zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {

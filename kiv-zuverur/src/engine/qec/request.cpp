@@ -156,7 +156,6 @@ WindowOptions window_at(const Given& given) {
   return window;
 }
 
-
 // ---- A memory experiment.
 
 constexpr Field<MemoryExperiment> kMemoryFields[] = {
@@ -306,8 +305,8 @@ Status read_sweep_rounds(const Given& given, SweepRequest& sweep) {
   const std::optional<std::uint64_t> asked =
       whole_or_note(given.or_null(), given.path, "the distance used", sweep.circuit_notes);
   if (asked) {
-    sweep.rounds =
-        static_cast<std::uint32_t>(held_or_note(*asked, given.or_null(), given.path, 1, kMostRounds, sweep.circuit_notes));
+    sweep.rounds = static_cast<std::uint32_t>(
+        held_or_note(*asked, given.or_null(), given.path, 1, kMostRounds, sweep.circuit_notes));
   }
   return success();
 }
@@ -316,22 +315,24 @@ Status read_sweep_rounds(const Given& given, SweepRequest& sweep) {
 constexpr std::string_view kWindowUnread = "only the window decoder reads it";
 
 // A sweep at circuit level, its decoder the window decoder or another.
-constexpr Field<SweepRequest> kCircuitSweepFields[] = {
-    {{"family"}, read_sweep_family},       {{"distances"}, read_distances},
-    {{"p"}, read_rates},                   {{"shots"}, read_sweep_shots},
-    {{"seed"}, read_sweep_seed},           {{"decoder"}, read_sweep_decoder},
-    {{"rounds"}, read_sweep_rounds},       {{"window", {&kWindowForm}}, read_sweep_window}};
+constexpr Field<SweepRequest> kCircuitSweepFields[] = {{{"family"}, read_sweep_family},
+                                                       {{"distances"}, read_distances},
+                                                       {{"p"}, read_rates},
+                                                       {{"shots"}, read_sweep_shots},
+                                                       {{"seed"}, read_sweep_seed},
+                                                       {{"decoder"}, read_sweep_decoder},
+                                                       {{"rounds"}, read_sweep_rounds},
+                                                       {{"window", {&kWindowForm}}, read_sweep_window}};
 constexpr auto kCircuitSweepMembers = members_of(kCircuitSweepFields);
 constexpr Table kCircuitSweep{"a threshold sweep", kCircuitSweepMembers};
-constexpr Field<SweepRequest> kCircuitSweepUnwindowedFields[] = {
-    {{"family"}, read_sweep_family},
-    {{"distances"}, read_distances},
-    {{"p"}, read_rates},
-    {{"shots"}, read_sweep_shots},
-    {{"seed"}, read_sweep_seed},
-    {{"decoder"}, read_sweep_decoder},
-    {{"rounds"}, read_sweep_rounds},
-    {{"window", {}, Fate::PassedOver, kWindowUnread}}};
+constexpr Field<SweepRequest> kCircuitSweepUnwindowedFields[] = {{{"family"}, read_sweep_family},
+                                                                 {{"distances"}, read_distances},
+                                                                 {{"p"}, read_rates},
+                                                                 {{"shots"}, read_sweep_shots},
+                                                                 {{"seed"}, read_sweep_seed},
+                                                                 {{"decoder"}, read_sweep_decoder},
+                                                                 {{"rounds"}, read_sweep_rounds},
+                                                                 {{"window", {}, Fate::PassedOver, kWindowUnread}}};
 constexpr auto kCircuitSweepUnwindowedMembers = members_of(kCircuitSweepUnwindowedFields);
 constexpr Table kCircuitSweepUnwindowed{"a threshold sweep", kCircuitSweepUnwindowedMembers};
 // A sweep at code capacity decodes each code with its own decoder, with
@@ -366,7 +367,7 @@ std::span<const Field<SweepRequest>> sweep_fields(const Json& request) {
   const auto family = json::string_member(request, kCapacitySweepFields[0].member.name);
   if (family && capacity_family(*family)) return kCapacitySweepFields;
   return names_window(request, kCircuitSweepFields[5].member.name) ? std::span(kCircuitSweepFields)
-                                                                    : std::span(kCircuitSweepUnwindowedFields);
+                                                                   : std::span(kCircuitSweepUnwindowedFields);
 }
 
 const Table* sweep_table(const Json& request) {
@@ -388,12 +389,12 @@ Result<SweepRequest> read_sweep(const Json& request) {
   }
   if (points < 1 || points > sweep::kMostPoints) {
     return request_refusal(std::to_string(points) + " points; a threshold measures 1 to " +
-                   std::to_string(sweep::kMostPoints));
+                           std::to_string(sweep::kMostPoints));
   }
   std::uint64_t total = 0;
   if (settings.shots < 1 || __builtin_mul_overflow(settings.shots, points, &total) || total > sweep::kMostShots) {
     return request_refusal(std::to_string(settings.shots) + " shots at each of " + std::to_string(points) +
-                   " points; at most " + std::to_string(sweep::kMostShots) + " in all");
+                           " points; at most " + std::to_string(sweep::kMostShots) + " in all");
   }
   if (settings.family == "surface") return sweep;
   if (capacity_family(settings.family)) {
@@ -401,7 +402,7 @@ Result<SweepRequest> read_sweep(const Json& request) {
     return sweep;
   }
   return request_refusal("threshold family " + settings.family +
-                 ": surface (circuit level), or color, toric or surface_capacity (code capacity)");
+                         ": surface (circuit level), or color, toric or surface_capacity (code capacity)");
 }
 
 // ---- A decoding on a code.
@@ -544,8 +545,7 @@ Status read_decode_shots(const Given& given, CircuitReading& reading) {
   }
   const std::optional<std::uint64_t> shots = json::whole_count(value);
   if (!shots || *shots < 1 || *shots > kMostDecodeShots) {
-    decode.shots_refused =
-        request_refusal("\"" + given.path + "\" is from 1 to " + std::to_string(kMostDecodeShots));
+    decode.shots_refused = request_refusal("\"" + given.path + "\" is from 1 to " + std::to_string(kMostDecodeShots));
     return success();
   }
   decode.shots = *shots;
@@ -562,22 +562,24 @@ Status read_decode_window(const Given& given, CircuitReading& reading) {
   return success();
 }
 
-constexpr Field<CircuitReading> kCircuitDecodeFields[] = {
-    {{"memory", {&kMemoryForm}}, read_memory}, {{"circuit"}, read_circuit},
-    {{"model"}, read_model},           {{"decoder"}, read_decode_decoder},
-    {{"detectors"}, read_detectors},           {{"shots"}, read_decode_shots},
-    {{"seed"}, read_decode_seed},              {{"window", {&kWindowForm}}, read_decode_window}};
+constexpr Field<CircuitReading> kCircuitDecodeFields[] = {{{"memory", {&kMemoryForm}}, read_memory},
+                                                          {{"circuit"}, read_circuit},
+                                                          {{"model"}, read_model},
+                                                          {{"decoder"}, read_decode_decoder},
+                                                          {{"detectors"}, read_detectors},
+                                                          {{"shots"}, read_decode_shots},
+                                                          {{"seed"}, read_decode_seed},
+                                                          {{"window", {&kWindowForm}}, read_decode_window}};
 constexpr auto kCircuitDecodeMembers = members_of(kCircuitDecodeFields);
 constexpr Table kCircuitDecode{"a decode", kCircuitDecodeMembers};
-constexpr Field<CircuitReading> kCircuitDecodeUnwindowedFields[] = {
-    {{"memory", {&kMemoryForm}}, read_memory},
-    {{"circuit"}, read_circuit},
-    {{"model"}, read_model},
-    {{"decoder"}, read_decode_decoder},
-    {{"detectors"}, read_detectors},
-    {{"shots"}, read_decode_shots},
-    {{"seed"}, read_decode_seed},
-    {{"window", {}, Fate::PassedOver, kWindowUnread}}};
+constexpr Field<CircuitReading> kCircuitDecodeUnwindowedFields[] = {{{"memory", {&kMemoryForm}}, read_memory},
+                                                                    {{"circuit"}, read_circuit},
+                                                                    {{"model"}, read_model},
+                                                                    {{"decoder"}, read_decode_decoder},
+                                                                    {{"detectors"}, read_detectors},
+                                                                    {{"shots"}, read_decode_shots},
+                                                                    {{"seed"}, read_decode_seed},
+                                                                    {{"window", {}, Fate::PassedOver, kWindowUnread}}};
 constexpr auto kCircuitDecodeUnwindowedMembers = members_of(kCircuitDecodeUnwindowedFields);
 constexpr Table kCircuitDecodeUnwindowed{"a decode", kCircuitDecodeUnwindowedMembers};
 
@@ -609,10 +611,9 @@ Status choose_input(CircuitReading& reading) {
     const Json* given = reading.inputs[at].value;
     if (at == read || given == nullptr || given->is_null()) continue;
     const std::string name(reading.inputs[at].name);
-    decode.input_notes.push_back(at > read ? name + ": the decode reads its " + std::string(read_name) +
-                                                 "; passed over"
-                                           : passed_over(name, *given, "is not a string",
-                                                         "the " + std::string(read_name) + " used"));
+    decode.input_notes.push_back(
+        at > read ? name + ": the decode reads its " + std::string(read_name) + "; passed over"
+                  : passed_over(name, *given, "is not a string", "the " + std::string(read_name) + " used"));
   }
   if (decode.input == CircuitDecode::Input::Memory) {
     const MemoryExperiment& memory = decode.memory;
@@ -695,13 +696,12 @@ constexpr Field<CodeRequest> kCodeOperationFields[] = {
        const std::optional<std::uint64_t> most = json::whole_count(bound);
        if (!most || *most < 1 || *most > kMostBound) {
          return request_refusal("\"" + given.path + "\" is the heaviest support to search, 1 to " +
-                        std::to_string(kMostBound));
+                                std::to_string(kMostBound));
        }
        request.bound = static_cast<std::size_t>(*most);
        return success();
      }},
-    {{"certificate"},
-     [](const Given& given, CodeRequest& request) -> Status {
+    {{"certificate"}, [](const Given& given, CodeRequest& request) -> Status {
        if (given.value != nullptr) request.certificate = handed_certificate(*given.value);
        return success();
      }}};
@@ -716,7 +716,8 @@ Result<std::vector<std::size_t>> indices_below(const IndexList& list, std::uint6
   std::vector<std::size_t> out;
   out.reserve(list.entries.size());
   for (const std::uint64_t index : list.entries) {
-    if (index >= bound) return request_refusal(quoted + ": " + std::to_string(index) + " is not below " + std::to_string(bound));
+    if (index >= bound)
+      return request_refusal(quoted + ": " + std::to_string(index) + " is not below " + std::to_string(bound));
     out.push_back(static_cast<std::size_t>(index));
   }
   if (!list.whole) return request_refusal(quoted + " holds whole numbers");
@@ -780,8 +781,8 @@ Result<CodeRequest> read_code_request(const Json& request) {
 }
 
 WindowOptions read_window(const Json& window) {
-  return window_at(Given{kCircuitDecodeFields[7].member.name, std::string(kCircuitDecodeFields[7].member.name),
-                         &window});
+  return window_at(
+      Given{kCircuitDecodeFields[7].member.name, std::string(kCircuitDecodeFields[7].member.name), &window});
 }
 
 Result<Code> read_code(const Json& value) {

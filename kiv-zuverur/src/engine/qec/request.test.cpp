@@ -158,8 +158,7 @@ TEST(QecRequest, ARecordRunsAsItWasRead) {
   } cases[] = {
       {"threshold", Json::parse(R"({"family": "color", "distances": [3], "p": [0.05], "shots": 40, "seed": 7})"),
        Json::parse(R"({"family": "toric", "distances": [5], "p": [0.1], "shots": 4, "seed": 9})")},
-      {"threshold",
-       Json::parse(R"({"distances": [3], "p": [0.01], "shots": 8, "rounds": 2, "decoder": "window",
+      {"threshold", Json::parse(R"({"distances": [3], "p": [0.01], "shots": 8, "rounds": 2, "decoder": "window",
                        "window": {"commit": 1, "buffer": 2}})"),
        Json::parse(R"({"rounds": 1, "decoder": "matching", "window": {"commit": 3}, "seed": 5})")},
       {"decode", Json::parse(R"({"memory": {"distance": 3, "rounds": 2, "p": 0.01}, "shots": 20, "seed": 3,

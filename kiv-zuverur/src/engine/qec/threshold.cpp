@@ -187,8 +187,7 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
     const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
-      Result<CircuitPoint> point =
-          build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
+      Result<CircuitPoint> point = build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
       if (!point) return std::move(point).error();
       built.push_back(std::move(point).value());
     }

@@ -39,7 +39,7 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 // circuit-level sweep holds at most `memory_bytes`, the job's memory, its
 // points' decoders and shots included.
 Result<nlohmann::ordered_json> run_threshold(const SweepRequest& request, const std::atomic<bool>* stop = nullptr,
-                                         std::uint64_t memory_bytes = kWindowMemoryBytes);
+                                             std::uint64_t memory_bytes = kWindowMemoryBytes);
 // The request read (`read_threshold`), then swept (`run_threshold`).
 Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
                                          const std::atomic<bool>* stop = nullptr,

@@ -260,7 +260,7 @@ TEST(Check, ASealedRequestItsMethodCannotTakeIsGivenThePlanningsRefusal) {
     EXPECT_EQ(message, ran.error().message);
     EXPECT_EQ((*record.request_refused)["code"], c.code) << message;
   }
-  // A method this computer's memory would refuse, and "auto", verify: on a
+  // A method this computer's memory would refuse, and "auto" that plans, verify: on a
   // larger computer, or with another method, they run.
   std::string wide = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[30] q; bit[30] c; ";
   for (int i = 0; i < 30; ++i) wide += "rz(0.3) q[" + std::to_string(i) + "]; ";
@@ -272,6 +272,89 @@ TEST(Check, ASealedRequestItsMethodCannotTakeIsGivenThePlanningsRefusal) {
   }
   EXPECT_FALSE(
       plan_and_run_with(Json{{"qasm", wide}, {"method", "statevector"}, {"shots", 1}}, std::uint64_t{1} << 30).ok());
+}
+
+// A program of `qubits` qubits, each put through H and T and then chained
+// by CX: no Clifford circuit, and no dyadic one past the exact method's
+// width.
+std::string chained(int qubits, bool measured) {
+  const std::string n = std::to_string(qubits);
+  std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[" + n + "] q; bit[" + n + "] c; ";
+  for (int i = 0; i < qubits; ++i) text += "h q[" + std::to_string(i) + "]; t q[" + std::to_string(i) + "]; ";
+  for (int i = 0; i + 1 < qubits; ++i) {
+    text += "cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "]; ";
+  }
+  return measured ? text + "c = measure q;" : text;
+}
+
+// What "auto" refuses by what a request asks alone (no method it tries takes
+// the program by its kind, noise and question) is refused on every computer:
+// the verifier gives the engine's refusal, code and words, without running
+// it, whatever key sealed it. What "auto" refuses here for want of this
+// computer's memory, and what it plans, verify.
+TEST(Check, ASealedRequestNoMethodAutoTriesTakesIsGivenItsRefusal) {
+  const std::string head = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; ";
+  const std::string rotated = head + "h q[0]; rz(0.3) q[1]; cx q[0], q[1];";
+  const std::string dynamic = head + "bit[2] c; h q[0]; c[0] = measure q[0]; if (c[0] == 1) x q[1];";
+  const Json noise = {{"depolarizing_1q", 0.01}};
+  const Json job_result =
+      doc(R"({"method":"density_matrix","counts":{"00":3,"11":1},"schema":"kiv.zuverur.job-result/1"})");
+  const struct {
+    Json request;
+    const char* starts;
+  } refused[] = {
+      {Json{{"qasm", rotated}, {"amplitudes", {"00"}}, {"noise", noise}},
+       "no method takes this job — no built-in method that models noise answers amplitudes"},
+      {Json{{"qasm", rotated},
+            {"method", "auto"},
+            {"amplitudes", {"01"}},
+            {"observables", {"Z0"}},
+            {"noise", {{"readout", 0.1}}}},
+       "no method takes this job — no built-in method that models noise answers amplitudes"},
+      {Json{{"qasm", dynamic}, {"amplitudes", {"01"}}},
+       "no method takes this job — exact: a program that measures in the middle leaves no single state"},
+      {Json{{"qasm", dynamic}, {"observables", {"Z0"}}, {"noise", noise}},
+       "no method takes this job — density_matrix: noise in a program that measures in the middle"},
+      {Json{{"qasm", dynamic}, {"shots", 10}, {"noise", noise}},
+       "no method takes this job — density_matrix: noise in a program that measures in the middle"},
+  };
+  int fresh = 40;
+  for (const auto& c : refused) {
+    SCOPED_TRACE(json::dump(c.request));
+    const auto ran = plan_and_run_with(c.request, std::uint64_t{1} << 30);
+    ASSERT_FALSE(ran.ok());
+    const Check record = check(sealed_job(key_of(fresh++), c.request, job_result));
+    EXPECT_EQ(record.problems, Codes{"request_refused"});
+    EXPECT_FALSE(record.valid());
+    ASSERT_TRUE(record.request_refused);
+    const std::string message = (*record.request_refused)["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with(c.starts)) << message;
+    EXPECT_EQ(message, ran.error().message);
+    EXPECT_EQ((*record.request_refused)["code"], "J012");
+  }
+  // Refused on every computer, a method's limit that follows the memory
+  // quoted at the most it holds on any: the refusal stands, its code too.
+  for (const Json& request : {Json{{"qasm", chained(40, true)}, {"shots", 10}, {"noise", noise}},
+                              Json{{"qasm", chained(5000, false)}, {"observables", {"Z0"}}}}) {
+    SCOPED_TRACE(json::dump(request).substr(0, 80));
+    ASSERT_FALSE(plan_and_run_with(request, std::uint64_t{1} << 30).ok());
+    const Check record = check(sealed_job(key_of(fresh++), request, job_result));
+    EXPECT_EQ(record.problems, Codes{"request_refused"});
+    ASSERT_TRUE(record.request_refused);
+    EXPECT_EQ((*record.request_refused)["code"], "J012");
+  }
+  // Planned here, or refused here only for want of memory: each verifies.
+  const Json wide_noisy = {
+      {"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[27] q; bit[27] c; h q[0]; t q[0]; c = measure q;"},
+      {"shots", 10},
+      {"noise", noise}};
+  EXPECT_FALSE(plan_and_run_with(wide_noisy, std::uint64_t{1} << 30).ok());
+  for (const Json& request : {Json{{"qasm", rotated + "bit[2] c; c = measure q;"}, {"shots", 10}, {"noise", noise}},
+                              Json{{"qasm", chained(40, true)}, {"shots", 10}}, wide_noisy}) {
+    const Check record = check(sealed_job(key_of(fresh++), request, job_result));
+    EXPECT_TRUE(record.valid()) << json::dump(record.problems);
+    EXPECT_FALSE(record.request_refused);
+  }
 }
 
 TEST(Check, CodesOfEveryCheckAreMergedInTheOrderFound) {

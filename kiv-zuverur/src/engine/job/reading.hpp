@@ -16,9 +16,9 @@ namespace kiv_zuverur::engine::job {
 // The refusal the engine gives `request` before it plans or runs it, read
 // as a request of the kind `result` answers (by its "schema": a job's, a
 // compile's or an error-correction operation's); none when it reads, and
-// for a result of any other kind. A job's named method is planned by what
-// the request asks alone; what depends on the computer that runs it (its
-// memory, a GPU, the choice of "auto") is not judged here, and nothing runs.
+// for a result of any other kind. A job's named method, or "auto", is
+// planned by what the request asks alone; what depends on the computer that
+// runs it (its memory, a GPU) is not judged here, and nothing runs.
 std::optional<Error> reading_refusal(const nlohmann::ordered_json& request, const nlohmann::ordered_json& result);
 
 }  // namespace kiv_zuverur::engine::job

@@ -164,6 +164,29 @@ Result<Plan> plan_named(const registry::Registry& registry, const registry::Job&
   return plan;
 }
 
+// The plan "auto" chooses: the first method, in the order of the job's case,
+// that plans it, its reason saying which it passed over and why; or, when
+// none does, the refusal [J012] naming each one's reason.
+Result<Plan> plan_auto(const registry::Registry& registry, const registry::Job& job, const Request& form) {
+  std::vector<Error> refusals;
+  for (const registry::Entry* entry : registry.auto_order(auto_case(form))) {
+    auto plan = plan_one(*entry->method(), job);
+    if (plan.ok()) {
+      if (!refusals.empty()) plan->why += "; not " + Error::joined(refusals, "; ").message;
+      return plan;
+    }
+    refusals.push_back(Error::wrapped(entry->identity.name + ": ", plan.error()));
+  }
+  // The reason that decides comes first; each method's own follow it.
+  if (form.noise && !form.amplitudes.empty()) {
+    refusals.insert(refusals.begin(),
+                    Error{"no built-in method that models noise answers amplitudes (a noisy state is a mixture, "
+                          "with no amplitude to give): ask for counts or expectation values, or leave out the "
+                          "noise"});
+  }
+  return refusal::tag(Error::wrapped("no method takes this job — ", Error::joined(refusals, "; ")), "J012");
+}
+
 Result<Planned> finished(const registry::Registry& registry, const JobRequest& request, const Request& form, Plan plan,
                          std::uint64_t bytes) {
   KIV_TRY(const std::uint64_t need,
@@ -302,26 +325,8 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
     }
     chosen = std::move(*plan);
   } else if (form.method == "auto") {
-    std::vector<Error> refusals;
-    for (const registry::Entry* entry : registry.auto_order(auto_case(form))) {
-      auto plan = plan_one(*entry->method(), job);
-      if (plan.ok()) {
-        chosen = std::move(*plan);
-        break;
-      }
-      refusals.push_back(Error::wrapped(entry->identity.name + ": ", plan.error()));
-    }
-    if (!chosen) {
-      // The reason that decides comes first; each method's own follow it.
-      if (form.noise && !form.amplitudes.empty()) {
-        refusals.insert(refusals.begin(),
-                        Error{"no built-in method that models noise answers amplitudes (a noisy state is a mixture, "
-                              "with no amplitude to give): ask for counts or expectation values, or leave out the "
-                              "noise"});
-      }
-      return refusal::tag(Error::wrapped("no method takes this job — ", Error::joined(refusals, "; ")), "J012");
-    }
-    if (!refusals.empty()) chosen->why += "; not " + Error::joined(refusals, "; ").message;
+    KIV_TRY(Plan plan, plan_auto(registry, job, form));
+    chosen = std::move(plan);
   } else {
     KIV_TRY(Plan plan, plan_named(registry, job, form.method));
     chosen = std::move(plan);
@@ -336,10 +341,20 @@ Status plan_by_kind(const registry::Registry& registry, const JobRequest& reques
     return success();
   }
   const auto& method = request.method();
+  const bool chosen = !method || *method == "auto";
   // A method on a GPU plans by the GPU this computer has, or lacks.
-  if (!method || *method == "auto" || *method == "statevector_single" || *method == "cutrank_single") return success();
-  const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, *method);
-  if (entry == nullptr || entry->identity.origin != registry::Origin::BuiltIn || entry->method()->reads_program()) {
+  if (!chosen && (*method == "statevector_single" || *method == "cutrank_single")) return success();
+  if (!chosen) {
+    const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, *method);
+    if (entry == nullptr || entry->identity.origin != registry::Origin::BuiltIn || entry->method()->reads_program()) {
+      return success();
+    }
+  }
+  // "auto" may choose a method registered from outside, whose plans are its
+  // own business.
+  if (chosen && std::any_of(registry.methods.begin(), registry.methods.end(), [](const registry::Entry& entry) {
+        return entry.identity.origin != registry::Origin::BuiltIn;
+      })) {
     return success();
   }
   if (!request.fabric().ok()) return request.fabric().error();
@@ -348,9 +363,15 @@ Status plan_by_kind(const registry::Registry& registry, const JobRequest& reques
   const FormRead& read = request.form(registry, request.reads_whole());
   if (!read.ok()) return read.error();
   // No memory is too little: what is refused is refused on every computer.
+  // "auto" tries each method as it would here, so a request none of them
+  // takes by its kind, noise and question is refused as it is here.
   const registry::Job job =
       job_of(registry, request, std::numeric_limits<std::uint64_t>::max(), read->first, read->second);
-  KIV_CHECK(plan_named(registry, job, *method));
+  if (chosen) {
+    KIV_CHECK(plan_auto(registry, job, read->first));
+  } else {
+    KIV_CHECK(plan_named(registry, job, *method));
+  }
   return success();
 }
 

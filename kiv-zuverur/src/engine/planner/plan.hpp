@@ -61,14 +61,15 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobReq
 // The plan of one job request on the process-wide registry.
 Result<Plan> plan(const JobRequest& request, std::uint64_t job_bytes);
 
-// The refusal the method a request names gives it by what the request asks
-// alone (a program it cannot take by its kind, noise it does not model, a
-// limit of its own), planned as if a job's memory had no bound, so that
-// nothing that depends on the computer's memory is judged; success when it
-// plans. Nothing is judged of "auto", a contract, a device target, a
+// The refusal the method a request names, or "auto", gives it by what the
+// request asks alone (a program it cannot take by its kind, noise it does
+// not model, a limit of its own; for "auto", every method it tries refusing
+// so, in the words "auto" gives here), planned as if a job's memory had no
+// bound, so that nothing that depends on the computer's memory is judged;
+// success when it plans. Nothing is judged of a contract, a device target, a
 // placement on the fabric's members, a method on a GPU, one registered from
-// outside or one that reads its own program, whose plans depend on the
-// computer or on what it holds.
+// outside (nor "auto" beside one) or one that reads its own program, whose
+// plans depend on the computer or on what it holds.
 Status plan_by_kind(const registry::Registry& registry, const JobRequest& request);
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/refusal.hpp"
-#include "engine/targets/importer.hpp"
-#include "json.hpp"
 
 namespace kiv_zuverur::engine::qec {
 namespace {
@@ -80,16 +78,10 @@ Status symmetries_keep_code(const Code& code) {
 // stated weight: every support of `satisfy` meets it evenly and some logical
 // of the opposite type meets it oddly. A sector without a witness must state
 // no distance.
-bool witness_holds(const Json& sector, const Family& satisfy, const Family& other, std::size_t n) {
-  const Json& witness = json::member_or_null(sector, "witness");
-  const Json& distance = json::member_or_null(sector, "distance");
-  if (!witness.is_array() || witness.empty()) return distance.is_null();
-  std::vector<std::size_t> qubits;
-  for (const Json& element : witness) {
-    if (const std::optional<std::uint64_t> q = targets::importer::index_of(element))
-      qubits.push_back(static_cast<std::size_t>(*q));
-  }
-  if (targets::importer::index_of(distance) != std::optional<std::uint64_t>(qubits.size())) return false;
+bool witness_holds(const SectorWitness& witness, const Family& satisfy, const Family& other, std::size_t n) {
+  if (!witness.listed) return !witness.stated;
+  const std::vector<std::size_t> qubits(witness.qubits.begin(), witness.qubits.end());
+  if (witness.distance != std::optional<std::uint64_t>(qubits.size())) return false;
   if (std::any_of(qubits.begin(), qubits.end(), [n](std::size_t q) { return q >= n; })) return false;
   // A qubit named twice cancels out.
   const std::vector<std::uint64_t> marked = zuverur_distance::packed(n, qubits);
@@ -146,11 +138,11 @@ Result<zuverur_distance::DistanceCertificate> certify_code(const Code& code, std
   return certificate;
 }
 
-Json check_certificate(const Code& code, const Json& handed, const Json& computed) {
+Json check_certificate(const Code& code, const HandedCertificate& handed, const Json& computed) {
   const zuverur_qec::CssCode& css = code.css;
-  const bool witnesses = witness_holds(json::member_or_null(handed, "x"), css.checks, css.stabs, css.n) &&
-                         witness_holds(json::member_or_null(handed, "z"), css.stabs, css.checks, css.n);
-  const bool reproduced = same_document(computed, handed);
+  const bool witnesses =
+      witness_holds(handed.x, css.checks, css.stabs, css.n) && witness_holds(handed.z, css.stabs, css.checks, css.n);
+  const bool reproduced = same_document(computed, handed.document);
   Json out = Json::object();
   out["verified"] = witnesses && reproduced;
   out["witnesses"] = witnesses;

@@ -13,7 +13,6 @@
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "hash.hpp"
-#include "json.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_ldpc/zuverur_distance.hpp"
@@ -27,15 +26,9 @@ namespace {
 
 Error code_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J009")}; }
 
-const char* const kNeitherNameNorObject =
-    "give \"code\": a name like \"surface:5\", \"toric:4\", \"steane\", \"color:7\", \"bb:144\" or \"gross\"";
-const char* const kNoCodeArgument = "give \"code\": a name like \"surface:5\"";
-const char* const kBadBound = "\"bound\" is the heaviest support to search, 1 to 24";
-
 // The largest surface and colour distance and toric size a name may ask for.
 constexpr std::uint64_t kMostDistance = 15;
 constexpr std::uint64_t kMostToricSize = 12;
-constexpr std::uint64_t kMostBound = 24;
 
 // A bivariate-bicycle preset: its qubit count, the shift orders l and m, the
 // exponents of A = x^a0 + y^a1 + y^a2 and B = y^b0 + x^b1 + x^b2, and the
@@ -51,12 +44,6 @@ constexpr BbPreset kBbPresets[] = {
     {144, {12, 6, 3, 1, 2, 3, 1, 2}, 12}, {288, {12, 12, 3, 2, 7, 3, 1, 2}, 18},
 };
 
-// The family word and the size a value names, before either is checked.
-struct Naming {
-  std::string word;
-  std::optional<std::uint64_t> size;
-};
-
 // Decimal digits with one leading "+" allowed, within 64 bits.
 std::optional<std::uint64_t> size_text(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -65,32 +52,6 @@ std::optional<std::uint64_t> size_text(std::string_view text) {
   const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (fault != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-Result<Naming> read_name(std::string_view raw) {
-  const std::string name = targets::importer::lower_ascii(editor::lex::trim_white_space(raw));
-  if (name == "gross") return Naming{"bb", 144};
-  const std::size_t colon = name.find(':');
-  if (colon == std::string::npos) return Naming{name, std::nullopt};
-  const std::optional<std::uint64_t> size = size_text(std::string_view(name).substr(colon + 1));
-  if (!size) return code_refusal("code " + text::excerpt(name) + ": the size after ':' is a whole number");
-  return Naming{name.substr(0, colon), size};
-}
-
-Result<Naming> read_description(const Json& object) {
-  const std::optional<std::string_view> family = json::string_member(object, "family");
-  if (!family) {
-    return code_refusal("a code is a name like \"surface:5\" or {\"family\", \"distance\" | \"size\" | \"n\"}");
-  }
-  Naming naming{targets::importer::lower_ascii(*family), std::nullopt};
-  for (const char* key : {"distance", "size", "n"}) {
-    const Json* size = json::member(object, key);
-    if (size == nullptr) continue;
-    naming.size = json::whole_count(*size);
-    if (!naming.size) return code_refusal("a code's size is a whole number");
-    break;
-  }
-  return naming;
 }
 
 Code base_code(std::string name, zuverur_qec::CssCode css, std::string_view family, std::uint64_t nominal) {
@@ -123,7 +84,9 @@ Code bb_code(const BbPreset& preset) {
 
 bool odd_distance(std::uint64_t d) { return d >= 3 && d <= kMostDistance && d % 2 == 1; }
 
-Result<Code> build(const Naming& naming) {
+}  // namespace
+
+Result<Code> build_code(const CodeNaming& naming) {
   const std::string& word = naming.word;
   const bool colour = word == "color" || word == "colour";
   if (word != "surface" && word != "toric" && !colour && word != "steane" && word != "bb") {
@@ -168,6 +131,8 @@ Result<Code> build(const Naming& naming) {
   return code_refusal("bb:" + shown + ": the bivariate-bicycle presets are 72, 90, 108, 144 and 288");
 }
 
+namespace {
+
 // The code object of the "code" operation.
 Json code_json(const Code& code) {
   Json out = Json::object();
@@ -190,25 +155,6 @@ Json code_json(const Code& code) {
     out["colors"] = std::move(colors);
   }
   return out;
-}
-
-// "bound": absent or null gives the nominal distance.
-Result<std::size_t> read_bound(const Json& args, std::uint64_t nominal) {
-  const Json& given = json::member_or_null(args, "bound");
-  if (given.is_null()) return static_cast<std::size_t>(nominal);
-  const std::optional<std::uint64_t> bound = json::whole_count(given);
-  if (!bound || *bound < 1 || *bound > kMostBound) return code_refusal(kBadBound);
-  return static_cast<std::size_t>(*bound);
-}
-
-// The heaviest error the "search" decoder looks for, whatever is asked.
-constexpr std::uint64_t kMostSearchWeight = 8;
-
-// The decoder a code uses when the request names none.
-std::string_view family_decoder(std::string_view family) {
-  if (family == "bb") return "relay_bp";
-  if (family == "color" || family == "steane") return "color";
-  return "matching";
 }
 
 std::string decoder_names(const std::vector<std::string_view>& names) {
@@ -265,14 +211,9 @@ Json lift_detail(const zuverur_color::ColorDecode& decoded) {
   return detail;
 }
 
-Result<CodeCorrection> search_correction(const Json& request, const Code& code, std::span<const std::uint8_t> syndrome,
-                                         Notes& notes) {
-  const std::uint64_t nominal = code.nominal_distance == 0 ? 0 : (code.nominal_distance - 1) / 2;
-  const Json& given = json::member_or_null(request, "max_weight");
-  const std::optional<std::uint64_t> asked =
-      whole_or_note(given, "max_weight", std::to_string(std::min(nominal, kMostSearchWeight)) + " used", notes);
-  const std::uint64_t bound = asked ? held_or_note(*asked, given, "max_weight", 0, kMostSearchWeight, notes)
-                                    : std::min(nominal, kMostSearchWeight);
+Result<CodeCorrection> search_correction(const CodeDecode& request, std::span<const std::uint8_t> syndrome) {
+  const Code& code = request.code;
+  const std::uint64_t bound = request.max_weight;
   const std::optional<zuverur_qec::Support> found =
       zuverur_distance::lightest_with_syndrome(code.css.checks, code.css.n, syndrome, bound);
   if (!found) {
@@ -287,8 +228,9 @@ Result<CodeCorrection> search_correction(const Json& request, const Code& code, 
   return CodeCorrection{std::move(correction), std::move(detail)};
 }
 
-Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& request, const Code& code,
-                                        std::span<const std::uint8_t> syndrome, Notes& notes) {
+Result<CodeCorrection> run_code_decoder(const CodeDecode& request, std::span<const std::uint8_t> syndrome) {
+  const std::string_view decoder = request.decoder;
+  const Code& code = request.code;
   if (decoder == "matching") {
     auto matched = matching_correction(code, syndrome);
     if (!matched) return std::move(matched).error();
@@ -300,9 +242,7 @@ Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& re
     return CodeCorrection{std::move(*correction), Json::object()};
   }
   if (decoder == "relay_bp") {
-    const std::uint64_t seed =
-        whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", notes).value_or(1);
-    zuverur_qec::RelayBpResult relay = zuverur_qec::relay_bp_correct(code.css, syndrome, seed);
+    zuverur_qec::RelayBpResult relay = zuverur_qec::relay_bp_correct(code.css, syndrome, request.seed);
     Json detail = relay_detail(relay);
     return CodeCorrection{std::move(relay.correction), std::move(detail)};
   }
@@ -312,7 +252,7 @@ Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& re
     Json detail = lift_detail(*decoded);
     return CodeCorrection{std::move(decoded->correction), std::move(detail)};
   }
-  if (decoder == "search") return search_correction(request, code, syndrome, notes);
+  if (decoder == "search") return search_correction(request, syndrome);
   internal_fault("a code admits a decoder that decode_code cannot run");
 }
 
@@ -322,21 +262,20 @@ struct DecodeInput {
   std::optional<std::vector<std::uint8_t>> error;
 };
 
-Result<DecodeInput> read_decode_input(const Json& request, const Code& code) {
-  const Json& error = json::member_or_null(request, "error");
-  const Json& syndrome = json::member_or_null(request, "syndrome");
-  if (!error.is_null()) {
-    Result<std::vector<std::size_t>> qubits = index_list(error, "error", code.css.n);
+Result<DecodeInput> read_decode_input(const CodeDecode& request) {
+  const Code& code = request.code;
+  if (request.error) {
+    Result<std::vector<std::size_t>> qubits = indices_below(*request.error, code.css.n);
     if (!qubits) return std::move(qubits).error();
-    if (!syndrome.is_null()) return code_refusal("give \"syndrome\" or \"error\", not both");
+    if (request.syndrome) return code_refusal("give \"syndrome\" or \"error\", not both");
     std::vector<std::uint8_t> bits = flipped_bytes(code.css.n, *qubits);
     std::vector<std::uint8_t> seen = zuverur_qec::syndrome_of(code.css.checks, bits);
     return DecodeInput{std::move(seen), std::move(bits)};
   }
-  if (syndrome.is_null()) {
+  if (!request.syndrome) {
     return code_refusal("give \"syndrome\" (the violated checks) or \"error\" (the flipped qubits)");
   }
-  Result<std::vector<std::size_t>> checks = index_list(syndrome, "syndrome", code.css.checks.size());
+  Result<std::vector<std::size_t>> checks = indices_below(*request.syndrome, code.css.checks.size());
   if (!checks) return std::move(checks).error();
   return DecodeInput{flipped_bytes(code.css.checks.size(), *checks), std::nullopt};
 }
@@ -375,61 +314,44 @@ std::vector<std::string_view> Code::decoders() const {
   return out;
 }
 
-Result<Code> read_code(const Json& value) {
-  Result<Naming> naming = value.is_string()   ? read_name(value.get_ref<const std::string&>())
-                          : value.is_object() ? read_description(value)
-                                              : Result<Naming>(code_refusal(kNeitherNameNorObject));
-  if (!naming) return std::move(naming).error();
-  return build(*naming);
+std::string_view Code::own_decoder() const {
+  if (family == "bb") return "relay_bp";
+  if (family == "color" || family == "steane") return "color";
+  return "matching";
 }
 
-Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
-  KIV_TRY(Notes notes, read_members("code", args));
-  const Json* given = json::member(args, "code");
-  if (given == nullptr) return code_refusal(kNoCodeArgument);
-  Result<Code> read = read_code(*given);
-  if (!read) return std::move(read).error();
-  const Code& named = *read;
-  const Json& certify_given = json::member_or_null(args, "certify");
-  if (!certify_given.is_null() && !certify_given.is_boolean()) {
-    notes.push_back(passed_over("certify", certify_given, "is not true or false", "true used"));
-  }
-  const bool certify = json::bool_member(args, "certify").value_or(true);
-  const Result<std::size_t> bound = read_bound(args, named.nominal_distance);
-  if (!bound) return bound.error();
+Result<CodeNaming> read_code_name(std::string_view raw) {
+  const std::string name = targets::importer::lower_ascii(editor::lex::trim_white_space(raw));
+  if (name == "gross") return CodeNaming{"bb", 144};
+  const std::size_t colon = name.find(':');
+  if (colon == std::string::npos) return CodeNaming{name, std::nullopt};
+  const std::optional<std::uint64_t> size = size_text(std::string_view(name).substr(colon + 1));
+  if (!size) return code_refusal("code " + text::excerpt(name) + ": the size after ':' is a whole number");
+  return CodeNaming{name.substr(0, colon), size};
+}
 
+Result<Json> run_code(const CodeRequest& request, const std::atomic<bool>* stop) {
+  const Code& named = request.code;
   Json answer = Json::object();
   answer["ok"] = true;
   answer["code"] = code_json(named);
-  const Json* handed = json::member(args, "certificate");
-  if (!certify && handed == nullptr) {
-    add_notes(answer, notes);
+  if (!request.certify && !request.certificate) {
+    add_notes(answer, request.notes);
     return answer;
   }
 
-  Result<zuverur_distance::DistanceCertificate> certificate = certify_code(named, *bound, stop);
+  Result<zuverur_distance::DistanceCertificate> certificate = certify_code(named, request.bound, stop);
   if (!certificate) return std::move(certificate).error();
   Json document = certificate->to_json();
-  if (handed != nullptr) answer["check"] = check_certificate(named, *handed, document);
+  if (request.certificate) answer["check"] = check_certificate(named, *request.certificate, document);
   answer["certificate"] = std::move(document);
-  add_notes(answer, notes);
+  add_notes(answer, request.notes);
   return answer;
 }
 
-Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view key, std::uint64_t bound) {
-  const std::string quoted = "\"" + std::string(key) + "\"";
-  if (!value.is_array()) return code_refusal(quoted + " is a list of indices");
-  std::vector<std::size_t> out;
-  out.reserve(value.size());
-  for (const Json& entry : value) {
-    const std::optional<std::uint64_t> index = json::whole_count(entry);
-    if (!index) return code_refusal(quoted + " holds whole numbers");
-    if (*index >= bound) {
-      return code_refusal(quoted + ": " + std::to_string(*index) + " is not below " + std::to_string(bound));
-    }
-    out.push_back(static_cast<std::size_t>(*index));
-  }
-  return out;
+Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
+  KIV_TRY(const CodeRequest read, read_code_request(args));
+  return run_code(read, stop);
 }
 
 Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Code& code,
@@ -487,30 +409,18 @@ Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Cod
   return std::make_pair(std::move(correction), std::move(detail));
 }
 
-Result<Json> decode_code(const Json& request, const Code& code) {
+Result<Json> decode_code(const CodeDecode& request) {
+  const Code& code = request.code;
   const std::vector<std::string_view> admitted = code.decoders();
-  Notes notes;
-  const std::string_view family_default = family_decoder(code.family);
-  const std::string_view decoder =
-      word_or_note(json::member_or_null(request, "decoder"), "decoder", std::string(family_default) + " used", notes)
-          .value_or(family_default);
+  const std::string_view decoder = request.decoder;
   if (std::find(admitted.begin(), admitted.end(), decoder) == admitted.end()) {
     return code_refusal("decoder " + std::string(decoder) + " does not take " + code.name + ": it takes " +
                         decoder_names(admitted));
   }
-  Result<DecodeInput> input = read_decode_input(request, code);
+  Result<DecodeInput> input = read_decode_input(request);
   if (!input) return std::move(input).error();
-  Result<CodeCorrection> chosen = run_code_decoder(decoder, request, code, input->syndrome, notes);
+  Result<CodeCorrection> chosen = run_code_decoder(request, input->syndrome);
   if (!chosen) return std::move(chosen).error();
-  // A member one decoder alone reads is said beside another, not run as if
-  // it counted.
-  constexpr std::pair<std::string_view, std::string_view> kReadByOne[] = {{"max_weight", "search"},
-                                                                          {"seed", "relay_bp"}};
-  for (const auto& [member, reader] : kReadByOne) {
-    if (decoder != reader && !json::member_or_null(request, member).is_null()) {
-      notes.push_back(std::string(member) + ": only the " + std::string(reader) + " decoder reads it; passed over");
-    }
-  }
 
   const std::vector<std::uint8_t>& correction = chosen->correction;
   const bool explains = zuverur_qec::syndrome_of(code.css.checks, correction) == input->syndrome;
@@ -527,7 +437,7 @@ Result<Json> decode_code(const Json& request, const Code& code) {
     answer["error"] = index_json(*input->error);
     answer["residual"] = residual_json(code, *input->error, correction, explains);
   }
-  add_notes(answer, notes);
+  add_notes(answer, request.notes);
   return answer;
 }
 

@@ -57,37 +57,48 @@ struct Code {
   // "matching" and "union_find" only when no qubit lies in three or more
   // checks, "color" only with a colour code, then "relay_bp" and "search".
   std::vector<std::string_view> decoders() const;
+  // The decoder it decodes with when a request names none: relay_bp for bb,
+  // color for the colour and Steane codes, matching for the others.
+  std::string_view own_decoder() const;
 };
 
-// Reads a code from its name or its description; every refusal is tagged
-// J009.
-Result<Code> read_code(const Json& value);
+// The family word and the size a code's name or description gives, before
+// either is checked.
+struct CodeNaming {
+  std::string word;
+  std::optional<std::uint64_t> size;
+};
 
-// The "code" operation: the code named by the arguments' "code" with its
-// properties, and unless "certify" is false its distance certificate
-// "kiv.zuverur.distance/1" searched up to "bound" (1 to 24; null or absent
-// meaning the nominal distance). A "certificate" handed in is checked
-// against its witnesses and against the search run again. A "certify" that
-// is not true or false counts as true and is listed in "notes". `stop`,
-// when given, ends the search early at the caller's wish; the answer is then
-// a refusal. Every refusal is tagged J009.
+// The family and size a name gives ("surface:5", " GROSS ", "steane"):
+// trimmed and lower-cased, the size after ':' in decimal digits with one
+// leading "+" allowed. Refusals are tagged J009.
+Result<CodeNaming> read_code_name(std::string_view name);
+
+// The code a naming names, its family and size checked; every refusal is
+// tagged J009.
+Result<Code> build_code(const CodeNaming& naming);
+
+struct CodeRequest;
+struct CodeDecode;
+
+// The "code" operation: the code with its properties, and unless certify
+// is false its distance certificate "kiv.zuverur.distance/1" searched up to
+// the bound. A certificate handed in is checked against its witnesses and
+// against the search run again. `stop`, when given, ends the search early at
+// the caller's wish; the answer is then a refusal. Every refusal is tagged
+// J009.
+Result<Json> run_code(const CodeRequest& request, const std::atomic<bool>* stop = nullptr);
+// The request read (`read_code_request`), then answered (`run_code`).
 Result<Json> code(const Json& args, const std::atomic<bool>* stop = nullptr);
 
-// The list `value` under `key` as indices, in the order given with repeats
-// kept: a JSON list of whole numbers of 0 or more however written (3.0 is
-// 3), each below `bound`.
-// Refusals, tagged J009, name the key: "\"{key}\" is a list of indices",
-// "\"{key}\" holds whole numbers", "\"{key}\": {i} is not below {bound}".
-Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view key, std::uint64_t bound);
-
 // One syndrome or error of the kind the code's `checks` see, decoded on the
-// code by the request's "decoder" (or the family's own): the correction,
-// whether it explains the syndrome, the decoder's detail and, for an error,
-// whether the residual harms the logical state. Reads "decoder", "syndrome",
-// "error", "seed" and "max_weight"; a decoder, seed or max_weight read past,
-// and a max_weight held at the search's most (8), are listed in "notes".
-// Every refusal is tagged J009.
-Result<Json> decode_code(const Json& request, const Code& code);
+// code by the request's decoder: the correction, whether it explains the
+// syndrome, the decoder's detail and, for an error, whether the residual
+// harms the logical state. The notes of the decoder's reading, of the seed
+// (relay_bp) or max_weight (search) read past or held, and of either given
+// beside a decoder that does not read it, are listed in "notes". Every
+// refusal is tagged J009.
+Result<Json> decode_code(const CodeDecode& request);
 
 // Minimum-weight matching on the graph whose nodes are the checks and one
 // boundary node and whose edges are the qubits: the correction (one byte per

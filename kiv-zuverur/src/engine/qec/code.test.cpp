@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/qec/qec.hpp"
+#include "engine/qec/request.hpp"
 #include "hash.hpp"
 #include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_ldpc/zuverur_ldpc.hpp"
@@ -428,10 +430,17 @@ TEST(QecCodeOperation, CheckStandsBeforeTheCertificate) {
   EXPECT_EQ((*answer)["certificate"], surface_three_certificate());
 }
 
+// The answer to decoding `request` on the code named `name`, as a decode
+// request reads it.
+Result<Json> decode_on(const char* name, Json request) {
+  request["code"] = name;
+  return decode(request);
+}
+
 // The answer to decoding `request` on the code named `name`; a refusal
 // fails the test.
 Json decoded_on(const char* name, const Json& request) {
-  const Result<Json> answer = decode_code(request, named(Json(name)));
+  const Result<Json> answer = decode_on(name, request);
   if (!answer) ADD_FAILURE() << name << " " << request.dump() << ": " << answer.error().message;
   return answer ? *answer : Json();
 }
@@ -464,7 +473,7 @@ TEST(QecDecodeCode, RefusalsNameTheFault) {
        R"(search: no error of weight at most 0 has this syndrome; give a larger "max_weight" (up to 8) [J009])"},
   };
   for (const Case& c : cases) {
-    const Result<Json> answer = decode_code(parsed(c.request), named(Json(c.code)));
+    const Result<Json> answer = decode_on(c.code, parsed(c.request));
     ASSERT_FALSE(answer.ok()) << c.code << " " << c.request;
     EXPECT_EQ(answer.error().message, c.message) << c.code << " " << c.request;
   }

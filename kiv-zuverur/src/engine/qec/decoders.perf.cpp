@@ -43,7 +43,7 @@ void BM_QecDecoder(benchmark::State& state) {
   const char* name = kNames[state.range(0)];
   state.SetLabel(name);
   const auto& m = memory();
-  auto dec = decoder_for(name, m.model, nlohmann::ordered_json::object());
+  auto dec = decoder_for(name, m.model);
   if (!dec) {
     state.SkipWithError(dec.error().message.c_str());
     return;
@@ -152,7 +152,7 @@ void BM_QecLargeMemoryDecode(benchmark::State& state) {
   const auto wall_start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto model = zuverur_frame::error_model(*circuit);
-    auto dec = engine::qec::decoder_for("matching", *model, nlohmann::ordered_json::object(), memory);
+    auto dec = engine::qec::decoder_for("matching", *model, {}, memory);
     if (!dec) {
       state.SkipWithError(dec.error().message.c_str());
       return;

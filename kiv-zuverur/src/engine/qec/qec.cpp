@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/qec/code.hpp"
@@ -13,7 +14,6 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
-#include "json.hpp"
 #include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
@@ -49,40 +49,6 @@ Result<zuverur_match::MatchingGraph> graphlike(std::string_view name, const zuve
 // shots, in at most a quarter of the job's memory; past it they search anew.
 std::size_t kept_paths_bytes(std::uint64_t memory_bytes) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(memory_bytes / 4, std::numeric_limits<std::size_t>::max()));
-}
-
-struct WindowOptions {
-  std::uint32_t commit = 2;
-  std::uint32_t buffer = 3;
-  std::uint64_t budget_ns = 1000;
-};
-
-// A member counts as a whole number of 0 or more however it is written;
-// anything else leaves the default, said in `notes`. A value past a 32-bit
-// member's range is held at its largest value, and said: a commit or buffer
-// longer than any experiment still means one window over all of it, where
-// keeping the low bits would turn 2^32 + 1 into a one-round window nobody
-// asked for.
-WindowOptions window_options(const Json& args, Notes& notes) {
-  WindowOptions options;
-  const Json& window = json::member_or_null(args, "window");
-  if (window.is_null()) return options;
-  if (!window.is_object()) {
-    notes.push_back(passed_over("window", window, "is not an object", "commit 2, buffer 3 and budget_ns 1000 used"));
-    return options;
-  }
-  const auto rounds = [&](const char* key, const char* name, std::uint32_t& into, const char* instead) {
-    const Json& given = json::member_or_null(window, key);
-    if (const std::optional<std::uint64_t> v = whole_or_note(given, name, instead, notes)) {
-      into = static_cast<std::uint32_t>(held_or_note(*v, given, name, 0, UINT32_MAX, notes));
-    }
-  };
-  rounds("commit", "window.commit", options.commit, "2 used");
-  rounds("buffer", "window.buffer", options.buffer, "3 used");
-  if (const auto v = whole_or_note(json::member_or_null(window, "budget_ns"), "window.budget_ns", "1000 used", notes)) {
-    options.budget_ns = *v;
-  }
-  return options;
 }
 
 Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired,
@@ -141,12 +107,6 @@ Result<Prediction> run_window(const std::shared_ptr<const zuverur_window::Stream
   return Prediction{*flips, std::move(detail)};
 }
 
-constexpr std::uint64_t kMostDecodeShots = 2000000;
-
-const char* const kNoDecodeInput =
-    "give \"code\" (with \"syndrome\" or \"error\"), or \"memory\", \"circuit\" or \"model\" (with "
-    "\"detectors\" or \"shots\")";
-
 // What decoding reads its events from: a model, and the circuit it came from
 // when there is one to sample.
 struct DecodeSource {
@@ -186,27 +146,10 @@ Result<DecodeSource> circuit_source(std::string_view text, std::string_view pref
   return DecodeSource{std::move(circuit).value(), std::move(model).value()};
 }
 
-// "memory": true, or any other value that is not an object, takes every
-// default, as does a member of another type; all but true are said in
-// `notes` (7 might have meant a distance).
-Result<DecodeSource> memory_source(const Json& memory, std::uint64_t memory_bytes, Notes& notes) {
-  if (!memory.is_object() && memory != Json(true)) {
-    notes.push_back(passed_over("memory", memory, "is not an object", "distance 3, 3 rounds and p 0.001 used"));
-  }
-  const std::uint64_t distance =
-      whole_or_note(json::member_or_null(memory, "distance"), "memory.distance", "3 used", notes).value_or(3);
-  const std::uint64_t rounds =
-      whole_or_note(json::member_or_null(memory, "rounds"), "memory.rounds", "the distance used", notes)
-          .value_or(distance);
-  const Json& rate = json::member_or_null(memory, "p");
-  if (!rate.is_null() && !rate.is_number())
-    notes.push_back(passed_over("memory.p", rate, "is not a number", "0.001 used"));
-  const double p = rate.is_number() ? rate.get<double>() : 0.001;
-  if (distance < 2 || distance > 11 || rounds < 1 || rounds > 50 || !(p >= 0.0 && p <= 0.5)) {
-    return refused("memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5");
-  }
-  return circuit_source(zuverur_frame::surface_code_memory(static_cast<std::uint32_t>(distance),
-                                                           static_cast<std::uint32_t>(rounds), p),
+// A memory experiment as read, its range checked by the reader.
+Result<DecodeSource> memory_source(const MemoryExperiment& memory, std::uint64_t memory_bytes) {
+  return circuit_source(zuverur_frame::surface_code_memory(static_cast<std::uint32_t>(memory.distance),
+                                                           static_cast<std::uint32_t>(memory.rounds), memory.p),
                         "", memory_bytes);
 }
 
@@ -229,41 +172,18 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
   return DecodeSource{std::nullopt, walk.finish()};
 }
 
-// The first input the request gives, in the order memory, circuit, model.
-// A decode reads one input, the first that applies of "memory", "circuit"
-// and "model": one given beside it is passed over, and said, so that a
-// circuit sent with a memory experiment is not taken for the one decoded.
-void note_inputs_passed_over(const Json& request, std::string_view read, Notes& notes) {
-  bool after = false;
-  for (const std::string_view name : {"memory", "circuit", "model"}) {
-    const Json& given = json::member_or_null(request, name);
-    if (name == read) {
-      after = true;
-    } else if (given.is_null()) {
-      continue;
-    } else if (after) {
-      notes.push_back(std::string(name) + ": the decode reads its " + std::string(read) + "; passed over");
-    } else {
-      notes.push_back(passed_over(name, given, "is not a string", "the " + std::string(read) + " used"));
-    }
+// The input the request read, with the notes of the inputs passed over and
+// of a memory experiment's members read past.
+Result<DecodeSource> decode_source(const CircuitDecode& request, std::uint64_t memory_bytes, Notes& notes) {
+  notes.insert(notes.end(), request.input_notes.begin(), request.input_notes.end());
+  switch (request.input) {
+    case CircuitDecode::Input::Memory:
+      notes.insert(notes.end(), request.memory.notes.begin(), request.memory.notes.end());
+      return memory_source(request.memory, memory_bytes);
+    case CircuitDecode::Input::Circuit: return circuit_source(request.text, "circuit: ", memory_bytes);
+    case CircuitDecode::Input::Model: return model_source(request.text, memory_bytes);
   }
-}
-
-Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_bytes, Notes& notes) {
-  const Json& memory = json::member_or_null(request, "memory");
-  if (!memory.is_null()) {
-    note_inputs_passed_over(request, "memory", notes);
-    return memory_source(memory, memory_bytes, notes);
-  }
-  if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
-    note_inputs_passed_over(request, "circuit", notes);
-    return circuit_source(*circuit, "circuit: ", memory_bytes);
-  }
-  if (const std::optional<std::string_view> model = json::string_member(request, "model")) {
-    note_inputs_passed_over(request, "model", notes);
-    return model_source(*model, memory_bytes);
-  }
-  return refused(kNoDecodeInput);
+  internal_fault("a decode read no input");
 }
 
 // What a source's tables and the decoder's kept searches from at most
@@ -276,9 +196,9 @@ std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, 
 }
 
 // The one shot whose fired detectors the request lists.
-Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result,
+Status decode_detectors(const IndexList& listed, const DecodeSource& source, const Dec& decoder, Json& result,
                         std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
-  Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
+  Result<std::vector<std::size_t>> indices = indices_below(listed, source.model.detectors);
   if (!indices) return std::move(indices).error();
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
   std::sort(fired.begin(), fired.end());
@@ -295,28 +215,27 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
   return success();
 }
 
-Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result,
+Status decode_shots(const CircuitDecode& request, const DecodeSource& source, const Dec& decoder, Json& result,
                     std::uint64_t memory_bytes, const std::atomic<bool>* stop, Notes& notes) {
-  const Json& given = json::member_or_null(request, "shots");
-  if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
-  const std::optional<std::uint64_t> shots = json::whole_count(given);
-  if (!shots || *shots < 1 || *shots > kMostDecodeShots) return refused("\"shots\" is from 1 to 2000000");
+  if (request.shots_refused) return *request.shots_refused;
+  const std::uint64_t shots = request.shots;
   if (!source.circuit) {
     return refused("sampling needs a circuit (\"memory\" or \"circuit\"); a model alone says how faults happen, "
                    "not which did");
   }
-  const std::uint64_t seed = whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", notes).value_or(1);
+  const std::uint64_t seed = request.seed;
+  notes.insert(notes.end(), request.seed_notes.begin(), request.seed_notes.end());
   // A stopped decoding ends before its shots are priced, as it would
   // before the first of them.
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
   const ShotRoom room{memory_bytes, 0};
   KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), priced_fired(source.model, decoder.left_out()),
                         true, source.model.detectors, held_beside_shots(source, decoder, UINT64_MAX), room));
-  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop, room);
+  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, shots, seed, stop, room);
   if (!failures) return std::move(failures).error();
-  const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
-  const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(*shots));
-  result["shots"] = *shots;
+  const double rate = static_cast<double>(*failures) / static_cast<double>(shots);
+  const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(shots));
+  result["shots"] = shots;
   result["seed"] = seed;
   result["failures"] = *failures;
   result["rate"] = std::isfinite(rate) ? Json(rate) : Json(nullptr);
@@ -330,7 +249,7 @@ Dec::Dec(Dec&&) noexcept = default;
 Dec& Dec::operator=(Dec&&) noexcept = default;
 Dec::~Dec() = default;
 
-Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const Json& args,
+Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window,
                         std::uint64_t memory_bytes) {
   if (name == "matching") {
     auto graph = graphlike(name, model);
@@ -358,22 +277,14 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
         new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model))));
   }
   if (name == "window") {
-    Notes read_past;
-    const WindowOptions options = window_options(args, read_past);
-    auto stream = zuverur_window::StreamDecoder::create(model, options.commit, options.buffer, options.budget_ns,
-                                                        memory_bytes);
+    auto stream =
+        zuverur_window::StreamDecoder::create(model, window.commit, window.buffer, window.budget_ns, memory_bytes);
     if (!stream) return refused(Error::wrapped("window: ", stream.error()));
     return Dec(std::shared_ptr<const zuverur_window::StreamDecoder>(
         std::make_shared<zuverur_window::StreamDecoder>(std::move(stream).value())));
   }
   return refused("decoder " + std::string(name) +
                  ": at circuit level the decoders are matching, correlated, union_find, bp_osd and window");
-}
-
-std::vector<std::string> decoder_notes(std::string_view name, const Json& args) {
-  Notes notes;
-  if (name == "window") window_options(args, notes);
-  return notes;
 }
 
 Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
@@ -506,38 +417,38 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
 
-Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
-  if (!request.is_object()) return refused(kNoDecodeInput);
-  KIV_TRY(const Notes passed, read_members("decode", request));
-  const Json& code = json::member_or_null(request, "code");
-  if (!code.is_null()) {
-    Result<Code> read = read_code(code);
-    if (!read) return std::move(read).error();
-    KIV_TRY(Json answer, decode_code(request, *read));
-    notes_first(answer, passed);
+Result<Json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+  if (const CodeDecode* on_code = std::get_if<CodeDecode>(&request.on)) {
+    KIV_TRY(Json answer, decode_code(*on_code));
+    notes_first(answer, request.passed);
     return answer;
   }
-  Notes notes = passed;
-  Result<DecodeSource> source = decode_source(request, memory_bytes, notes);
+  const CircuitDecode& asked = std::get<CircuitDecode>(request.on);
+  Notes notes = request.passed;
+  Result<DecodeSource> source = decode_source(asked, memory_bytes, notes);
   if (!source) return std::move(source).error();
-  const std::string name(
-      word_or_note(json::member_or_null(request, "decoder"), "decoder", "matching used", notes).value_or("matching"));
-  Result<Dec> decoder = decoder_for(name, source->model, request, memory_bytes);
+  notes.insert(notes.end(), asked.decoder_notes.begin(), asked.decoder_notes.end());
+  Result<Dec> decoder = decoder_for(asked.decoder, source->model, asked.window, memory_bytes);
   if (!decoder) return std::move(decoder).error();
-  for (std::string& note : decoder_notes(name, request)) notes.push_back(std::move(note));
+  if (asked.decoder == "window") notes.insert(notes.end(), asked.window.notes.begin(), asked.window.notes.end());
 
   Json result = Json::object();
-  result["decoder"] = name;
+  result["decoder"] = asked.decoder;
   result["detectors"] = source->model.detectors;
   result["observables"] = source->model.observables;
   result["mechanisms"] = source->model.mechanisms.size();
-  const Json& listed = json::member_or_null(request, "detectors");
-  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, memory_bytes, stop, notes)
-                                          : decode_detectors(listed, *source, *decoder, result, memory_bytes, stop);
+  const Status decoded = asked.detectors
+                             ? decode_detectors(*asked.detectors, *source, *decoder, result, memory_bytes, stop)
+                             : decode_shots(asked, *source, *decoder, result, memory_bytes, stop, notes);
   if (!decoded) return decoded.error();
   if (const std::optional<std::string> note = decoder->kept_note()) notes.push_back(*note);
   add_notes(result, notes);
   return result;
+}
+
+Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+  KIV_TRY(const DecodeRequest read, read_decode(request));
+  return run_decode(read, memory_bytes, stop);
 }
 
 }  // namespace kiv_zuverur::engine::qec

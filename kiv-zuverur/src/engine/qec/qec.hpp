@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/qec/notes.hpp"
 #include "result.hpp"
 #include "zuverur_match/matching_graph.hpp"
 #include "zuverur_uf/union_find.hpp"
@@ -104,18 +105,22 @@ inline constexpr std::uint64_t kBytesPerDetector = 256;
 inline constexpr std::uint64_t kBytesPerMeasurement = 96;
 inline constexpr std::uint64_t kBytesPerQubit = 192;
 
-// The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
-// or "window", compared exactly) for `model`; of `args` only "window" is
-// read, by the window decoder: {"commit", "buffer", "budget_ns"}, each a
-// whole number of 0 or more however written (2.0 is 2), or its default 2,
-// 3 and 1000; a commit or buffer past 2^32 − 1 is held there, which is one
-// window over every round.
-Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model,
-                        const nlohmann::ordered_json& args, std::uint64_t memory_bytes = kWindowMemoryBytes);
+// A window decoder's options: the rounds each window commits and looks past
+// it, and its time budget; what their reading passed over, with what ran
+// instead ("window.commit 1.5 is not a whole number: 2 used"). A commit or
+// buffer past 2^32 − 1 is held there, which is one window over every round.
+struct WindowOptions {
+  std::uint32_t commit = 2;
+  std::uint32_t buffer = 3;
+  std::uint64_t budget_ns = 1000;
+  Notes notes;
+};
 
-// What `decoder_for` read past of `args` for the decoder `name`, each with
-// what it used instead ("window.commit 1.5 is not a whole number: 2 used").
-std::vector<std::string> decoder_notes(std::string_view name, const nlohmann::ordered_json& args);
+// The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
+// or "window", compared exactly) for `model`; `window` is read by the window
+// decoder alone.
+Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window = {},
+                        std::uint64_t memory_bytes = kWindowMemoryBytes);
 
 // The bytes a circuit's decoding is priced at before its model is built:
 // its detectors, measurements and qubits in use at the prices above.
@@ -154,18 +159,20 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 // The refusal of a decoding that `stop` ended.
 Error stopped_decoding();
 
-// Decodes on a detector circuit or model: "code" (decoding on a code, which
-// takes precedence), else "memory" (a surface-code memory experiment), a
-// "circuit" text or a "model" text; the "decoder" (default "matching") then
-// decodes either the given "detectors" of one shot or "shots" sampled from
-// the circuit with "seed". The circuit's or model's tables are priced
-// against `memory_bytes` before any is built; a circuit's qubits are packed
-// (`zuverur_frame::pack_qubits`) so its tables follow the qubits used.
-// `stop`, when given, ends the sampling between two shots. A member read
-// past (a seed that is no whole number, a decoder that is no string, a
-// "memory" member of another type) keeps its default and is listed in the
-// result's "notes", and so are kept path searches that did not all fit.
-// Every refusal is tagged J009.
+struct DecodeRequest;
+
+// Decodes on a code (`decode_code`), or on a detector circuit or model: a
+// surface-code memory experiment, a circuit text or a model text; the
+// decoder then decodes either the given detectors of one shot or shots
+// sampled from the circuit with the seed. The circuit's or model's tables
+// are priced against `memory_bytes` before any is built; a circuit's qubits
+// are packed (`zuverur_frame::pack_qubits`) so its tables follow the qubits
+// used. `stop`, when given, ends the sampling between two shots. What the
+// reading passed over is listed in the result's "notes", and so are kept
+// path searches that did not all fit. Every refusal is tagged J009.
+Result<nlohmann::ordered_json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes = kWindowMemoryBytes,
+                                          const std::atomic<bool>* stop = nullptr);
+// The request read (`read_decode`), then decoded (`run_decode`).
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
                                       std::uint64_t memory_bytes = kWindowMemoryBytes,
                                       const std::atomic<bool>* stop = nullptr);

@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "engine/qec/code.hpp"
+#include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/qec/threshold.hpp"
+#include "json.hpp"
 #include "pool.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
-#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_match/zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {
@@ -53,14 +55,14 @@ std::string rounds_text(int rounds, std::string_view more = "") {
 // One shot through a fresh decoder of that name; the decoder must build.
 Result<Prediction> one_shot(std::string_view name, const zuverur_frame::ErrorModel& model,
                             std::span<const std::uint32_t> fired) {
-  auto dec = decoder_for(name, model, Json::object());
+  auto dec = decoder_for(name, model);
   if (!dec) return Error{"not built: " + dec.error().message};
   WorkspaceSlot slot;
   return dec->run(fired, slot);
 }
 
 std::string refusal_of(std::string_view name, const zuverur_frame::ErrorModel& model, const Json& args = Json::object()) {
-  auto dec = decoder_for(name, model, args);
+  auto dec = decoder_for(name, model, read_window(json::member_or_null(args, "window")));
   return dec ? std::string("built") : dec.error().message;
 }
 
@@ -110,7 +112,7 @@ TEST(QecDecoders, WindowOptions) {
       {R"({"window": {"commit": 4294967296}})", 4294967295U, 3, 1000},
   };
   for (const auto& c : cases) {
-    auto dec = decoder_for("window", model, Json::parse(c.args));
+    auto dec = decoder_for("window", model, read_window(json::member_or_null(Json::parse(c.args), "window")));
     ASSERT_TRUE(dec.ok()) << c.args << ": " << dec.error().message;
     const auto& stream = *std::get<std::shared_ptr<const zuverur_window::StreamDecoder>>(dec->decoder);
     EXPECT_EQ(stream.commit, c.commit) << c.args;
@@ -168,7 +170,7 @@ TEST(QecDecoders, NothingFired) {
       {"window", Json{{"windows", windows}}},
   };
   for (const auto& c : cases) {
-    auto dec = decoder_for(c.name, model, Json::object());
+    auto dec = decoder_for(c.name, model);
     ASSERT_TRUE(dec.ok()) << c.name;
     WorkspaceSlot slot;
     auto got = dec->run({}, slot);
@@ -183,7 +185,7 @@ TEST(QecDecoders, OneFaultEachDecoder) {
   const auto model = dem(rounds_text(10, "error(0.02) D4 D5 L1\n"));
   const std::uint32_t fired[] = {4, 5};
   for (const char* name : kDecoderNames) {
-    auto dec = decoder_for(name, model, Json::object());
+    auto dec = decoder_for(name, model);
     ASSERT_TRUE(dec.ok()) << name;
     WorkspaceSlot slot;
     for (int again = 0; again < 2; ++again) {
@@ -527,7 +529,7 @@ TEST(QecDecoders, WindowShotsDoNotDependOnTheThreadCount) {
   ASSERT_TRUE(circuit) << circuit.error().display();
   auto model = zuverur_frame::error_model(*circuit);
   ASSERT_TRUE(model) << model.error().display();
-  auto dec = decoder_for("window", *model, Json::object());
+  auto dec = decoder_for("window", *model);
   ASSERT_TRUE(dec) << dec.error().message;
   ASSERT_GT(std::get<std::shared_ptr<const zuverur_window::StreamDecoder>>(dec->decoder)->windows.size(), 3u);
 
@@ -683,7 +685,7 @@ TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
   request["detectors"] = fired;
 
   auto model = dem(chain);
-  auto dec = decoder_for("matching", model, Json::object(), std::uint64_t{16} << 30);
+  auto dec = decoder_for("matching", model, {}, std::uint64_t{16} << 30);
   ASSERT_TRUE(dec) << dec.error().message;
   const Result<Json> ample = decode(request, std::uint64_t{16} << 30);
   ASSERT_TRUE(ample.ok()) << ample.error().message;
@@ -735,7 +737,7 @@ TEST(QecDecodeRequest, AStopFlagEndsTheLongOperations) {
   // Inside one shot too: a matching decoder looks at it between its path
   // searches and between the stages of its matching.
   for (const char* name : {"matching", "correlated"}) {
-    auto dec = decoder_for(name, dem(rounds_text(3)), Json::object());
+    auto dec = decoder_for(name, dem(rounds_text(3)));
     ASSERT_TRUE(dec.ok()) << name;
     WorkspaceSlot slot;
     const std::vector<std::uint32_t> fired = {0, 2};

@@ -9,6 +9,8 @@
 #include "engine/qec/code.hpp"
 #include "engine/qec/qec.hpp"
 #include "engine/qec/threshold.hpp"
+#include "json.hpp"
+#include "zuverur_frame/surface_memory.hpp"
 
 namespace kiv_zuverur::engine::qec {
 namespace {
@@ -143,16 +145,115 @@ TEST(QecRequest, EveryMemberTheTablesAdmitIsReadBySomeReader) {
   }
 }
 
+// A request is read once, into its record: the record runs as it was read,
+// whatever becomes of the request's text afterwards (each alteration would
+// change the answer were it read again, and the text is let go before the
+// record runs).
+TEST(QecRequest, ARecordRunsAsItWasRead) {
+  const std::string circuit = zuverur_frame::surface_code_memory(3, 2, 0.01);
+  const struct {
+    const char* op;
+    Json request;
+    Json alteration;  // a merge patch
+  } cases[] = {
+      {"threshold", Json::parse(R"({"family": "color", "distances": [3], "p": [0.05], "shots": 40, "seed": 7})"),
+       Json::parse(R"({"family": "toric", "distances": [5], "p": [0.1], "shots": 4, "seed": 9})")},
+      {"threshold", Json::parse(R"({"distances": [3], "p": [0.01], "shots": 8, "rounds": 2, "decoder": "window",
+                       "window": {"commit": 1, "buffer": 2}})"),
+       Json::parse(R"({"rounds": 1, "decoder": "matching", "window": {"commit": 3}, "seed": 5})")},
+      {"decode", Json::parse(R"({"memory": {"distance": 3, "rounds": 2, "p": 0.01}, "shots": 20, "seed": 3,
+                                 "decoder": "union_find"})"),
+       Json::parse(R"({"memory": {"distance": 5, "p": 0.2}, "shots": 1, "seed": 4, "decoder": "matching"})")},
+      {"decode", Json::parse(R"({"memory": {"distance": 3, "rounds": 3}, "decoder": "window", "window": {"commit": 1},
+                                 "detectors": [0, 3]})"),
+       Json::parse(R"({"window": {"commit": 2, "buffer": 9}, "detectors": [1], "decoder": "bp_osd"})")},
+      {"decode", Json{{"circuit", circuit}, {"detectors", {0}}}, Json{{"circuit", "nonsense"}, {"detectors", {1, 2}}}},
+      {"decode", Json::parse(R"({"code": "surface:3", "error": [4], "decoder": "search", "max_weight": 2})"),
+       Json::parse(R"({"code": "steane", "error": [0], "max_weight": 1, "decoder": null})")},
+      {"decode", Json::parse(R"({"code": {"family": "bb", "size": 72}, "syndrome": [0, 1], "seed": 3})"),
+       Json::parse(R"({"code": {"size": 90}, "syndrome": [2], "seed": 8})")},
+      {"code", Json::parse(R"({"code": "surface:3", "certify": false})"),
+       Json::parse(R"({"code": "bb:72", "certify": true, "bound": 1})")},
+  };
+  const auto run = [](std::string_view op, const Json& request) -> Result<Json> {
+    if (op == "threshold") return threshold(request);
+    if (op == "decode") return decode(request);
+    return code(request);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(json::dump(c.request).substr(0, 120));
+    const Result<Json> as_sent = run(c.op, c.request);
+    ASSERT_TRUE(as_sent.ok()) << as_sent.error().message;
+    Json altered = c.request;
+    altered.merge_patch(c.alteration);
+    const Result<Json> as_altered = run(c.op, altered);
+    EXPECT_FALSE(as_altered.ok() && *as_altered == *as_sent) << "the alteration changes nothing";
+
+    Json request = c.request;
+    Result<Json> from_record = Error{"not run"};
+    if (std::string_view(c.op) == "threshold") {
+      Result<SweepRequest> read = read_threshold(request);
+      ASSERT_TRUE(read.ok());
+      request.merge_patch(c.alteration);
+      request = nullptr;
+      from_record = run_threshold(*read);
+    } else if (std::string_view(c.op) == "decode") {
+      Result<DecodeRequest> read = read_decode(request);
+      ASSERT_TRUE(read.ok());
+      request.merge_patch(c.alteration);
+      request = nullptr;
+      from_record = run_decode(*read);
+    } else {
+      Result<CodeRequest> read = read_code_request(request);
+      ASSERT_TRUE(read.ok());
+      request.merge_patch(c.alteration);
+      request = nullptr;
+      from_record = run_code(*read);
+    }
+    ASSERT_TRUE(from_record.ok()) << from_record.error().message;
+    EXPECT_EQ(*from_record, *as_sent);
+  }
+}
+
 TEST(QecRequest, TheOperationASealedResultAnswered) {
   EXPECT_EQ(operation_of(Json::parse(R"({"family": "color", "points": []})")), "threshold");
   EXPECT_EQ(operation_of(Json::parse(R"({"ok": true, "code": {"name": "surface:3"}})")), "code");
   EXPECT_EQ(operation_of(Json::parse(R"({"decoder": "matching", "code": "surface:3", "syndrome": []})")), "decode");
   EXPECT_EQ(operation_of(Json::parse(R"({"decoder": "matching", "detectors": 8, "mechanisms": 3})")), "decode");
   EXPECT_EQ(operation_of(Json::parse(R"({"counts": {}})")), "");
-  // What the engine refuses of a request before it runs, read as it reads it.
-  EXPECT_TRUE(check_request("threshold", Json::parse(R"({"shots": 0})")).error().message.ends_with("[J009]"));
-  EXPECT_TRUE(check_request("decode", Json::parse(R"({"code": "nope:3"})")).error().message.starts_with("code "));
+  // What the engine refuses of a request as it reads it, before it builds
+  // anything, is what the verifier is told: the operation's own words.
+  const struct {
+    const char* op;
+    const char* request;
+  } refused[] = {
+      {"threshold", R"({"shots": 0})"},
+      {"threshold", R"({"family": "colour", "p": 1})"},
+      {"decode", R"({"code": "nope:3"})"},
+      {"decode", R"({"code": {"family": "surface", "distance": "3"}, "error": [4]})"},
+      {"decode", R"({"memory": {"distance": 20}, "shots": 5})"},
+      {"decode", R"({"circuit": 5, "shots": 5})"},
+      {"decode", "[]"},
+      {"code", R"({})"},
+      {"code", R"({"code": null})"},
+      {"code", R"({"code": "surface:3", "bound": 0})"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.request);
+    const Json request = Json::parse(c.request);
+    const Status checked = check_request(c.op, request);
+    ASSERT_FALSE(checked.ok());
+    const Result<Json> ran = std::string_view(c.op) == "threshold" ? threshold(request)
+                             : std::string_view(c.op) == "decode"  ? decode(request)
+                                                                   : code(request);
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(checked.error().message, ran.error().message);
+    EXPECT_EQ(checked.error().code(), "J009");
+  }
   EXPECT_TRUE(check_request("code", Json::parse(R"({"code": "surface:3"})")).ok());
+  // A refusal that waits on what the run builds is the run's alone.
+  EXPECT_TRUE(check_request("decode", Json::parse(R"({"memory": {}, "shots": 0})")).ok());
+  EXPECT_TRUE(check_request("decode", Json::parse(R"({"memory": {}, "detectors": [1000]})")).ok());
 }
 
 }  // namespace

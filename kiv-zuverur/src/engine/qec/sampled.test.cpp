@@ -65,7 +65,7 @@ TEST(SampledFailures, ShardSeeds) {
 // frame sampler's shots of the seed itself.
 TEST(SampledFailures, EachShardDecodesTheFrameSamplersShotsOfItsSeed) {
   const Memory m = memory(3, 3, 0.03);
-  auto dec = decoder_for("matching", m.model, Json::object());
+  auto dec = decoder_for("matching", m.model);
   ASSERT_TRUE(dec) << dec.error().message;
   for (const std::uint64_t shots : {std::uint64_t{700}, 3 * kShardShots + 100}) {
     const std::optional<std::uint64_t> expected = one_by_one(m.circuit, *dec, shots, 5);
@@ -83,7 +83,7 @@ TEST(SampledFailures, EachShardDecodesTheFrameSamplersShotsOfItsSeed) {
 TEST(SampledFailures, FewShotsCountAlikeOnAnyNumberOfThreads) {
   const Memory m = memory(3, 3, 0.02);
   for (const char* name : {"matching", "correlated", "window"}) {
-    auto dec = decoder_for(name, m.model, Json::object());
+    auto dec = decoder_for(name, m.model);
     ASSERT_TRUE(dec) << name << ": " << dec.error().message;
     for (const std::uint64_t shots : {std::uint64_t{100}, std::uint64_t{1000}, 2 * kShardShots + 1}) {
       const std::optional<std::uint64_t> expected = one_by_one(m.circuit, *dec, shots, 3);
@@ -103,7 +103,7 @@ TEST(SampledFailures, DoNotDependOnTheThreadCount) {
   const Memory m = memory(3, 3, 0.02);
   const std::uint64_t shots = 4 * kShardShots + 700;
   for (const char* name : {"matching", "correlated", "union_find", "bp_osd"}) {
-    auto dec = decoder_for(name, m.model, Json::object());
+    auto dec = decoder_for(name, m.model);
     ASSERT_TRUE(dec) << name << ": " << dec.error().message;
     const auto alone = sampled_failures_on(m.circuit, *dec, shots, 11, 1);
     ASSERT_TRUE(alone) << name << ": " << alone.error().message;
@@ -124,7 +124,7 @@ TEST(SampledFailures, DoNotDependOnTheThreadCount) {
 // its largest shot, all it fires, and the bound.
 TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
   const Memory m = memory(3, 3, 0.05);
-  auto dec = decoder_for("matching", m.model, Json::object());
+  auto dec = decoder_for("matching", m.model);
   ASSERT_TRUE(dec) << dec.error().message;
   const std::uint64_t shots = 700, seed = 5;
   const auto everywhere = sampled_failures_on(m.circuit, *dec, shots, seed, 8);
@@ -181,7 +181,7 @@ TEST(SampledFailures, TheFirstRefusalInShotOrderWhateverTheThreads) {
   ASSERT_TRUE(circuit) << circuit.error().display();
   auto model = zuverur_frame::error_model(*circuit);
   ASSERT_TRUE(model) << model.error().display();
-  auto dec = decoder_for("matching", *model, Json::object());
+  auto dec = decoder_for("matching", *model);
   ASSERT_TRUE(dec) << dec.error().message;
 
   for (const std::uint64_t shots : {std::uint64_t{1000}, 2 * kShardShots}) {

@@ -15,7 +15,6 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
-#include "json.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
@@ -26,7 +25,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::uint64_t kMostRounds = 50;
 constexpr std::uint64_t kLeastSurfaceDistance = 3;
 constexpr std::uint64_t kMostSurfaceDistance = 11;
 
@@ -43,35 +41,6 @@ Error sweep_refusal(std::string message) { return Error{refusal::tag(std::move(m
 
 // A double written into the result; one that is not finite is null.
 Json sweep_number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-Result<std::vector<std::uint64_t>> read_distances(const Json& request) {
-  const Json& given = json::member_or_null(request, "distances");
-  if (given.is_null()) return std::vector<std::uint64_t>{3, 5, 7};
-  if (!given.is_array()) return sweep_refusal("\"distances\" is a list");
-  std::vector<std::uint64_t> out;
-  for (const Json& entry : given) {
-    const std::optional<std::uint64_t> d = json::whole_count(entry);
-    if (!d) return sweep_refusal("\"distances\" holds whole numbers");
-    out.push_back(*d);
-  }
-  return out;
-}
-
-Result<std::vector<double>> read_rates(const Json& request, std::string_view family) {
-  const Json& given = json::member_or_null(request, "p");
-  if (given.is_null()) {
-    return family == "surface" ? std::vector<double>{0.002, 0.004, 0.006} : std::vector<double>{0.02, 0.05, 0.08};
-  }
-  if (!given.is_array()) return sweep_refusal("\"p\" is a list");
-  std::vector<double> out;
-  for (const Json& entry : given) {
-    if (!entry.is_number()) return sweep_refusal("\"p\" holds rates from 0 to 0.5");
-    const double p = entry.get<double>();
-    if (!(p >= 0.0 && p <= 0.5)) return sweep_refusal("\"p\" holds rates from 0 to 0.5");
-    out.push_back(p);
-  }
-  return out;
-}
 
 // A point's object; "rounds" is written at circuit level only.
 Json point_json(std::uint64_t distance, double p, std::optional<std::uint32_t> rounds, std::uint64_t shots,
@@ -129,23 +98,13 @@ struct CircuitPoint {
   std::uint32_t detectors = 0;
 };
 
-// "rounds" as asked, once for every distance: none (each distance's own)
-// when it is absent or passed over; 0 runs one round and more than 50 run
-// 50, each said in `notes`.
-std::optional<std::uint32_t> asked_rounds(const Json& request, Notes& notes) {
-  const Json& given = json::member_or_null(request, "rounds");
-  const std::optional<std::uint64_t> asked = whole_or_note(given, "rounds", "the distance used", notes);
-  if (!asked) return std::nullopt;
-  return static_cast<std::uint32_t>(held_or_note(*asked, given, "rounds", 1, kMostRounds, notes));
-}
-
-Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, std::uint32_t distance,
-                                 std::uint32_t rounds, double p, std::uint64_t memory_bytes) {
+Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t distance, std::uint32_t rounds, double p,
+                                 std::uint64_t memory_bytes) {
   auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p));
   if (!circuit) return sweep_refusal(circuit.error().display());
   auto model = zuverur_frame::error_model(*circuit);
   if (!model) return sweep_refusal(model.error().display());
-  Result<Dec> built = decoder_for(decoder, *model, request, memory_bytes);
+  Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes);
   if (!built) return std::move(built).error();
   const std::uint64_t decoded = priced_fired(*model, built->left_out());
   return CircuitPoint{.distance = distance,
@@ -214,13 +173,12 @@ Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const cros
 
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
-Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings, const std::atomic<bool>* stop,
-                           std::uint64_t memory_bytes) {
+Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
+  const sweep::Settings& settings = request.settings;
   Notes notes = settings.notes;
-  const std::string decoder(
-      word_or_note(json::member_or_null(request, "decoder"), "decoder", "matching used", notes).value_or("matching"));
-  const std::optional<std::uint32_t> rounds_asked = asked_rounds(request, notes);
-  for (std::string& note : decoder_notes(decoder, request)) notes.push_back(std::move(note));
+  notes.insert(notes.end(), request.circuit_notes.begin(), request.circuit_notes.end());
+  if (request.decoder == "window") notes.insert(notes.end(), request.window.notes.begin(), request.window.notes.end());
+  const std::optional<std::uint32_t> rounds_asked = request.rounds;
   std::vector<CircuitPoint> built;
   for (const std::uint64_t d : settings.distances) {
     if (d % 2 == 0 || d < kLeastSurfaceDistance || d > kMostSurfaceDistance) {
@@ -229,8 +187,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
-      Result<CircuitPoint> point =
-          build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
+      Result<CircuitPoint> point = build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
       if (!point) return std::move(point).error();
       built.push_back(std::move(point).value());
     }
@@ -271,7 +228,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     swept.push_back({point.distance, point.p, settings.shots, *failures});
   }
   Json fit = fit_json(std::move(kept), swept, notes);
-  return sweep_result(settings, decoder, kCircuitNoise, std::move(points), swept, std::move(fit), notes);
+  return sweep_result(settings, request.decoder, kCircuitNoise, std::move(points), swept, std::move(fit), notes);
 }
 
 Result<Json> capacity_sweep(const sweep::Settings& settings, const std::atomic<bool>* stop) {
@@ -310,53 +267,16 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed) {
   return scaled + distance * 1000 + seed;
 }
 
-Result<Settings> read_settings(const Json& request) {
-  Settings settings;
-  settings.family =
-      std::string(word_or_note(json::member_or_null(request, "family"), "family", "surface used", settings.notes)
-                      .value_or("surface"));
-  Result<std::vector<std::uint64_t>> distances = read_distances(request);
-  if (!distances) return std::move(distances).error();
-  settings.distances = std::move(distances).value();
-  Result<std::vector<double>> rates = read_rates(request, settings.family);
-  if (!rates) return std::move(rates).error();
-  settings.rates = std::move(rates).value();
-  settings.shots =
-      whole_or_note(json::member_or_null(request, "shots"), "shots", "10000 used", settings.notes).value_or(10000);
-  settings.seed = whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", settings.notes).value_or(1);
-
-  std::uint64_t points = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(settings.distances.size()),
-                             static_cast<std::uint64_t>(settings.rates.size()), &points)) {
-    points = UINT64_MAX;
-  }
-  if (points < 1 || points > kMostPoints) {
-    return sweep_refusal(std::to_string(points) + " points; a threshold measures 1 to " + std::to_string(kMostPoints));
-  }
-  std::uint64_t total = 0;
-  if (settings.shots < 1 || __builtin_mul_overflow(settings.shots, points, &total) || total > kMostShots) {
-    return sweep_refusal(std::to_string(settings.shots) + " shots at each of " + std::to_string(points) +
-                         " points; at most " + std::to_string(kMostShots) + " in all");
-  }
-  const std::string& family = settings.family;
-  if (family == "surface") return settings;
-  if (family == "color" || family == "toric" || family == "surface_capacity") {
-    settings.circuit_level = false;
-    return settings;
-  }
-  return sweep_refusal("threshold family " + family +
-                       ": surface (circuit level), or color, toric or surface_capacity (code capacity)");
-}
-
 }  // namespace sweep
 
+Result<Json> run_threshold(const SweepRequest& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
+  return request.settings.circuit_level ? circuit_sweep(request, stop, memory_bytes)
+                                        : capacity_sweep(request.settings, stop);
+}
+
 Result<Json> threshold(const Json& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
-  KIV_TRY(Notes passed, read_members("threshold", request));
-  Result<sweep::Settings> settings = sweep::read_settings(request);
-  if (!settings) return std::move(settings).error();
-  settings->notes.insert(settings->notes.begin(), passed.begin(), passed.end());
-  return settings->circuit_level ? circuit_sweep(request, *settings, stop, memory_bytes)
-                                 : capacity_sweep(*settings, stop);
+  KIV_TRY(const SweepRequest read, read_threshold(request));
+  return run_threshold(read, stop, memory_bytes);
 }
 
 }  // namespace kiv_zuverur::engine::qec

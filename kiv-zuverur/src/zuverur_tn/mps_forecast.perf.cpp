@@ -7,8 +7,8 @@
 // processor time per unit of price and their ratio (the spread), and the
 // largest forecast over count (how far the price stands above the meter).
 //
-// Measured on the shared 15-processor development machine under load (load
-// average 30 to 50), one processor: see the figures at the end of the file.
+// Run on one processor of the shared 15-processor development machine; the
+// figures of the circuits by kind are at the end of the file.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -186,3 +186,17 @@ BENCHMARK(BM_ChainAgainstItsForecastByKind)
     ->Iterations(1);
 
 }  // namespace
+
+// Figures, one core of the shared machine at load average 16 to 40, release
+// build, 10 circuits of 20 to 40 qubits × 300 lines per kind at bond limits
+// 8 to 64 (BM_ChainAgainstItsForecastByKind):
+//   general:     forecast over meter 1.07-1.58, 0.82-1.21 ns per unit metered,
+//                0.57-1.11 ns per unit of price; longest forecast 8.7 ms;
+//   Clifford+T:  forecast over meter 1.19-71, 0.73-0.90 ns per unit metered,
+//                0.010-0.72 ns per unit of price; longest forecast 8.7 ms;
+//   Clifford:    forecast over meter 1.00-2.0 (the frame stops at the first
+//                truncation), 0.78-0.88 ns per unit metered, 0.44-0.52 ns per
+//                unit of price; longest forecast 3.0 ms.
+// The meter's weights hold across kinds (0.73-1.21 ns per unit); what
+// differs is how far the bonds stay below their bounds, for Clifford+T
+// circuits whose T gates and Toffolis fill the frame's span early.

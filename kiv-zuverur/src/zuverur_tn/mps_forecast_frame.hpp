@@ -8,8 +8,12 @@
 // span V of the strings met (less those φ's stabilizers make). Across a cut A | B, M has operator Schmidt rank
 // at most 2^min(rank of V on A, rank of V on B), and |φ⟩ has Schmidt rank
 // 2^(rank of φ's generators on A − |A|), so the state's rank is at most 2 to
-// their sum. It is exact for a Clifford circuit and sees a later Clifford
-// gate undo entanglement, which a bound that multiplies gate by gate cannot.
+// their sum. And the stabilizers of φ that commute with every string of V
+// still fix the state, so it lies in their code space: across the cut its
+// rank is at most 2^(|A| − d_A), d_A the independent ones acting on A alone
+// (and as much for B). The smaller of the two bounds stands. It is exact for
+// a Clifford circuit and sees a later Clifford gate undo entanglement, which
+// a bound that multiplies gate by gate cannot.
 //
 // The bound holds for the exact state only: once a run may have dropped
 // weight, the caller stops asking. Signs and phases play no part, so only

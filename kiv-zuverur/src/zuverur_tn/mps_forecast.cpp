@@ -8,6 +8,7 @@
 
 #include "numeric/linalg.hpp"
 #include "saturating.hpp"
+#include "zuverur_tn/mps_forecast_frame.hpp"
 #include "zuverur_tn/mps_price.hpp"
 #include "zuverur_tn/zuverur_mpsim.hpp"
 
@@ -131,7 +132,12 @@ class Walk {
         ceiling_(ceiling),
         bonds_(n, 1),
         qubits_(n),
-        entangled_left_(n, 0) {}
+        entangled_left_(n, 0),
+        frame_(n) {
+    // Past a cutoff that drops real weight the state is no longer the
+    // circuit's exact one, which the frame bounds.
+    if (loose_) frame_.switch_off();
+  }
 
   // The gates that follow, up to `end_run`, form `run`.
   void begin_run(const Run& run) {
@@ -184,12 +190,13 @@ class Walk {
           entangle(q);
         }
       }
+      frame_.apply(g);
       return true;
     }
     if (g.qubits.size() != 2) return false;
     const std::uint32_t qa = g.qubits[0], qb = g.qubits[1];
     if (qa == qb || qa >= n_ || qb >= n_) return false;
-    pair(std::min(qa, qb), std::max(qa, qb), oriented(g));
+    pair(std::min(qa, qb), std::max(qa, qb), g);
     return true;
   }
 
@@ -404,7 +411,23 @@ class Walk {
     return saturating_times(run_start_[s - run_.qubits[0]], times);
   }
 
-  void pair(std::uint32_t lo, std::uint32_t hi, const std::vector<C>& g) {
+  // The frame's bounds across the cuts between order[0 … t) and the rest,
+  // order being qubit `first` and then the others in their order.
+  void frame_bounds(std::uint32_t first) {
+    order_.clear();
+    order_.push_back(first);
+    for (std::uint32_t q = 0; q < n_; ++q)
+      if (q != first) order_.push_back(q);
+    frame_.exponents(order_, exponents_);
+  }
+  std::uint64_t frame_bound(std::size_t t) const { return pow2_capped(exponents_[t]); }
+
+  void pair(std::uint32_t lo, std::uint32_t hi, const gates::Gate& gate) {
+    const std::vector<C> g = oriented(gate);
+    // The frame sees the cuts the exchanges on the way down meet (qubit hi
+    // with 0 … s − 1) before the gate, the others after it.
+    const bool framed = frame_.on();
+    if (framed && hi > lo + 1) frame_bounds(hi);
     const bool carried_alone = qubits_[hi].alone;
     std::vector<std::uint64_t> before(bonds_.begin() + lo, bonds_.begin() + hi);
     std::vector<bool> alone_before(hi - lo);
@@ -422,10 +445,16 @@ class Walk {
       bound = std::min(bound, rank_cap(entangled_through(s - 1) + outside_before));
       if (carried_alone) bound = std::min(bound, L);
       if (alone_before[s - lo]) bound = std::min(bound, R);
+      if (framed) bound = std::min(bound, frame_bound(s + 1));
       if (bound > chi_) dropped = true;
       update(s, bound);
     }
     const std::uint64_t times = multiplier(lo, hi, g);
+    frame_.apply(gate);
+    // Once an update may have dropped weight the frame no longer bounds the
+    // state.
+    const bool framed_after = framed && !dropped && frame_.on();
+    if (framed_after) frame_bounds(0);
     const bool carried_after = qubits_[hi].alone;
     if (in_run_) {
       ++run_gates_;
@@ -443,6 +472,7 @@ class Walk {
       bound = std::min(bound, rank_cap(entangled_through(lo)));
       if (qubits_[lo].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
+      if (framed_after) bound = std::min(bound, frame_bound(lo + 1));
       passed = passed || bound > chi_;
       update(lo, bound);
     }
@@ -454,11 +484,15 @@ class Walk {
       bound = std::min(bound, rank_cap(entangled_through(s)));
       if (qubits_[s].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
+      if (framed_after) bound = std::min(bound, frame_bound(s + 1));
       passed = passed || bound > chi_;
       update(s, bound);
     }
     // A truncation anywhere in the run may reach the cuts it crosses.
-    if (passed) run_dropped_ = true;
+    if (passed) {
+      run_dropped_ = true;
+      frame_.switch_off();
+    }
   }
 
   // Past the ceiling: every bond at the most it can be, each gate priced
@@ -550,6 +584,9 @@ class Walk {
   std::vector<std::uint64_t> right_prefix_;
   std::vector<std::uint64_t> left_prefix_;
   std::vector<std::uint64_t> update_prefix_;
+  CliffordFrame frame_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> exponents_;
 };
 
 // Where the run that starts at `at` ends: the gates after it while all of

@@ -10,7 +10,10 @@
 // controlled gate, 4 at most), a qubit still in a product state with the
 // rest (tracked exactly from |0⟩ while the gates on it keep it so) adds
 // nothing to any rank, and a cut with e entangled qubits on its smaller side
-// holds rank 2^e at most. The chain's bonds never pass these bounds, and each
+// holds rank 2^e at most; and, while no update may have dropped weight, the
+// Clifford frame's bound (`mps_forecast_frame`), exact for Clifford gates.
+// The chain's bonds never pass these bounds (it drops directions whose
+// weight is rounding, so it holds the exact Schmidt rank), and each
 // step's price grows with every size it takes, so the forecast is never
 // below what the chain's meter counts for the same gates.
 #pragma once

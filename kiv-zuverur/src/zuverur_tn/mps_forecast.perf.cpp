@@ -7,18 +7,19 @@
 // processor time per unit of price and their ratio (the spread), and the
 // largest forecast over count (how far the price stands above the meter).
 //
-// Measured on the shared 15-processor development machine under load (load
-// average 30 to 50), one processor: see the figures at the end of the file.
+// Run on one processor of the shared 15-processor development machine; the
+// figures of the circuits by kind are at the end of the file.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "numeric/random_gates.test.hpp"
+#include "zuverur_tn/mps_circuits.test.hpp"
 #include "zuverur_tn/mps_forecast.hpp"
 #include "zuverur_tn/zuverur_mpsim.hpp"
 
@@ -34,29 +35,7 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-std::vector<Gate> scattered(std::uint32_t n, std::size_t count, std::uint64_t seed, bool layer) {
-  std::mt19937_64 rng(seed);
-  std::vector<Gate> list;
-  const double s = 0.7071067811865476;
-  if (layer) {
-    for (std::uint32_t q = 0; q < n; ++q) list.push_back(gates::one(q, {C{s, 0}, C{s, 0}, C{s, 0}, C{-s, 0}}));
-  }
-  std::vector<C> cx(16);
-  cx[0] = cx[5] = cx[11] = cx[14] = C{1, 0};
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto a = static_cast<std::uint32_t>(rng() % n);
-    auto b = static_cast<std::uint32_t>(rng() % (n - 1));
-    if (b >= a) ++b;
-    switch (rng() % 3) {
-      case 0: list.push_back(Gate{{a}, random_gates::random_unitary(2, rng)}); break;
-      case 1: list.push_back(Gate{{a, b}, cx}); break;
-      default: list.push_back(Gate{{a, b}, random_gates::random_unitary(4, rng)}); break;
-    }
-  }
-  return list;
-}
-
-struct Shape {
+struct RunShape {
   std::uint32_t n;
   std::size_t gates;
   std::uint64_t bond;
@@ -64,14 +43,14 @@ struct Shape {
 };
 
 void BM_ChainAgainstItsForecast(benchmark::State& state) {
-  const Shape shapes[] = {{12, 300, 64, true},  {16, 200, 32, false}, {20, 150, 64, true}, {24, 200, 16, true},
-                          {28, 120, 32, false}, {30, 100, 64, true},  {36, 150, 32, true}, {40, 300, 16, false},
-                          {20, 300, 32, true},  {32, 120, 64, false}, {40, 200, 64, true}};
+  const RunShape shapes[] = {{12, 300, 64, true},  {16, 200, 32, false}, {20, 150, 64, true}, {24, 200, 16, true},
+                             {28, 120, 32, false}, {30, 100, 64, true},  {36, 150, 32, true}, {40, 300, 16, false},
+                             {20, 300, 32, true},  {32, 120, 64, false}, {40, 200, 64, true}};
   double least = 1e300, most = 0.0, worst_ratio = 0.0;
   for (auto _ : state) {
     std::uint64_t seed = 1;
-    for (const Shape& s : shapes) {
-      const std::vector<Gate> list = scattered(s.n, s.gates, seed++, s.layer);
+    for (const RunShape& s : shapes) {
+      const std::vector<Gate> list = zuverur_mpsim::circuits::scattered(s.n, s.gates, seed++, s.layer);
       const zuverur_mpsim::Forecast f = zuverur_mpsim::forecast(s.n, list, s.bond, 1e-12, {});
       const double start = thread_seconds();
       auto chain = zuverur_mpsim::Chain::run_within(s.n, list, s.bond, f.gates, 1e-12);
@@ -94,4 +73,130 @@ void BM_ChainAgainstItsForecast(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainAgainstItsForecast)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Circuits as programs of three kinds reach the chain: general (named and
+// rotated one-qubit gates, CX, CZ, swaps, rotations on pairs, controlled
+// rotations, Toffolis), Clifford+T (H, S, T, CX, CZ, Toffolis) and Clifford
+// (H, S, CX, CZ, swaps); half with pairs near each other, half any distance
+// apart.
+enum class Kind { General, CliffordT, Clifford };
+
+std::vector<Gate> program(Kind kind, std::uint32_t n, std::size_t lines, std::uint64_t seed) {
+  using namespace zuverur_mpsim::circuits;
+  std::mt19937_64 rng(seed);
+  const bool near = rng() % 2 == 0;
+  std::uniform_real_distribution<double> unit(0.0, 1.0), angle(-3.1, 3.1);
+  const auto rz = [](std::uint32_t q, double a) {
+    return gates::one(q, {C{std::cos(a / 2), -std::sin(a / 2)}, C{}, C{}, C{std::cos(a / 2), std::sin(a / 2)}});
+  };
+  const auto rx = [](std::uint32_t q, double a) {
+    return gates::one(q,
+                      {C{std::cos(a / 2), 0}, C{0, -std::sin(a / 2)}, C{0, -std::sin(a / 2)}, C{std::cos(a / 2), 0}});
+  };
+  std::vector<Gate> list;
+  for (std::size_t line = 0; line < lines; ++line) {
+    const auto a = static_cast<std::uint32_t>(rng() % n);
+    std::uint32_t b =
+        near ? static_cast<std::uint32_t>((a + 1 + rng() % 2) % n) : static_cast<std::uint32_t>(rng() % n);
+    if (b == a) b = (a + 1) % n;
+    std::uint32_t c = static_cast<std::uint32_t>(rng() % n);
+    while (c == a || c == b) c = (c + 1) % n;
+    const double k = unit(rng);
+    if (kind == Kind::Clifford) {
+      if (k < 0.45)
+        list.push_back(k < 0.2 ? h(a) : s(a));
+      else if (k < 0.85)
+        list.push_back(k < 0.65 ? cx(a, b) : cz(a, b));
+      else
+        list.push_back(swap(a, b));
+    } else if (kind == Kind::CliffordT) {
+      if (k < 0.45)
+        list.push_back(k < 0.15 ? h(a) : k < 0.25 ? s(a) : k < 0.4 ? t(a) : tdg(a));
+      else if (k < 0.9)
+        list.push_back(k < 0.7 ? cx(a, b) : cz(a, b));
+      else
+        toffoli(list, a, b, c);
+    } else {
+      if (k < 0.25)
+        list.push_back(k < 0.1 ? h(a) : t(a));
+      else if (k < 0.45)
+        list.push_back(k < 0.35 ? rz(a, angle(rng)) : rx(a, angle(rng)));
+      else if (k < 0.7)
+        list.push_back(k < 0.55 ? cx(a, b) : k < 0.62 ? cz(a, b) : swap(a, b));
+      else if (k < 0.82)
+        list.push_back(Gate{{a, b}, random_gates::random_unitary(4, rng)});
+      else if (k < 0.94) {
+        list.push_back(rx(b, angle(rng) / 2));
+        list.push_back(cx(a, b));
+        list.push_back(rx(b, -angle(rng) / 2));
+        list.push_back(cx(a, b));
+      } else {
+        toffoli(list, a, b, c);
+      }
+    }
+  }
+  return list;
+}
+
+// For each kind: nanoseconds of processor time per unit the chain's meter
+// counted and per unit of the forecast (runs of 50 ms or more), the forecast
+// over the meter, and the longest forecast itself took.
+void BM_ChainAgainstItsForecastByKind(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  double least_meter = 1e300, most_meter = 0.0, least_price = 1e300, most_price = 0.0;
+  double least_over = 1e300, most_over = 0.0, forecast_ms = 0.0;
+  for (auto _ : state) {
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      std::mt19937_64 rng(seed * 7919);
+      const auto n = static_cast<std::uint32_t>(20 + rng() % 21);
+      const std::uint64_t bond = std::uint64_t{8} << (rng() % 4);
+      const std::vector<Gate> list = program(kind, n, 300, seed);
+      double start = thread_seconds();
+      const zuverur_mpsim::Forecast f = zuverur_mpsim::forecast(n, list, bond, 1e-12, {});
+      forecast_ms = std::max(forecast_ms, (thread_seconds() - start) * 1e3);
+      start = thread_seconds();
+      auto chain = zuverur_mpsim::Chain::run_within(n, list, bond, f.gates, 1e-12);
+      const double seconds = thread_seconds() - start;
+      if (!chain.ok()) {
+        state.SkipWithError("a chain stopped within its forecast");
+        return;
+      }
+      const double meter = static_cast<double>(chain->work_spent), price = static_cast<double>(f.gates);
+      least_over = std::min(least_over, price / meter);
+      most_over = std::max(most_over, price / meter);
+      if (seconds < 0.05) continue;
+      least_meter = std::min(least_meter, seconds * 1e9 / meter);
+      most_meter = std::max(most_meter, seconds * 1e9 / meter);
+      least_price = std::min(least_price, seconds * 1e9 / price);
+      most_price = std::max(most_price, seconds * 1e9 / price);
+    }
+  }
+  state.counters["ns per unit metered, least"] = least_meter;
+  state.counters["ns per unit metered, most"] = most_meter;
+  state.counters["ns per unit of price, least"] = least_price;
+  state.counters["ns per unit of price, most"] = most_price;
+  state.counters["forecast over meter, least"] = least_over;
+  state.counters["forecast over meter, most"] = most_over;
+  state.counters["longest forecast ms"] = forecast_ms;
+}
+BENCHMARK(BM_ChainAgainstItsForecastByKind)
+    ->Arg(static_cast<int>(Kind::General))
+    ->Arg(static_cast<int>(Kind::CliffordT))
+    ->Arg(static_cast<int>(Kind::Clifford))
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
 }  // namespace
+
+// Figures, one core of the shared machine at load average 16 to 40, release
+// build, 10 circuits of 20 to 40 qubits × 300 lines per kind at bond limits
+// 8 to 64 (BM_ChainAgainstItsForecastByKind):
+//   general:     forecast over meter 1.07-1.58, 0.82-1.21 ns per unit metered,
+//                0.57-1.11 ns per unit of price; longest forecast 8.7 ms;
+//   Clifford+T:  forecast over meter 1.19-71, 0.73-0.90 ns per unit metered,
+//                0.010-0.72 ns per unit of price; longest forecast 8.7 ms;
+//   Clifford:    forecast over meter 1.00-2.0 (the frame stops at the first
+//                truncation), 0.78-0.88 ns per unit metered, 0.44-0.52 ns per
+//                unit of price; longest forecast 3.0 ms.
+// The meter's weights hold across kinds (0.73-1.21 ns per unit); what
+// differs is how far the bonds stay below their bounds, for Clifford+T
+// circuits whose T gates and Toffolis fill the frame's span early.

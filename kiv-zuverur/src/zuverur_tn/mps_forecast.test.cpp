@@ -8,50 +8,14 @@
 #include <vector>
 
 #include "numeric/random_gates.test.hpp"
+#include "zuverur_tn/mps_circuits.test.hpp"
 #include "zuverur_tn/zuverur_mpsim.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim::forecast_tests {
 namespace {
 
 using gates::Gate;
-
-Gate h(std::uint32_t q) {
-  const double s = std::sqrt(0.5);
-  return gates::one(q, {C{s, 0}, C{s, 0}, C{s, 0}, C{-s, 0}});
-}
-Gate x(std::uint32_t q) { return gates::one(q, {C{}, C{1, 0}, C{1, 0}, C{}}); }
-Gate two(std::uint32_t a, std::uint32_t b, std::vector<C> m) { return Gate{{a, b}, std::move(m)}; }
-Gate cx(std::uint32_t a, std::uint32_t b) {
-  std::vector<C> m(16);
-  m[0] = m[5] = m[11] = m[14] = C{1, 0};
-  return two(a, b, std::move(m));
-}
-Gate swap(std::uint32_t a, std::uint32_t b) {
-  std::vector<C> m(16);
-  m[0] = m[6] = m[9] = m[15] = C{1, 0};
-  return two(a, b, std::move(m));
-}
-
-// Gates at random qubits, any distance apart: random one-qubit unitaries,
-// CX, and random two-qubit unitaries.
-std::vector<Gate> scattered(std::uint32_t n, std::size_t count, std::uint64_t seed, bool layer) {
-  std::mt19937_64 rng(seed);
-  std::vector<Gate> list;
-  if (layer) {
-    for (std::uint32_t q = 0; q < n; ++q) list.push_back(h(q));
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto a = static_cast<std::uint32_t>(rng() % n);
-    auto b = static_cast<std::uint32_t>(rng() % (n - 1));
-    if (b >= a) ++b;
-    switch (rng() % 3) {
-      case 0: list.push_back(Gate{{a}, random_gates::random_unitary(2, rng)}); break;
-      case 1: list.push_back(cx(a, b)); break;
-      default: list.push_back(Gate{{a, b}, random_gates::random_unitary(4, rng)}); break;
-    }
-  }
-  return list;
-}
+using namespace circuits;
 
 struct Case {
   std::string name;
@@ -94,6 +58,33 @@ std::vector<Case> cases() {
     }
   }
   out.push_back({"entangled and disentangled again", 12, undone, 64, 1e-12, 1.2});
+  // A Clifford circuit and its inverse: the state comes back to |0…0⟩, the
+  // bonds back to 1.
+  std::vector<Gate> there_and_back{};
+  for (std::uint32_t q = 0; q < 14; q += 3) there_and_back.push_back(h(q));
+  const std::vector<Gate> there = clifford(14, 120, 6);
+  there_and_back.insert(there_and_back.end(), there.begin(), there.end());
+  const std::vector<Gate> back = inverse(there);
+  there_and_back.insert(there_and_back.end(), back.begin(), back.end());
+  out.push_back({"a Clifford circuit undone", 14, there_and_back, 256, 1e-12, 1.2});
+  // Toffolis between distant qubits among Clifford gates, each written out
+  // in steps that entangle and disentangle across the cuts between them.
+  std::vector<Gate> toffolis{};
+  std::mt19937_64 rng(7);
+  for (std::uint32_t q = 0; q < 14; q += 2) toffolis.push_back(h(q));
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<Gate> mix = clifford(14, 30, 20 + static_cast<std::uint64_t>(round));
+    toffolis.insert(toffolis.end(), mix.begin(), mix.end());
+    toffoli(toffolis, static_cast<std::uint32_t>(rng() % 4), 5 + static_cast<std::uint32_t>(rng() % 4),
+            10 + static_cast<std::uint32_t>(rng() % 4));
+  }
+  const std::vector<Gate> tail = clifford(14, 60, 23);
+  toffolis.insert(toffolis.end(), tail.begin(), tail.end());
+  out.push_back({"distant Toffolis among Clifford gates", 14, toffolis, 128, 1e-12, 2.2});
+  // Clifford gates and T gates, with truncation at the bond limit.
+  std::vector<Gate> clifford_t = clifford(18, 200, 8);
+  for (std::size_t i = 0; i < clifford_t.size(); i += 9) clifford_t.insert(clifford_t.begin() + i, t(i % 18));
+  out.push_back({"Clifford and T gates to the bond limit", 18, clifford_t, 16, 1e-12, 1.8});
   // A cutoff that drops real weight lets truncations reach other cuts.
   out.push_back({"large cutoff", 12, scattered(12, 90, 3, true), 8, 0.01, 4.0});
   return out;
@@ -115,6 +106,33 @@ TEST(Forecast, NeverBelowWhatTheChainCountsAndCloseWhereTheBoundsAreReached) {
     EXPECT_TRUE(f.walked) << c.name;
     // Run on exactly its forecast, the chain is never stopped.
     EXPECT_TRUE(Chain::run_within(c.n, c.gates, c.max_bond, f.gates, c.cutoff).ok()) << c.name;
+  }
+}
+
+// For a Clifford circuit the bound is the state's Schmidt rank at every
+// step, which the chain holds exactly: the largest bonds agree.
+TEST(Forecast, ACliffordCircuitsBondIsTheChains) {
+  struct Clifford {
+    std::string name;
+    std::uint32_t n;
+    std::vector<Gate> gates;
+  };
+  std::vector<Clifford> table;
+  table.push_back({"distant pairs", 12, clifford(12, 160, 9)});
+  table.push_back({"distant pairs on more qubits", 18, clifford(18, 90, 10)});
+  std::vector<Gate> undone = clifford(12, 80, 11);
+  const std::vector<Gate> back = inverse(undone);
+  undone.insert(undone.end(), back.begin(), back.end());
+  table.push_back({"undone", 12, undone});
+  std::vector<Gate> ghz{h(0)};
+  for (std::uint32_t q = 1; q < 12; ++q) ghz.push_back(cx(0, q));
+  for (std::uint32_t q = 11; q >= 1; --q) ghz.push_back(cx(0, q));
+  table.push_back({"a GHZ state from one end, then undone", 12, ghz});
+  for (const Clifford& c : table) {
+    const Forecast f = forecast(c.n, c.gates, 1024, 1e-12, Readings{});
+    Chain chain = Chain::run_within(c.n, c.gates, 1024, ~std::uint64_t{0}, 1e-12).value();
+    EXPECT_EQ(f.bond, chain.max_bond_used) << c.name;
+    EXPECT_GE(f.gates, chain.work_spent) << c.name;
   }
 }
 

@@ -1,0 +1,75 @@
+// A bound on the Schmidt rank of a circuit's state across any cut, from its
+// Clifford gates tracked exactly and its other gates kept as Pauli strings.
+//
+// Write every gate that is not a Clifford as a sum of Pauli strings on its
+// qubits and carry each string forward through the Clifford gates after it.
+// The state is then M·|φ⟩: |φ⟩ the stabilizer state the Clifford gates alone
+// make from |0…0⟩, M a sum of Pauli strings whose binary vectors lie in the
+// span V of the strings met (less those φ's stabilizers make). Across a cut A | B, M has operator Schmidt rank
+// at most 2^min(rank of V on A, rank of V on B), and |φ⟩ has Schmidt rank
+// 2^(rank of φ's generators on A − |A|), so the state's rank is at most 2 to
+// their sum. And the stabilizers of φ that commute with every string of V
+// still fix the state, so it lies in their code space: across the cut its
+// rank is at most 2^(|A| − d_A), d_A the independent ones acting on A alone
+// (and as much for B). The smaller of the two bounds stands. It is exact for
+// a Clifford circuit and sees a later Clifford gate undo entanglement, which
+// a bound that multiplies gate by gate cannot.
+//
+// The bound holds for the exact state only: once a run may have dropped
+// weight, the caller stops asking. Signs and phases play no part, so only
+// the binary parts are kept, bit-packed, for at most `kFrameQubits` qubits;
+// above that the frame is off and answers no bound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "numeric/gates.hpp"
+
+namespace kiv_zuverur::zuverur_mpsim {
+
+constexpr std::uint32_t kFrameQubits = 64;
+
+class CliffordFrame {
+ public:
+  // A Pauli string on a gate's k qubits: X^x Z^z, bit k − 1 − i of each
+  // mask for the gate's qubit i.
+  struct PauliString {
+    std::uint32_t x = 0;
+    std::uint32_t z = 0;
+  };
+
+  explicit CliffordFrame(std::uint32_t n);
+
+  // Whether the frame still bounds anything: off above `kFrameQubits`
+  // qubits, once switched off, and once V with φ's stabilizers spans every
+  // Pauli string (the bound is then no better than the cut's size).
+  bool on() const { return on_; }
+  void switch_off() { on_ = false; }
+
+  // A one- or two-qubit gate, its matrix with qubits[0] the most significant
+  // bit of its index; a gate without a matrix of its size counts as any gate
+  // on its qubits.
+  void apply(const gates::Gate& g);
+
+  // For the qubits in `order` (every qubit once), `exponents[t]` for t in
+  // 1 … n − 1: the bound's exponent across the cut between order[0 … t) and
+  // the rest. `exponents` gets n + 1 entries (the first and last 0).
+  void exponents(std::span<const std::uint32_t> order, std::vector<std::uint32_t>& exponents) const;
+
+ private:
+  void clifford(const gates::Gate& g, const std::array<std::uint32_t, 4>& images);
+  void add_strings(const gates::Gate& g, const std::vector<PauliString>& strings);
+
+  std::uint32_t n_;
+  bool on_;
+  // Column per qubit: bit r is the X (or Z) part on that qubit of φ's
+  // generator r, and of V's string r.
+  std::vector<std::uint64_t> gx_, gz_;
+  std::vector<std::uint64_t> vx_, vz_;
+  std::uint32_t strings_ = 0;
+};
+
+}  // namespace kiv_zuverur::zuverur_mpsim

@@ -74,7 +74,7 @@ std::optional<std::uint64_t> whole_at_least_zero(const nlohmann::ordered_json& v
 }  // namespace
 
 Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request) {
-  const auto& seed = json::member_or_null(request, "seed");
+  const auto& seed = json::member_or_null(request, kSeedMember);
   if (seed.is_null()) return kDefaultSeed;
   if (const auto whole = whole_at_least_zero(seed)) return *whole;
   if (seed.is_string()) {
@@ -91,14 +91,14 @@ Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request) {
 }
 
 Result<std::optional<double>> temperature_of(const nlohmann::ordered_json& request) {
-  const auto& temperature = json::member_or_null(request, "temperature");
+  const auto& temperature = json::member_or_null(request, kTemperatureMember);
   if (temperature.is_null()) return std::optional<double>{};
   if (const auto value = temperature_value(temperature)) return std::optional<double>{*value};
   return Error{"A temperature is a number, or a decimal like \"0.5\" in a string."};
 }
 
 Result<std::uint32_t> seeds_of(const nlohmann::ordered_json& request) {
-  const auto& seeds = json::member_or_null(request, "seeds");
+  const auto& seeds = json::member_or_null(request, kSeedsMember);
   if (seeds.is_null()) return kDefaultSeeds;
   const auto whole = whole_at_least_zero(seeds);
   if (!whole) return Error{"The number of seeds must be a whole number."};
@@ -110,7 +110,7 @@ Result<std::uint32_t> seeds_of(const nlohmann::ordered_json& request) {
 }
 
 Result<std::vector<double>> temperatures_of(const nlohmann::ordered_json& request, const program::Program& program) {
-  const auto& given = json::member_or_null(request, "temperatures");
+  const auto& given = json::member_or_null(request, kTemperaturesMember);
   if (given.is_null()) {
     std::vector<double> ladder = {0.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
     const double usual = run::default_temperature(program.landscape);

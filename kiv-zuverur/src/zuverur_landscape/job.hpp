@@ -17,6 +17,17 @@
 
 namespace kiv_zuverur::zuverur_landscape::job {
 
+// The members of a job's request, each named here once: its readers below
+// and in `job_entry` read them by these names, and the desktop's table of
+// a landscape request's members lists them by these names.
+inline constexpr std::string_view kProtocolMember = "protocol";
+inline constexpr std::string_view kProgramMember = "program";
+inline constexpr std::string_view kParityMember = "parity";
+inline constexpr std::string_view kSeedMember = "seed";
+inline constexpr std::string_view kTemperatureMember = "temperature";
+inline constexpr std::string_view kSeedsMember = "seeds";
+inline constexpr std::string_view kTemperaturesMember = "temperatures";
+
 // "seed": absent or null 1; a whole number 0 or above; or a string of 1 to
 // 20 decimal digits that fits 64 bits.
 Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request);

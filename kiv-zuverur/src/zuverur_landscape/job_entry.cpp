@@ -31,7 +31,7 @@ Result<T, Refusal> or_refusal(Result<T> read) {
 }
 
 Status parity_of(const json::Json& request) {
-  const auto found = request.find("parity");
+  const auto found = request.find(kParityMember);
   if (found == request.end() || found->is_null()) return Unit{};
   if (found->is_string() && (*found == "bit-exact" || *found == "statistical")) return Unit{};
   return Error{"A job's `parity` is `bit-exact`, the default, or `statistical`, which also takes a kernel graded "
@@ -54,7 +54,7 @@ std::optional<Refusal> beyond_limits(std::uint64_t operations, std::uint64_t byt
 }
 
 Result<Prepared, Refusal> read_job(std::string_view op, const json::Json& request) {
-  const auto text = request.is_object() ? request.find("program") : request.end();
+  const auto text = request.is_object() ? request.find(kProgramMember) : request.end();
   if (!request.is_object() || text == request.end() || !text->is_string()) {
     return refusal("A job gives its program as text, under `program`.");
   }
@@ -95,7 +95,7 @@ Result<Prepared, Refusal> read_job(std::string_view op, const json::Json& reques
 Result<json::Json, Refusal> call_certified(const member::Certified& member, std::string_view op,
                                            const json::Json& request) {
   if (request.is_object()) {
-    const auto protocol = request.find("protocol");
+    const auto protocol = request.find(kProtocolMember);
     if (protocol != request.end() && !(protocol->is_string() && *protocol == kProtocol)) {
       return refusal("This reads kiv.zuverur.landscape/1, not " + json::dump(*protocol) + ".");
     }

@@ -98,5 +98,44 @@ TEST(LandscapeJobEntry, AComparisonCountsFiveRunsASeedAgainstTheOperationsLimit)
   EXPECT_EQ(refusal_of("compare", request), beyond_limits(operations, 0)->plain());
 }
 
+// The answer of a job, or its refusal.
+std::string shown(const Result<json::Json, program::Refusal>& answered) {
+  return answered.ok() ? answered->dump() : answered.error().plain();
+}
+
+// A job runs as it was read: its request changed after the reading, at any
+// depth, changes nothing of what the prepared job answers.
+TEST(LandscapeJobEntry, AJobRunsAsItWasRead) {
+  member::Demotions store;
+  const member::Certified reference = member::Certified::reference(store);
+  const std::string first(examples()[0].text);
+  const std::string second(examples()[1].text);
+  const json::Json run{{"program", first}, {"seed", 1}, {"temperature", 1}};
+  const json::Json replay{{"program", first}, {"seeds", 2}};
+  const json::Json sweep{{"program", first}, {"temperatures", {0, 1}}, {"seeds", 1}};
+  const struct {
+    std::string_view op;
+    const json::Json& request;
+    const char* pointer;
+    json::Json value;
+  } cases[] = {
+      {"run", run, "/program", second},       {"run", run, "/seed", 2},
+      {"run", run, "/temperature", 0.5},      {"replay", replay, "/seeds", 3},
+      {"sweep", sweep, "/temperatures/1", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    const std::string expected = shown(call_certified(reference, c.op, c.request));
+    ASSERT_EQ(expected.front(), '{') << expected;
+    json::Json altered = c.request;
+    const auto prepared = read_job(c.op, altered);
+    ASSERT_TRUE(prepared.ok()) << prepared.error().plain();
+    altered[json::Json::json_pointer(c.pointer)] = c.value;
+    // The change is one the job, read again, would answer differently.
+    EXPECT_NE(shown(call_certified(reference, c.op, altered)), expected);
+    EXPECT_EQ(shown(answer(reference, *prepared)), expected);
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_landscape::job

@@ -192,8 +192,6 @@ std::string estimate_verify(JsonDocument body) {
     return answer(false, false, exact.error().message, 0);
   auto evaluation = estimate_engine::evaluate(request);
   if (!evaluation.ok()) return answer(false, false, evaluation.error().message, 0);
-  auto clock = estimate_engine::clock_of(request);
-  if (!clock.ok()) return answer(false, false, clock.error().message, 0);
 
   const bool receipts_ok = receipts_hold(result, *evaluation, key);
   const bool reproduced =

@@ -177,4 +177,9 @@ Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qa
   return compiled;
 }
 
+Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qasm::Program& program,
+                            const Compile& compile) {
+  return compile_in(passes, program, compile.options, compile.pass_list());
+}
+
 }  // namespace kiv_zuverur::engine::compile

@@ -46,6 +46,9 @@ struct Compiled {
 // a message (the request form refuses it as "compile: {}" with J006).
 Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qasm::Program& program,
                             const Options& options, const PassList& chosen);
+// The same with a compile as read: its options, then its passes.
+Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qasm::Program& program,
+                            const Compile& compile);
 
 // The quarter-rotation test lives with the lowering, which the passes share.
 using synth::quarter_multiple;

@@ -1,11 +1,13 @@
 #include "engine/compile/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
-#include "engine/refusal.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/fields.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
 #include "text.hpp"
 
@@ -19,96 +21,173 @@ using Json = nlohmann::ordered_json;
 constexpr double kCliffordTLimit = 0.5;
 constexpr std::uint64_t kLargestSeed = (std::uint64_t{1} << 53) - 1;
 
-// The member's value, or null when it is absent or null: both keep the default.
-const Json* given(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 // A whole number of 0 or more, however the text wrote it (1.0 and 1e0 are 1).
 std::optional<std::uint64_t> whole(const Json& value) { return json::whole_count(value); }
 
-Result<double> read_epsilon(const Json& value) {
+// A compile's members as they are read: its options, and its passes held
+// until the options are whole (their budget is checked before the passes
+// are looked up).
+struct Draft {
+  Options options;
+  const Json* passes = nullptr;
+};
+
+Status read_epsilon(const Json& value, Draft& into) {
   if (value.is_number()) {
     const double epsilon = value.get<double>();
-    if (epsilon > 0 && std::isfinite(epsilon)) return epsilon;
+    if (epsilon > 0 && std::isfinite(epsilon)) {
+      into.options.epsilon = epsilon;
+      return success();
+    }
   }
   return Error{"\"epsilon\" is a positive number: the most the output may differ from the program"};
 }
 
-Result<std::uint8_t> read_level(const Json& value) {
+Status read_level(const Json& value, Draft& into) {
   const auto level = whole(value);
   if (!level || *level > 2) return Error{"\"level\" is 0 to 2"};
-  return static_cast<std::uint8_t>(*level);
+  into.options.level = static_cast<std::uint8_t>(*level);
+  return success();
 }
 
-Result<Basis> read_basis(const Json& value) {
-  if (value == "clifford_t") return Basis::CliffordT;
-  if (value == "standard") return Basis::Standard;
+Status refuse_target(const Json&, Draft&) {
   return Error{
-      "\"basis\" is \"clifford_t\" (every rotation approximated within ε) or \"standard\" (nothing approximated)"};
+      "\"target\" names a device; the gate set a compile writes is its \"basis\": \"clifford_t\" or \"standard\""};
 }
 
-Result<std::optional<std::uint64_t>> read_twirl(const Json& value) {
-  if (value == true) return std::optional<std::uint64_t>(1);
-  if (value == false) return std::optional<std::uint64_t>();
-  if (value.is_object()) {
-    if (const Json* seed = given(value, "seed")) {
-      if (const auto n = whole(*seed); n && *n <= kLargestSeed) return std::optional<std::uint64_t>(*n);
-    }
+Status read_basis(const Json& value, Draft& into) {
+  if (value == "clifford_t") {
+    into.options.basis = Basis::CliffordT;
+  } else if (value == "standard") {
+    into.options.basis = Basis::Standard;
+  } else {
+    return Error{
+        "\"basis\" is \"clifford_t\" (every rotation approximated within ε) or \"standard\" (nothing approximated)"};
   }
-  return Error{"\"twirl\" is true or {\"seed\": N}: the seed of the Paulis drawn"};
+  return success();
 }
 
-Result<std::optional<DdSequence>> read_dd(const Json& value) {
-  if (value == false) return std::optional<DdSequence>();
-  if (value == true) return std::optional<DdSequence>(DdSequence::Xx);
+Status read_stages(const Json& value, Draft& into) {
+  if (!value.is_boolean()) return Error{"\"stages\" is true or false: whether to give the circuit after each pass"};
+  into.options.stages = value.get<bool>();
+  return success();
+}
+
+// A twirl object's members; its seed, once read, below 2^53.
+Status read_seed(const Json& value, std::optional<std::uint64_t>& into) {
+  if (const auto n = whole(value); n && *n <= kLargestSeed) into = *n;
+  return success();
+}
+constexpr fields::Field<std::optional<std::uint64_t>> kTwirlFields[] = {{{"seed"}, read_seed}};
+constexpr auto kTwirlMembers = fields::members_of(kTwirlFields);
+constexpr members::Table kTwirl{"a twirl", kTwirlMembers};
+
+Status read_twirl(const Json& value, Draft& into) {
+  if (value == true) {
+    into.options.twirl = 1;
+    return success();
+  }
+  if (value == false) {
+    into.options.twirl.reset();
+    return success();
+  }
+  std::optional<std::uint64_t> seed;
+  if (value.is_object()) KIV_CHECK(fields::read<std::optional<std::uint64_t>>(value, kTwirlFields, seed));
+  if (!seed) return Error{"\"twirl\" is true or {\"seed\": N}: the seed of the Paulis drawn"};
+  into.options.twirl = seed;
+  return success();
+}
+
+// A decoupling object's members; its sequence's name, once read.
+Status read_sequence(const Json& value, const Json*& into) {
+  into = &value;
+  return success();
+}
+constexpr fields::Field<const Json*> kDdFields[] = {{{"sequence"}, read_sequence}};
+constexpr auto kDdMembers = fields::members_of(kDdFields);
+constexpr members::Table kDd{"a decoupling", kDdMembers};
+
+Status read_dd(const Json& value, Draft& into) {
+  if (value == false) {
+    into.options.dd.reset();
+    return success();
+  }
+  if (value == true) {
+    into.options.dd = DdSequence::Xx;
+    return success();
+  }
   const Json* name = &value;
   if (value.is_object()) {
-    const auto it = value.find("sequence");
-    name = it == value.end() ? nullptr : &*it;
+    name = nullptr;
+    KIV_CHECK(fields::read<const Json*>(value, kDdFields, name));
   }
-  if (name != nullptr && *name == "xx") return std::optional<DdSequence>(DdSequence::Xx);
-  if (name != nullptr && *name == "xy4") return std::optional<DdSequence>(DdSequence::Xy4);
-  return Error{"\"dd\" is \"xx\" or \"xy4\" (or {\"sequence\": …}): the decoupling sequence"};
+  if (name != nullptr && *name == "xx") {
+    into.options.dd = DdSequence::Xx;
+  } else if (name != nullptr && *name == "xy4") {
+    into.options.dd = DdSequence::Xy4;
+  } else {
+    return Error{"\"dd\" is \"xx\" or \"xy4\" (or {\"sequence\": …}): the decoupling sequence"};
+  }
+  return success();
 }
 
-}  // namespace
+Status hold_passes(const Json& value, Draft& into) {
+  into.passes = &value;
+  return success();
+}
 
-Result<Options> Options::read(const Json& value) {
-  Options options;
-  if (value.is_null()) return options;
+// A compile's members, in the order their faults are reported; the budget's
+// bound for Clifford+T comes after them all, the passes' names last.
+constexpr fields::Field<Draft> kCompileFields[] = {
+    {{"epsilon"}, read_epsilon}, {{"level"}, read_level},   {{"target"}, refuse_target},
+    {{"basis"}, read_basis},     {{"stages"}, read_stages}, {{"twirl", {&kTwirl}}, read_twirl},
+    {{"dd", {&kDd}}, read_dd},   {{"passes"}, hold_passes},
+};
+constexpr auto kCompileMembers = fields::members_of(kCompileFields);
+constexpr std::array<members::Member, 1> kProgramMembers{{{kProgram}}};
+constexpr auto kRequestMembers = fields::joined(kProgramMembers, kCompileMembers);
+
+Result<Draft> read_draft(const Json& value) {
+  Draft draft;
+  if (value.is_null()) return draft;
   if (!value.is_object()) return Error{"compile options are an object: {\"epsilon\", \"level\", \"basis\"}"};
-  if (const Json* m = given(value, "epsilon")) {
-    KIV_TRY(options.epsilon, read_epsilon(*m));
-  }
-  if (const Json* m = given(value, "level")) {
-    KIV_TRY(options.level, read_level(*m));
-  }
-  if (given(value, "target") != nullptr) {
-    return Error{
-        "\"target\" names a device; the gate set a compile writes is its \"basis\": \"clifford_t\" or "
-        "\"standard\""};
-  }
-  if (const Json* m = given(value, "basis")) {
-    KIV_TRY(options.basis, read_basis(*m));
-  }
-  if (const Json* m = given(value, "stages")) {
-    if (!m->is_boolean()) return Error{"\"stages\" is true or false: whether to give the circuit after each pass"};
-    options.stages = m->get<bool>();
-  }
-  if (const Json* m = given(value, "twirl")) {
-    KIV_TRY(options.twirl, read_twirl(*m));
-  }
-  if (const Json* m = given(value, "dd")) {
-    KIV_TRY(options.dd, read_dd(*m));
-  }
+  KIV_CHECK(fields::read<Draft>(value, kCompileFields, draft));
   // Last, so that every member's own fault is reported before the budget.
+  const Options& options = draft.options;
   if (options.epsilon > kCliffordTLimit && options.basis != Basis::Standard) {
     return Error{"ε = " + text::display(options.epsilon) + ": at most " + text::display(kCliffordTLimit) +
                  " for Clifford+T"};
   }
-  return options;
+  return draft;
+}
+
+// The record of a read draft: its passes looked up, each name copied.
+Result<Compile> compile_of(const std::vector<registry::Entry>& passes, const Draft& draft) {
+  KIV_TRY(const PassList chosen, passes_of(passes, draft.passes));
+  return Compile{draft.options, std::vector<std::string>(chosen.begin(), chosen.end())};
+}
+
+}  // namespace
+
+const members::Table kCompile{"a compile", kCompileMembers};
+const members::Table kRequest{"a compile request", kRequestMembers};
+
+Result<Options> Options::read(const Json& value) {
+  KIV_TRY(const Draft draft, read_draft(value));
+  return draft.options;
+}
+
+PassList Compile::pass_list() const { return PassList(passes.begin(), passes.end()); }
+
+Result<Compile> read_job_compile(const std::vector<registry::Entry>& passes, const Json& compile) {
+  auto draft = read_draft(compile);
+  if (!draft.ok()) return refusal::tag(Error::wrapped("compile: ", draft.error()), "J006");
+  return compile_of(passes, *draft);
+}
+
+Result<Compile> read_request_compile(const std::vector<registry::Entry>& passes, const Json& request) {
+  KIV_TRY(const Draft draft, read_draft(request));
+  return compile_of(passes, draft);
 }
 
 Json Options::to_json() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,20 +52,13 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
-// The members a compile reads, at every depth: its options and its extra
-// passes, as a job's "compile" holds them (`kCompile`), and the same beside
-// the program's "qasm" in a compile request (`kRequest`).
-inline constexpr members::Member kTwirlMembers[] = {{"seed"}};
-inline constexpr members::Table kTwirl{"a twirl", kTwirlMembers};
-inline constexpr members::Member kDdMembers[] = {{"sequence"}};
-inline constexpr members::Table kDd{"a decoupling", kDdMembers};
-inline constexpr members::Member kCompileMembers[] = {
-    {"epsilon"}, {"level"}, {"target"}, {"basis"}, {"stages"}, {"twirl", {&kTwirl}}, {"dd", {&kDd}}, {"passes"}};
-inline constexpr members::Table kCompile{"a compile", kCompileMembers};
-inline constexpr members::Member kRequestMembers[] = {
-    {"qasm"},   {"epsilon"},          {"level"},      {"target"}, {"basis"},
-    {"stages"}, {"twirl", {&kTwirl}}, {"dd", {&kDd}}, {"passes"}};
-inline constexpr members::Table kRequest{"a compile request", kRequestMembers};
+// The members a compile reads, at every depth, each beside its reading in
+// options.cpp: its options and its extra passes, as a job's "compile" holds
+// them (`kCompile`), and the same beside the program in a compile request
+// (`kRequest`, its program the member `kProgram`).
+extern const members::Table kCompile;
+extern const members::Table kRequest;
+inline constexpr std::string_view kProgram = "qasm";
 
 // The names of passes, in the order they run.
 using PassList = std::vector<std::string_view>;
@@ -73,6 +67,29 @@ using PassList = std::vector<std::string_view>;
 // name refers to the request's text. Refused J006 when it is not a list of
 // texts, J060 for the first name no pass entry holds.
 Result<PassList> passes_of(const std::vector<registry::Entry>& passes, const nlohmann::ordered_json* names);
+
+// A compile as asked, read once where the request arrives: its options and
+// the extra passes it names, each name held by the record itself.
+struct Compile {
+  Options options;
+  std::vector<std::string> passes;
+
+  // The extra passes as the pipeline takes them: views of `passes`, held
+  // while the record is.
+  PassList pass_list() const;
+
+  bool operator==(const Compile&) const = default;
+};
+
+// Reads a job's "compile" (its names checked against `kCompile` first):
+// its options, refused as "compile: {the options' refusal}" [J006], then its
+// passes as `passes_of` refuses them, each looked up among `passes`.
+Result<Compile> read_job_compile(const std::vector<registry::Entry>& passes, const nlohmann::ordered_json& compile);
+
+// Reads the compile members beside a compile request's program (its names
+// checked against `kRequest` first): its options, refused as `Options::read`
+// refuses them, then its passes as `passes_of` does.
+Result<Compile> read_request_compile(const std::vector<registry::Entry>& passes, const nlohmann::ordered_json& request);
 
 // The built-in passes a basis and level run; a level above 1 counts as 2.
 PassList base_pipeline(Basis basis, std::uint8_t level);

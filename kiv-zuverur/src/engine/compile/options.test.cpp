@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "engine/catalog/registry.hpp"
+#include "engine/compile/compile.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
 namespace {
@@ -160,6 +162,45 @@ TEST(CompilePipelines, EachBasisAndLevel) {
     EXPECT_TRUE(passes_of(registry::builtins().passes, &names).ok());
   }
   EXPECT_EQ(base_pipeline(Basis::CliffordT, 7), base_pipeline(Basis::CliffordT, 2));
+}
+
+// A job's compile runs as it was read: its text changed after the reading,
+// at any depth, changes nothing of what the record compiles.
+TEST(CompileRecord, AJobsCompileRunsAsItWasRead) {
+  const auto& passes = registry::builtins().passes;
+  const qasm::Program program =
+      qasm::parse("OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; t q[1]; c = measure q;").value();
+  const auto certificate_of = [&](const Result<Compile>& compile) -> std::string {
+    if (!compile.ok()) return compile.error().message;
+    const auto compiled = compile_in(passes, program, *compile);
+    return compiled.ok() ? compiled->certificate.dump() : compiled.error().message;
+  };
+  const Json compile = Json::parse(R"({"basis": "standard", "level": 2, "epsilon": 0.25, "stages": true,
+                                       "twirl": {"seed": 5}, "dd": {"sequence": "xy4"}, "passes": ["simplify", "lower"]})");
+  const std::string expected = certificate_of(read_job_compile(passes, compile));
+  ASSERT_EQ(expected.front(), '{') << expected;
+  const struct {
+    const char* pointer;
+    Json value;
+  } alterations[] = {
+      {"/basis", "clifford_t"}, {"/level", 0},          {"/epsilon", 1e-3},          {"/twirl/seed", 6},
+      {"/twirl", false},        {"/dd/sequence", "xx"}, {"/passes/0", "phase_fold"}, {"/passes", Json::array()},
+  };
+  for (const auto& alteration : alterations) {
+    SCOPED_TRACE(alteration.pointer);
+    Json altered = compile;
+    const Result<Compile> record = read_job_compile(passes, altered);
+    ASSERT_TRUE(record.ok()) << record.error().message;
+    altered[Json::json_pointer(alteration.pointer)] = alteration.value;
+    EXPECT_NE(certificate_of(read_job_compile(passes, altered)), expected);
+    EXPECT_EQ(certificate_of(record), expected);
+  }
+  // A job's options refused as a job's compile says them; its passes as the
+  // pass list does.
+  EXPECT_EQ(read_job_compile(passes, Json::parse(R"({"level": 3})")).error().message,
+            "compile: \"level\" is 0 to 2 [J006]");
+  EXPECT_EQ(read_job_compile(passes, Json::parse(R"({"passes": "lower"})")).error().message,
+            "compile: \"passes\" is a list of the names of passes to run after the level's [J006]");
 }
 
 }  // namespace

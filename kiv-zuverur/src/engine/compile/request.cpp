@@ -11,6 +11,7 @@
 #include "engine/members.hpp"
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
+#include "json.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -64,22 +65,24 @@ Json copied(const Json& from, std::initializer_list<const char*> path) {
 
 Result<Asked> read_request(const registry::Registry& registry, const Json& request) {
   KIV_CHECK(receipt::exact_request(request));
-  const auto qasm = request.is_object() ? request.find("qasm") : request.end();
-  if (qasm == request.end() || !qasm->is_string()) return Error{"give \"qasm\": the program"};
+  const Json* qasm = json::member(request, kProgram);
+  if (qasm == nullptr || !qasm->is_string()) return Error{"give \"qasm\": the program"};
   // A member the compile does not read (a misspelt "levle") would compile as
   // if it were absent.
   KIV_CHECK(members::check(request, {&kRequest}, "J006"));
   KIV_TRY(auto read, qasm::parse_lines_with(qasm->get_ref<const std::string&>(), {}));
-  KIV_TRY(Options options, Options::read(request));
-  const auto names = request.find("passes");
-  KIV_TRY(PassList chosen, passes_of(registry.passes, names == request.end() ? nullptr : &*names));
-  return Asked{std::move(read.first), options, std::move(chosen)};
+  KIV_TRY(Compile compile, read_request_compile(registry.passes, request));
+  return Asked{std::move(read.first), std::move(compile)};
 }
 
 Result<Json> call_in(const registry::Registry& registry, const Json& request) {
   KIV_TRY(const Asked asked, read_request(registry, request));
-  const Options& options = asked.options;
-  KIV_TRY(Compiled compiled, compile_in(registry.passes, asked.program, options, asked.passes));
+  return answer(registry, asked);
+}
+
+Result<Json> answer(const registry::Registry& registry, const Asked& asked) {
+  const Options& options = asked.compile.options;
+  KIV_TRY(Compiled compiled, compile_in(registry.passes, asked.program, asked.compile));
 
   Json result = Json::object();
   result["ok"] = true;

@@ -14,12 +14,12 @@ class Registry;
 
 namespace kiv_zuverur::engine::compile {
 
-// A compile request as read before it compiles: its program, its options
-// and the extra passes it names (each name the request's own text).
+// A compile request as read before it compiles: its program, and its
+// options with the extra passes it names. Held whole by itself: what it
+// compiles no longer depends on the request's text.
 struct Asked {
   qasm::Program program;
-  Options options;
-  PassList passes;
+  Compile compile;
 };
 
 // Reads a compile request as `call_in` does, refusing it as `call_in`
@@ -35,6 +35,8 @@ Result<Asked> read_request(const registry::Registry& registry, const nlohmann::o
 // "give \"qasm\": the program" when it has no program text; every other
 // failure is the reader's, the options', the pass list's or the compile's.
 Result<nlohmann::ordered_json> call_in(const registry::Registry& registry, const nlohmann::ordered_json& request);
+// Answers a compile request already read, as `call_in` does.
+Result<nlohmann::ordered_json> answer(const registry::Registry& registry, const Asked& asked);
 // The same with the process-wide registry of the built-ins.
 Result<nlohmann::ordered_json> call_in(const nlohmann::ordered_json& request);
 

@@ -95,10 +95,47 @@ TEST(CompileCallIn, AMemberItDoesNotReadIsRefusedByItsPath) {
   // The reading alone refuses as the compile does, and reads what it runs.
   const auto asked = read_request(registry::builtins(), Json::parse(program + R"("level": 0, "basis": "standard"})"));
   ASSERT_TRUE(asked.ok()) << asked.error().message;
-  EXPECT_EQ(asked->options.level, 0);
+  EXPECT_EQ(asked->compile.options.level, 0);
   EXPECT_EQ(asked->program.qubit_count, 2u);
   EXPECT_EQ(read_request(registry::builtins(), Json::parse(program + R"("levle": 2})")).error().message,
             answer_of(program + R"("levle": 2})"));
+}
+
+// The answer of a result, or its refusal.
+std::string shown(const Result<Json>& result) { return result.ok() ? result->dump() : result.error().message; }
+
+// A request compiles as it was read: its text changed after the reading, at
+// any depth, changes nothing of what the read request compiles.
+TEST(CompileCallIn, ARequestCompilesAsItWasRead) {
+  const Json request = Json::parse(std::string(R"({"qasm": ")") + kBellText +
+                                   R"(", "basis": "standard", "level": 2, "epsilon": 0.25, "stages": true,
+                                      "twirl": {"seed": 5}, "dd": {"sequence": "xy4"}, "passes": ["simplify", "lower"]})");
+  const std::string expected = shown(call_in(request));
+  ASSERT_EQ(expected.front(), '{') << expected;
+  const struct {
+    const char* pointer;
+    Json value;
+  } alterations[] = {
+      {"/qasm", "OPENQASM 3.0; qubit[1] q; x q[0];"},
+      {"/basis", "clifford_t"},
+      {"/level", 0},
+      {"/epsilon", 1e-3},
+      {"/stages", false},
+      {"/twirl/seed", 6},
+      {"/dd/sequence", "xx"},
+      {"/passes/0", "phase_fold"},
+      {"/passes", Json::array()},
+  };
+  for (const auto& alteration : alterations) {
+    SCOPED_TRACE(alteration.pointer);
+    Json altered = request;
+    const auto asked = read_request(registry::builtins(), altered);
+    ASSERT_TRUE(asked.ok()) << asked.error().message;
+    altered[Json::json_pointer(alteration.pointer)] = alteration.value;
+    // The change is one the request, read again, would compile differently.
+    EXPECT_NE(shown(call_in(altered)), expected);
+    EXPECT_EQ(shown(answer(registry::builtins(), *asked)), expected);
+  }
 }
 
 TEST(CompileCallIn, TheResultDocument) {

@@ -265,6 +265,10 @@ Json Walk::finish(const Branch& branch) {
 
 Result<Json> branches(const Json& request, const std::atomic<bool>* stop) {
   KIV_TRY(const Prepared prepared, prepare(request));
+  return branches(prepared, stop);
+}
+
+Result<Json> branches(const Prepared& prepared, const std::atomic<bool>* stop) {
   const std::uint32_t n = prepared.program.qubit_count;
   Walk walk;
   walk.prepared = &prepared;

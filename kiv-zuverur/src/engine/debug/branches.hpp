@@ -60,6 +60,8 @@ struct Walk {
 // "method"), or the first failure's message. `stop`, when given and set,
 // ends the walk between two steps.
 Result<Json> branches(const Json& request, const std::atomic<bool>* stop = nullptr);
+// The same of a program as prepared.
+Result<Json> branches(const Prepared& prepared, const std::atomic<bool>* stop = nullptr);
 
 // The exact probability of a path of h halvings: "1", "1/2", … "1/2^62" in
 // decimal, then "2^-63" and on.

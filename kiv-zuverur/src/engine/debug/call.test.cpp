@@ -264,5 +264,50 @@ TEST(DebugCall, StartsPastLeadingBranchesAndFollowsTheOutcomesAsked) {
             "probe.qubits: from 1 to 6 of the program's 2 qubits, each once");
 }
 
+// The answer of a call, or its refusal.
+std::string shown(const Result<Json>& answer) { return answer.ok() ? answer->dump() : answer.error().message; }
+
+// A call runs as it was read: its arguments changed after the reading, at
+// any depth, change nothing of what the read call answers.
+TEST(DebugCall, ACallRunsAsItWasRead) {
+  const std::string body =
+      "qubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\ncx q[0], q[1];\nc[1] = measure q[1];\n";
+  const Json walked = step_args(body, R"({"outcomes": [1], "probe": {"top": 2, "qubits": [0]}, "length": true,
+                                          "to": 3, "method": "statevector"})");
+  const Json lined = step_args(body, R"({"line": 6, "outcomes": "1"})");
+  const Json tree = step_args(body, R"({"method": "statevector"})");
+  const struct {
+    const char* name;
+    const Json& args;
+    const char* pointer;
+    Json value;
+  } cases[] = {
+      {"step", walked, "/qasm", "OPENQASM 3.0;\nqubit[2] q;\nx q[0];\n"},
+      {"step", walked, "/outcomes/0", 0},
+      {"step", walked, "/probe/cut", Json::array({1})},
+      {"step", walked, "/probe/qubits/0", 1},
+      {"step", walked, "/length", false},
+      {"step", walked, "/outline", true},
+      {"step", walked, "/to", 1},
+      {"step", walked, "/method", "exact"},
+      {"step", lined, "/line", 5},
+      {"step", lined, "/outcomes", "0"},
+      {"branches", tree, "/qasm", "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"},
+      {"branches", tree, "/method", "exact"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.pointer);
+    const std::string expected = shown(call(c.name, c.args));
+    ASSERT_EQ(expected.front(), '{') << expected;
+    Json altered = c.args;
+    auto asked = read_call(c.name, altered);
+    ASSERT_TRUE(asked.ok()) << asked.error().message;
+    altered[Json::json_pointer(c.pointer)] = c.value;
+    // The change is one the call, read again, would answer differently.
+    EXPECT_NE(shown(call(c.name, altered)), expected);
+    EXPECT_EQ(shown(run(std::move(asked).value())), expected);
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::debug

@@ -30,12 +30,6 @@ constexpr double kQuarterTurn = 0.7853981633974483;
 
 Json finite_or_null(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
-// A member that is absent or null is not given.
-const Json* present_member(const Json& request, std::string_view key) {
-  const Json* value = json::member(request, key);
-  return value == nullptr || value->is_null() ? nullptr : value;
-}
-
 // The share of one rotation, or the refusal of a share too fine to
 // synthesise to.
 Result<double> share_of_one(double share, std::uint64_t rotations) {
@@ -457,35 +451,25 @@ Result<Derived> derive_document(const Json& document, std::string_view kind, int
   return out;
 }
 
-Result<Derived> derive(const Json& request, double budget, const std::atomic<bool>* stop) {
-  constexpr std::array<std::string_view, 3> kRoads{"qasm", "counts", "routine"};
-  std::vector<std::string_view> given;
-  if (request.is_object()) {
-    for (const std::string_view road : kRoads) {
-      if (present_member(request, road) != nullptr) given.push_back(road);
+Result<Derived> derive(const Computation& computation, double budget, const std::atomic<bool>* stop) {
+  const Json& value = computation.value;
+  switch (computation.road) {
+    case Computation::Road::counts: {
+      KIV_TRY(interchange::Imported counts, interchange::read_counts(value));
+      return derive_document(value, "counts", std::move(counts), budget, stop);
     }
+    case Computation::Road::routine: {
+      KIV_TRY(interchange::Imported counts, interchange::read_routine(value));
+      return derive_document(value, "routine", std::move(counts), budget, stop);
+    }
+    case Computation::Road::qasm: break;
   }
-  if (given.empty()) {
-    return Error::coded(
-        "give \"qasm\" (the program), \"counts\" (a logical-counts document) or \"routine\" (a routine document)",
-        "QE08");
-  }
-  if (given.size() > 1) {
-    std::string names;
-    for (const std::string_view name : given) names += (names.empty() ? "" : " and ") + std::string(name);
-    return Error::coded("give one of \"qasm\", \"counts\" and \"routine\", not " + names, "QE08");
-  }
-  const Json& value = *present_member(request, given.front());
-  if (given.front() == "counts") {
-    KIV_TRY(interchange::Imported counts, interchange::read_counts(value));
-    return derive_document(value, "counts", std::move(counts), budget, stop);
-  }
-  if (given.front() == "routine") {
-    KIV_TRY(interchange::Imported counts, interchange::read_routine(value));
-    return derive_document(value, "routine", std::move(counts), budget, stop);
-  }
-  if (!value.is_string()) return Error::coded("\"qasm\" is the program's text", "QE08");
   return derive_program(value.get<std::string>(), budget, stop);
+}
+
+Result<Derived> derive(const Json& request, double budget, const std::atomic<bool>* stop) {
+  KIV_TRY(const Computation computation, computation_of(request));
+  return derive(computation, budget, stop);
 }
 
 }  // namespace kiv_zuverur::engine::estimate

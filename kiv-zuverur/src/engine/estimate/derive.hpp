@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/estimate/options.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "result.hpp"
@@ -65,6 +66,8 @@ inline constexpr double kFinestEpsilon = 1e-15;
 // ending in its code. `stop`, when given and set, ends the synthesis of the
 // rotations between two of them (and inside one, between two exponents).
 Result<Derived> derive(const json::Json& request, double budget, const std::atomic<bool>* stop = nullptr);
+// The same of a computation as read.
+Result<Derived> derive(const Computation& computation, double budget, const std::atomic<bool>* stop = nullptr);
 
 // The counts of a read logical-counts or routine document (`kind` "counts"
 // or "routine"), its rotations priced within their share of `budget`.

@@ -88,15 +88,6 @@ Json calibration_description(const Options& options) {
   return out;
 }
 
-// The request's own reaction time in µs, as it wrote it.
-std::optional<double> reaction_us_of(const Json& request) {
-  const Json* clock = json::member(request, "clock");
-  if (clock == nullptr || !clock->is_object()) return std::nullopt;
-  const Json* reaction = json::member(*clock, "reaction_us");
-  if (reaction == nullptr || !reaction->is_number()) return std::nullopt;
-  return reaction->get<double>();
-}
-
 Json options_json(const Options& options, std::optional<double> reaction_us) {
   const auto& qubit = options.qubit;
   Json out = Json::object();
@@ -142,10 +133,10 @@ Json notes_of(const Evaluation& evaluation, const Json& calibration, std::option
   return notes;
 }
 
-Json document_of(const Evaluation& evaluation, const Json& request) {
+Json document_of(const Evaluation& evaluation, const Settings& settings) {
   const Derived& derived = evaluation.derived;
   const std::optional<double> reaction_us =
-      evaluation.clock.reaction_ns ? reaction_us_of(request) : std::optional<double>{};
+      evaluation.clock.reaction_ns ? settings.reaction_us : std::optional<double>{};
   const bool reaction_clock = evaluation.clock.reaction_ns.has_value();
   const auto figures = [&](const Point& point) {
     return figures_clocked(reaction_us.value_or(0.0), point.clocked.estimate, point.slowdown, reaction_clock,
@@ -173,7 +164,7 @@ Json document_of(const Evaluation& evaluation, const Json& request) {
   if (derived.rotations.is_array()) document["rotations"] = derived.rotations;
   if (evaluation.options.exported == Export::counts) document["export"] = interchange::export_counts(derived);
   if (evaluation.options.exported == Export::routine) {
-    document["export"] = interchange::export_routine(derived, request);
+    document["export"] = interchange::export_routine(derived, settings.name);
   }
   return document;
 }
@@ -231,12 +222,17 @@ zuverur_resource_receipt::ResourceJob Evaluation::job(std::size_t index) const {
 }
 
 Result<Evaluation> evaluate(const Json& request, const std::atomic<bool>* stop) {
-  KIV_TRY(Settings settings, read_settings(request));
+  KIV_TRY(const Request read, read_request(request));
+  return evaluate(read, stop);
+}
+
+Result<Evaluation> evaluate(const Request& request, const std::atomic<bool>* stop) {
+  const Settings& settings = request.settings;
   Evaluation evaluation;
-  evaluation.options = std::move(settings.options);
+  evaluation.options = settings.options;
   evaluation.clock = settings.clock;
-  evaluation.passed_over = std::move(settings.passed_over);
-  KIV_TRY(evaluation.derived, derive(request, evaluation.options.budget, stop));
+  evaluation.passed_over = settings.passed_over;
+  KIV_TRY(evaluation.derived, derive(request.computation, evaluation.options.budget, stop));
   evaluation.models = models_for(evaluation.options);
 
   std::vector<Point> points;
@@ -271,7 +267,7 @@ Result<Evaluation> evaluate(const Json& request, const std::atomic<bool>* stop) 
   auto [frontier, index] = frontier_clocked(std::move(points), chosen);
   evaluation.frontier = std::move(frontier);
   evaluation.headline = index;
-  evaluation.document = document_of(evaluation, request);
+  evaluation.document = document_of(evaluation, settings);
   return evaluation;
 }
 

@@ -54,6 +54,8 @@ struct Evaluation {
 // between two rotations synthesised or two model runs: "the estimate was
 // stopped before it ended" (or the synthesis's own word for it).
 Result<Evaluation> evaluate(const json::Json& request, const std::atomic<bool>* stop = nullptr);
+// The same of a request as read.
+Result<Evaluation> evaluate(const Request& request, const std::atomic<bool>* stop = nullptr);
 
 // The points sorted by runtime and then physical qubits (stably), those
 // slower and not smaller than an earlier one dropped, and the headline put

@@ -182,5 +182,48 @@ TEST(Frontier, ParetoPointsWithTheHeadlineInPlace) {
   }
 }
 
+// The answer of an evaluation, or its refusal.
+std::string shown(const Result<Evaluation>& evaluation) {
+  return evaluation.ok() ? evaluation->document.dump() : evaluation.error().message;
+}
+
+// A request evaluates as it was read: its text changed after the reading,
+// at any depth and on each road, changes nothing of what the read request
+// evaluates.
+TEST(EstimateRequest, ARequestEvaluatesAsItWasRead) {
+  const Json described = {{"name", "mine"}, {"instruction_set", "gate"}, {"gate_ns", 50},
+                          {"meas_ns", 100}, {"clifford_error", 1e-4},    {"t_error", 1e-4}};
+  const Json counts = {{"numQubits", 4}, {"tCount", 10}, {"measurementCount", 2}};
+  const struct {
+    Json request;
+    const char* pointer;
+    Json value;
+  } cases[] = {
+      {request_with({{"budget", 0.01}}), "/qasm", "OPENQASM 3.0; qubit[1] q; t q[0];"},
+      {request_with({{"budget", 0.01}}), "/budget", 0.001},
+      {request_with({{"qubit", described}}), "/qubit/gate_ns", 20},
+      {request_with({{"qubit", described}}), "/qubit/name", "theirs"},
+      {request_with({{"qubit", "us-e3"}}), "/qubit", "ns-e3"},
+      {request_with({{"calibration", "union_find"}}), "/calibration", "assumed"},
+      {request_with({{"max_slowdown", 4}}), "/max_slowdown", 8},
+      {request_with({{"clock", {{"reaction_us", 2}}}}), "/clock/reaction_us", 3},
+      {request_with({{"export", "routine"}, {"name", "adder"}}), "/name", "subtractor"},
+      {request_with({{"export", "routine"}}), "/export", "counts"},
+      {Json{{"counts", counts}}, "/counts/tCount", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    const std::string expected = shown(evaluate(c.request));
+    ASSERT_EQ(expected.front(), '{') << expected;
+    Json altered = c.request;
+    const Result<Request> read = read_request(altered);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    altered[Json::json_pointer(c.pointer)] = c.value;
+    // The change is one the request, read again, would evaluate differently.
+    EXPECT_NE(shown(evaluate(altered)), expected);
+    EXPECT_EQ(shown(evaluate(*read)), expected);
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::estimate

@@ -536,9 +536,8 @@ Json export_counts(const Derived& derived) {
               {"measurementCount", derived.measurements}};
 }
 
-std::string routine_name(const Json& request) {
-  const auto given = json::string_member(request, "name");
-  const std::string_view source = given ? *given : std::string_view("program");
+std::string routine_name(const std::optional<std::string>& given) {
+  const std::string_view source = given ? std::string_view(*given) : std::string_view("program");
   std::string name;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const auto byte = static_cast<unsigned char>(source[i]);
@@ -558,7 +557,7 @@ std::string routine_name(const Json& request) {
   return name;
 }
 
-Json export_routine(const Derived& derived, const Json& request) {
+Json export_routine(const Derived& derived, const std::optional<std::string>& name) {
   Json resources = Json::array();
   resources.push_back(resource("T_gates", "additive", derived.t_gates));
   if (derived.depth) resources.push_back(resource("depth", "other", *derived.depth));
@@ -582,7 +581,7 @@ Json export_routine(const Derived& derived, const Json& request) {
   about["bound"] = bound != nullptr ? *bound : Json(nullptr);
 
   Json program = Json::object();
-  program["name"] = routine_name(request);
+  program["name"] = routine_name(name);
   program["ports"] = Json::array({Json{{"name", "q"}, {"direction", "through"}, {"size", derived.qubits}}});
   program["resources"] = std::move(resources);
   program["meta"] = Json{{"kiv.zuverur.estimate", std::move(about)}};

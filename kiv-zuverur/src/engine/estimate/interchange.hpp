@@ -82,11 +82,12 @@ bool is_name(std::string_view text);
 // The derived counts as a logical-counts document ("ccixCount" always 0).
 json::Json export_counts(const Derived& derived);
 // The derived counts as a routine document named after the request's
-// "name"; "depth" and "t_depth" only when the counts know them.
-json::Json export_routine(const Derived& derived, const json::Json& request);
+// "name" (none when it gives no text); "depth" and "t_depth" only when the
+// counts know them.
+json::Json export_routine(const Derived& derived, const std::optional<std::string>& name);
 // The request's "name" made a routine name: every character that is not an
 // ASCII letter or digit becomes "_", a leading digit gets "_" in front, and
-// an empty result is "program".
-std::string routine_name(const json::Json& request);
+// an empty result (or no name) is "program".
+std::string routine_name(const std::optional<std::string>& name);
 
 }  // namespace kiv_zuverur::engine::estimate::interchange

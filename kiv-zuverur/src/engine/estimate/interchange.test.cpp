@@ -247,7 +247,10 @@ TEST(Export, RoutineNames) {
       {Json{{"name", 7}}, "program"},
       {Json::object(), "program"},
   };
-  for (const Case& c : cases) EXPECT_EQ(routine_name(c.request), c.name) << c.request.dump();
+  for (const Case& c : cases) {
+    const auto name = json::string_member(c.request, "name");
+    EXPECT_EQ(routine_name(name ? std::optional<std::string>(*name) : std::nullopt), c.name) << c.request.dump();
+  }
 }
 
 TEST(Export, CountsDocumentHasNoCcix) {
@@ -259,7 +262,7 @@ TEST(Export, CountsDocumentHasNoCcix) {
   EXPECT_EQ(export_counts(*derived),
             Json::parse(R"({"numQubits": 3, "tCount": 1, "rotationCount": 0, "rotationDepth": 0, "cczCount": 2,
                             "ccixCount": 0, "measurementCount": 1})"));
-  const Json routine = export_routine(*derived, Json::object());
+  const Json routine = export_routine(*derived, std::nullopt);
   EXPECT_EQ(routine["program"]["resources"].size(), 8u);
   EXPECT_EQ(routine["program"]["meta"]["kiv.zuverur.estimate"]["epsilon_each"], nullptr);
   EXPECT_EQ(routine["program"]["meta"]["kiv.zuverur.estimate"]["bound"], "exact");
@@ -271,7 +274,7 @@ TEST(Export, RoutineReadsBackToTheSameCounts) {
       "ctrl(3) @ x q[0], q[1], q[2], q[3];\nt q[4];\nrz(0.3) q[0];\nrz(0.7) q[1];\nmeasure q[0] -> c[0];\n";
   const auto program = derive(Json{{"qasm", text}}, 0.01);
   ASSERT_TRUE(program) << program.error().message;
-  const Json exported = export_routine(*program, Json{{"name", "3 qubit-adder"}});
+  const Json exported = export_routine(*program, "3 qubit-adder");
   EXPECT_EQ(exported["program"]["name"], "_3_qubit_adder");
   EXPECT_EQ(exported["program"]["ports"][0]["size"], 5);
 
@@ -298,7 +301,7 @@ TEST(Export, RoutineWithoutKnownDepthsListsSixResources) {
   counts.t_gates = 1;
   const auto derived = derive_document(Json::object(), "counts", counts, 0.01);
   ASSERT_TRUE(derived) << derived.error().message;
-  const Json exported = export_routine(*derived, Json::object());
+  const Json exported = export_routine(*derived, std::nullopt);
   ASSERT_EQ(exported["program"]["resources"].size(), 6u);
   for (const Json& resource : exported["program"]["resources"]) {
     EXPECT_NE(resource["name"], "depth");

@@ -1,12 +1,15 @@
 #include "engine/estimate/options.hpp"
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/fields.hpp"
 #include "engine/members.hpp"
 #include "text.hpp"
 
@@ -18,8 +21,6 @@ using json::Json;
 using zuverur_resource::InstructionSet;
 using zuverur_resource::QubitParams;
 
-constexpr double kDefaultBudget = 0.001;
-constexpr std::uint64_t kDefaultSlowdown = 256;
 constexpr std::uint64_t kMostSlowdown = 4096;
 constexpr double kMostDurationNs = 1e12;
 constexpr double kMostReactionUs = 1e9;
@@ -43,25 +44,55 @@ const std::array<ReferenceQubit, 6>& reference_qubits() {
 
 Error refused(std::string message) { return Error::coded(message, "QE08"); }
 
-// A member that is absent or null reads as not given.
-const Json* given(const Json& request, std::string_view key) {
-  const Json* value = json::member(request, key);
-  return value == nullptr || value->is_null() ? nullptr : value;
+// The member of an estimate's request that holds its clock, read where the
+// request arrives and by `clock_of`.
+constexpr std::string_view kClock = "clock";
+
+// A qubit's description as it is read: each member held until all are, so
+// that they are judged in the order their faults are reported.
+struct QubitDraft {
+  const Json* name = nullptr;
+  const Json* instruction_set = nullptr;
+  std::array<const Json*, 4> numbers{};
+};
+
+Status hold_name(const Json& value, QubitDraft& into) {
+  into.name = &value;
+  return success();
 }
 
-Result<double> budget_of(const Json& request) {
-  const Json* value = given(request, "budget");
-  if (value == nullptr) return kDefaultBudget;
-  if (value->is_number()) {
-    const double budget = value->get<double>();
-    if (budget > 0.0 && budget < 1.0) return budget;
-  }
-  return refused("\"budget\" is the probability the run may fail, between 0 and 1 (exclusive)");
+Status hold_instruction_set(const Json& value, QubitDraft& into) {
+  into.instruction_set = &value;
+  return success();
 }
+
+template <std::size_t Number>
+Status hold_number(const Json& value, QubitDraft& into) {
+  into.numbers[Number] = &value;
+  return success();
+}
+
+// A qubit's description: its members, the numbers from the third on, each
+// with its bound, in this order.
+constexpr std::size_t kFirstNumber = 2;
+constexpr fields::Field<QubitDraft> kQubitFields[] = {
+    {{"name"}, hold_name},         {{"instruction_set"}, hold_instruction_set}, {{"gate_ns"}, hold_number<0>},
+    {{"meas_ns"}, hold_number<1>}, {{"clifford_error"}, hold_number<2>},        {{"t_error"}, hold_number<3>},
+};
+constexpr struct {
+  double most;
+  double QubitParams::*field;
+} kQubitNumbers[] = {
+    {kMostDurationNs, &QubitParams::gate_ns},
+    {kMostDurationNs, &QubitParams::meas_ns},
+    {1.0, &QubitParams::clifford_error},
+    {1.0, &QubitParams::t_error},
+};
+constexpr auto kQubitMembers = fields::members_of(kQubitFields);
+constexpr members::Table kQubitDescription{"a qubit's description", kQubitMembers};
 
 // A qubit number strictly between 0 and `most`.
-Result<double> qubit_number(const Json& qubit, std::string_view key, double most) {
-  const Json* value = json::member(qubit, key);
+Result<double> qubit_number(const Json* value, std::string_view key, double most) {
   if (value != nullptr && value->is_number()) {
     const double number = value->get<double>();
     if (number > 0.0 && number < most) return number;
@@ -70,116 +101,173 @@ Result<double> qubit_number(const Json& qubit, std::string_view key, double most
                  " (exclusive)");
 }
 
-struct NamedQubit {
-  std::string name;
-  QubitParams params;
-};
-
 // A text member of a qubit's description that holds no text runs as its
 // default: said, since the answer's options would otherwise contradict it.
-void note_not_text(const Json& object, std::string_view path, std::string_view key, std::string_view instead,
+void note_not_text(const Json* value, std::string_view path, std::string_view instead,
                    std::vector<std::string>& notes) {
-  const Json* value = given(object, key);
   if (value != nullptr && !value->is_string()) {
-    notes.push_back(
-        members::passed_over_note(std::string(path) + std::string(key), *value, "is not a string", instead));
+    notes.push_back(members::passed_over_note(path, *value, "is not a string", instead));
   }
 }
 
-Result<NamedQubit> described_qubit(const Json& qubit, std::vector<std::string>& notes) {
+const std::string* text_of(const Json* value) {
+  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+// An estimate's request as it is read: its settings, and the members held
+// until the others are read (its computation, its clock).
+struct Draft {
+  Settings settings;
+  std::array<const Json*, 3> roads{};  // by `Computation::Road`
+  const Json* clock = nullptr;
+};
+
+Status read_described_qubit(const Json& qubit, Draft& into) {
+  QubitDraft draft;
+  KIV_CHECK(fields::read<QubitDraft>(qubit, kQubitFields, draft));
+  std::vector<std::string>& notes = into.settings.passed_over;
   InstructionSet instruction_set = InstructionSet::gate;
-  if (const auto set = json::string_member(qubit, "instruction_set")) {
+  if (const std::string* set = text_of(draft.instruction_set)) {
     if (*set == "measurement") {
       instruction_set = InstructionSet::measurement;
     } else if (*set != "gate") {
       return refused("\"instruction_set\" is gate or measurement, not " + text::excerpt(*set));
     }
   }
-  note_not_text(qubit, "qubit.", "instruction_set", "gate used", notes);
-  note_not_text(qubit, "qubit.", "name", "custom used", notes);
-  const std::string name(json::string_member(qubit, "name").value_or("custom"));
+  const auto path = [](std::size_t field) { return "qubit." + std::string(kQubitFields[field].member.name); };
+  note_not_text(draft.instruction_set, path(1), "gate used", notes);
+  note_not_text(draft.name, path(0), "custom used", notes);
+  const std::string* given_name = text_of(draft.name);
+  const std::string name = given_name != nullptr ? *given_name : std::string("custom");
   QubitParams params{name, 0.0, 0.0, 0.0, 0.0, instruction_set};
-  const struct {
-    std::string_view key;
-    double most;
-    double QubitParams::*field;
-  } numbers[] = {
-      {"gate_ns", kMostDurationNs, &QubitParams::gate_ns},
-      {"meas_ns", kMostDurationNs, &QubitParams::meas_ns},
-      {"clifford_error", 1.0, &QubitParams::clifford_error},
-      {"t_error", 1.0, &QubitParams::t_error},
-  };
-  for (const auto& number : numbers) {
-    Result<double> read = qubit_number(qubit, number.key, number.most);
-    if (!read) return std::move(read).error();
-    params.*number.field = *read;
+  for (std::size_t i = 0; i < std::size(kQubitNumbers); ++i) {
+    KIV_TRY(params.*kQubitNumbers[i].field,
+            qubit_number(draft.numbers[i], kQubitFields[kFirstNumber + i].member.name, kQubitNumbers[i].most));
   }
-  return NamedQubit{name, std::move(params)};
+  into.settings.options.qubit_name = name;
+  into.settings.options.qubit = std::move(params);
+  return success();
 }
 
-Result<NamedQubit> qubit_of(const Json& request, std::vector<std::string>& notes) {
-  const Json* value = given(request, "qubit");
-  if (value == nullptr || value->is_string()) {
-    const std::string_view name = value == nullptr ? std::string_view("ns-e4") : value->get_ref<const std::string&>();
+Status read_qubit(const Json& value, Draft& into) {
+  if (value.is_string()) {
+    const std::string& name = value.get_ref<const std::string&>();
     std::string names;
     for (const ReferenceQubit& reference : reference_qubits()) {
-      if (reference.name == name) return NamedQubit{std::string(name), reference.params};
+      if (reference.name == name) {
+        into.settings.options.qubit_name = name;
+        into.settings.options.qubit = reference.params;
+        return success();
+      }
       if (!names.empty()) names += ", ";
       names += reference.name;
     }
     return refused("\"qubit\": no reference qubit " + text::excerpt(name) + "; they are " + names +
                    " (or give one as an object)");
   }
-  if (value->is_object()) return described_qubit(*value, notes);
+  if (value.is_object()) return read_described_qubit(value, into);
   return refused("\"qubit\" is a reference qubit's name or an object");
 }
 
-Result<calibration::Calibration> calibration_of(const Json& request) {
-  const Json* value = given(request, "calibration");
-  if (value == nullptr) return calibration::Calibration(calibration::Calibration::Choice::exact_matching);
-  if (value->is_string()) {
-    if (auto named = calibration::Calibration::named(value->get_ref<const std::string&>())) return *named;
+template <Computation::Road Road>
+Status hold_road(const Json& value, Draft& into) {
+  into.roads[static_cast<std::size_t>(Road)] = &value;
+  return success();
+}
+
+Status read_budget(const Json& value, Draft& into) {
+  if (value.is_number()) {
+    const double budget = value.get<double>();
+    if (budget > 0.0 && budget < 1.0) {
+      into.settings.options.budget = budget;
+      return success();
+    }
+  }
+  return refused("\"budget\" is the probability the run may fail, between 0 and 1 (exclusive)");
+}
+
+Status read_calibration(const Json& value, Draft& into) {
+  if (value.is_string()) {
+    if (auto named = calibration::Calibration::named(value.get_ref<const std::string&>())) {
+      into.settings.options.calibration = *named;
+      return success();
+    }
   }
   return refused("\"calibration\" is exact_matching (the default), union_find or assumed");
 }
 
-Result<std::uint64_t> max_slowdown_of(const Json& request) {
-  const Json* value = given(request, "max_slowdown");
-  if (value == nullptr) return kDefaultSlowdown;
-  if (value->is_number_unsigned()) {
-    const auto slowdown = value->get<std::uint64_t>();
-    if (slowdown >= 1 && slowdown <= kMostSlowdown) return slowdown;
-  } else if (value->is_number_integer()) {
-    const auto slowdown = value->get<std::int64_t>();
-    if (slowdown >= 1 && slowdown <= static_cast<std::int64_t>(kMostSlowdown)) {
-      return static_cast<std::uint64_t>(slowdown);
-    }
+Status read_max_slowdown(const Json& value, Draft& into) {
+  std::optional<std::uint64_t> slowdown;
+  if (value.is_number_unsigned()) {
+    slowdown = value.get<std::uint64_t>();
+  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    slowdown = static_cast<std::uint64_t>(value.get<std::int64_t>());
   }
-  return refused("\"max_slowdown\" is a whole number from 1 to 4096");
+  if (!slowdown || *slowdown < 1 || *slowdown > kMostSlowdown) {
+    return refused("\"max_slowdown\" is a whole number from 1 to 4096");
+  }
+  into.settings.options.max_slowdown = *slowdown;
+  return success();
 }
 
-Result<Export> export_of(const Json& request) {
-  const Json* value = given(request, "export");
-  if (value == nullptr) return Export::none;
-  if (value->is_string()) {
-    const std::string& name = value->get_ref<const std::string&>();
-    if (name == "counts") return Export::counts;
-    if (name == "routine") return Export::routine;
+Status hold_clock(const Json& value, Draft& into) {
+  into.clock = &value;
+  return success();
+}
+
+Status read_export(const Json& value, Draft& into) {
+  if (value.is_string()) {
+    const std::string& name = value.get_ref<const std::string&>();
+    if (name == "counts") {
+      into.settings.options.exported = Export::counts;
+      return success();
+    }
+    if (name == "routine") {
+      into.settings.options.exported = Export::routine;
+      return success();
+    }
   }
   return refused("\"export\" is counts (the logical-counts document) or routine (the routine document)");
 }
 
-}  // namespace
+// The routine export's name: one that holds no text names it "program".
+Status read_name(const Json& value, Draft& into) {
+  note_not_text(&value, "name", "program used", into.settings.passed_over);
+  if (const std::string* name = text_of(&value)) into.settings.name = *name;
+  return success();
+}
 
-Result<Clock> clock_of(const Json& request) {
-  const Json* value = request.is_object() ? given(request, "clock") : nullptr;
-  if (value == nullptr) return Clock{};
-  if (value->is_string() && value->get_ref<const std::string&>() == "steps") return Clock{};
+// Every member an estimate's request holds, at every depth, each with its
+// reading, in the order their faults are reported (the clock after the
+// others, the computation after the settings); the documents under
+// "counts" and "routine" and the clock are checked by their own readers.
+constexpr fields::Field<Draft> kEstimateFields[] = {
+    {{"qasm"}, hold_road<Computation::Road::qasm>},
+    {{"counts"}, hold_road<Computation::Road::counts>},
+    {{"routine"}, hold_road<Computation::Road::routine>},
+    {{"budget"}, read_budget},
+    {{"qubit", {&kQubitDescription}}, read_qubit},
+    {{"calibration"}, read_calibration},
+    {{"max_slowdown"}, read_max_slowdown},
+    {{kClock}, hold_clock},
+    {{"export"}, read_export},
+    {{"name"}, read_name},
+};
+constexpr auto kEstimateMembers = fields::members_of(kEstimateFields);
+constexpr members::Table kEstimateRequest{"an estimate's request", kEstimateMembers};
+
+// The clock a request's "clock" value gives (none: the steps clock), and its
+// reaction time as written.
+Result<std::pair<Clock, std::optional<double>>> clock_given(const Json* value) {
+  if (value == nullptr) return std::pair{Clock{}, std::optional<double>()};
+  if (value->is_string() && value->get_ref<const std::string&>() == "steps") {
+    return std::pair{Clock{}, std::optional<double>()};
+  }
   if (value->is_object() && value->size() == 1) {
     const Json* reaction = json::member(*value, "reaction_us");
     if (reaction != nullptr && reaction->is_number()) {
       const double us = reaction->get<double>();
-      if (us > 0.0 && us < kMostReactionUs) return Clock{us * 1000.0};
+      if (us > 0.0 && us < kMostReactionUs) return std::pair{Clock{us * 1000.0}, std::optional<double>(us)};
     }
   }
   return refused(
@@ -187,22 +275,7 @@ Result<Clock> clock_of(const Json& request) {
       "tick of the reaction time, t µs, above 0 and below 1e9");
 }
 
-namespace {
-
-// Every member an estimate's request holds, at every depth; the documents
-// under "counts" and "routine" and the "clock" are checked by their own
-// readers.
-constexpr members::Member kQubitMembers[] = {{"name"},    {"instruction_set"}, {"gate_ns"},
-                                             {"meas_ns"}, {"clifford_error"},  {"t_error"}};
-constexpr members::Table kQubitDescription{"a qubit's description", kQubitMembers};
-constexpr members::Member kEstimateMembers[] = {
-    {"qasm"},        {"counts"},       {"routine"}, {"budget"}, {"qubit", {&kQubitDescription}},
-    {"calibration"}, {"max_slowdown"}, {"clock"},   {"export"}, {"name"}};
-constexpr members::Table kEstimateRequest{"an estimate's request", kEstimateMembers};
-
-}  // namespace
-
-Result<Settings> read_settings(const Json& request) {
+Result<Draft> read_draft(const Json& request) {
   if (!request.is_object()) {
     return refused(
         "an estimate's request is an object: {\"qasm\" | \"counts\" | \"routine\", \"budget\", \"qubit\", "
@@ -210,42 +283,74 @@ Result<Settings> read_settings(const Json& request) {
   }
   // A misspelt member ("max_slowdwn") would estimate with its default.
   KIV_CHECK(members::check(request, {&kEstimateRequest}, "QE08"));
-  Settings settings;
-  Options& options = settings.options;
+  Draft draft;
+  Settings& settings = draft.settings;
+  const ReferenceQubit& standard = reference_qubits()[3];
+  settings.options.qubit_name = std::string(standard.name);
+  settings.options.qubit = standard.params;
+  KIV_CHECK(fields::read<Draft>(request, kEstimateFields, draft));
 
-  Result<double> budget = budget_of(request);
-  if (!budget) return std::move(budget).error();
-  options.budget = *budget;
-
-  Result<NamedQubit> qubit = qubit_of(request, settings.passed_over);
-  if (!qubit) return std::move(qubit).error();
-  options.qubit_name = std::move(qubit->name);
-  options.qubit = std::move(qubit->params);
-
-  Result<calibration::Calibration> calibration = calibration_of(request);
-  if (!calibration) return std::move(calibration).error();
-  options.calibration = *calibration;
-
-  Result<std::uint64_t> slowdown = max_slowdown_of(request);
-  if (!slowdown) return std::move(slowdown).error();
-  options.max_slowdown = *slowdown;
-
-  Result<Export> exported = export_of(request);
-  if (!exported) return std::move(exported).error();
-  options.exported = *exported;
-  // The routine export's name: one that holds no text names it "program".
-  note_not_text(request, "", "name", "program used", settings.passed_over);
-
-  Result<Clock> clock = clock_of(request);
-  if (!clock) return std::move(clock).error();
-  settings.clock = *clock;
-
+  KIV_TRY(const auto clock, clock_given(draft.clock));
+  settings.clock = clock.first;
+  settings.reaction_us = clock.second;
+  const Options& options = settings.options;
   if (settings.clock.reaction_ns && *settings.clock.reaction_ns < options.qubit.meas_ns) {
     return refused("a reaction time of " + text::display(*settings.clock.reaction_ns / 1000.0) +
                    " µs is shorter than a measurement on this qubit, " + text::display(options.qubit.meas_ns / 1000.0) +
                    " µs, and a reaction includes the measurement it reacts to");
   }
-  return settings;
+  return draft;
+}
+
+// The computation of the roads a request gives.
+Result<Computation> computation_given(const std::array<const Json*, 3>& roads) {
+  std::vector<std::size_t> given;
+  for (std::size_t road = 0; road < roads.size(); ++road) {
+    if (roads[road] != nullptr) given.push_back(road);
+  }
+  if (given.empty()) {
+    return refused(
+        "give \"qasm\" (the program), \"counts\" (a logical-counts document) or \"routine\" (a routine document)");
+  }
+  if (given.size() > 1) {
+    std::string names;
+    for (const std::size_t road : given) {
+      names += (names.empty() ? "" : " and ") + std::string(kEstimateFields[road].member.name);
+    }
+    return refused("give one of \"qasm\", \"counts\" and \"routine\", not " + names);
+  }
+  const auto road = static_cast<Computation::Road>(given.front());
+  const Json& value = *roads[given.front()];
+  if (road == Computation::Road::qasm && !value.is_string()) return refused("\"qasm\" is the program's text");
+  return Computation{road, value};
+}
+
+}  // namespace
+
+Result<Clock> clock_of(const Json& request) {
+  const Json* value = request.is_object() ? json::member(request, kClock) : nullptr;
+  KIV_TRY(const auto clock, clock_given(value == nullptr || value->is_null() ? nullptr : value));
+  return clock.first;
+}
+
+Result<Settings> read_settings(const Json& request) {
+  KIV_TRY(Draft draft, read_draft(request));
+  return std::move(draft.settings);
+}
+
+Result<Computation> computation_of(const Json& request) {
+  Draft draft;
+  if (request.is_object()) {
+    // The roads alone: the first fields of the request's.
+    KIV_CHECK(fields::read<Draft>(request, std::span(kEstimateFields).first(3), draft));
+  }
+  return computation_given(draft.roads);
+}
+
+Result<Request> read_request(const Json& request) {
+  KIV_TRY(Draft draft, read_draft(request));
+  KIV_TRY(Computation computation, computation_given(draft.roads));
+  return Request{std::move(draft.settings), std::move(computation)};
 }
 
 }  // namespace kiv_zuverur::engine::estimate

@@ -1,9 +1,11 @@
 #include "engine/formats/convert.hpp"
 
+#include <array>
 #include <limits>
 #include <utility>
 
 #include "engine/catalog/registry.hpp"
+#include "engine/fields.hpp"
 #include "engine/formats/base64.hpp"
 #include "engine/formats/held.hpp"
 #include "engine/formats/mod.hpp"
@@ -46,10 +48,9 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The program's bytes: its text, or its base64 decoded.
-Result<std::string> program_bytes(const Json& request) {
-  const Json& text = json::member_or_null(request, "program");
-  const Json& base64 = json::member_or_null(request, "program_base64");
+// The program's bytes: its text, or its base64 decoded (each value null
+// when the request gives none).
+Result<std::string> program_bytes(const Json& text, const Json& base64) {
   const char* not_text = R"("program" is text and "program_base64" is base64 text)";
   if (!text.is_null()) {
     if (!base64.is_null()) return refused(R"(give the program as "program" (text) or "program_base64" (bytes), not both)");
@@ -64,8 +65,7 @@ Result<std::string> program_bytes(const Json& request) {
 }
 
 // The profile's canonical name, or a name the target lists exactly.
-Result<std::optional<std::string>> profile_of(const Json& request, const registry::FrontEnd& target) {
-  const Json& value = json::member_or_null(request, "profile");
+Result<std::optional<std::string>> profile_of(const Json& value, const registry::FrontEnd& target) {
   if (value.is_null()) return std::optional<std::string>{};
   if (!value.is_string()) return refused("profile is base or adaptive");
   const std::string& name = value.get_ref<const std::string&>();
@@ -78,8 +78,7 @@ Result<std::optional<std::string>> profile_of(const Json& request, const registr
   return refused("profile: " + text::excerpt(name) + " is not a QIR profile; the profiles are base and adaptive");
 }
 
-Result<bool> check_of(const Json& request) {
-  const Json& value = json::member_or_null(request, "check");
+Result<bool> check_of(const Json& value) {
   if (value.is_null()) return true;
   if (!value.is_boolean()) return refused("check is true or false");
   return value.get<bool>();
@@ -193,9 +192,8 @@ std::optional<Json> components_of(const registry::Registry& registry, const regi
 
 }  // namespace
 
-Result<const registry::FrontEnd*> format_field(const registry::Registry& registry, const Json& request,
+Result<const registry::FrontEnd*> format_field(const registry::Registry& registry, const Json& value,
                                                std::string_view member) {
-  const Json& value = json::member_or_null(request, member);
   if (value.is_null()) return static_cast<const registry::FrontEnd*>(nullptr);
   if (!value.is_string()) return refused(std::string(member) + " is a format's name: " + all_names(registry));
   const std::string& name = value.get_ref<const std::string&>();
@@ -266,8 +264,32 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
 
 namespace {
 
-constexpr members::Member kConversionMembers[] = {{"program"}, {"program_base64"}, {"from"},
-                                                  {"to"},      {"profile"},        {"check"}};
+// A conversion's members as they are read: each held until all are, and
+// then read in the order of their table.
+struct ConversionDraft {
+  std::array<const Json*, 6> values{};
+};
+
+template <std::size_t Member>
+Status hold_conversion(const Json& value, ConversionDraft& into) {
+  into.values[Member] = &value;
+  return success();
+}
+
+enum ConversionMember : std::size_t {
+  kProgramMember,
+  kBase64Member,
+  kFromMember,
+  kToMember,
+  kProfileMember,
+  kCheckMember
+};
+constexpr fields::Field<ConversionDraft> kConversionFields[] = {
+    {{"program"}, hold_conversion<kProgramMember>}, {{"program_base64"}, hold_conversion<kBase64Member>},
+    {{"from"}, hold_conversion<kFromMember>},       {{"to"}, hold_conversion<kToMember>},
+    {{"profile"}, hold_conversion<kProfileMember>}, {{"check"}, hold_conversion<kCheckMember>},
+};
+constexpr auto kConversionMembers = fields::members_of(kConversionFields);
 constexpr members::Table kConversion{"a conversion", kConversionMembers};
 
 }  // namespace
@@ -278,14 +300,21 @@ Result<Request> read_request(const registry::Registry& registry, const Json& req
   }
   // A misspelt member ("too", "chek") would convert as if it were absent.
   KIV_CHECK(members::check(request, {&kConversion}, "J003"));
+  ConversionDraft draft;
+  KIV_CHECK(fields::read<ConversionDraft>(request, kConversionFields, draft));
+  static const Json kNone;
+  const auto given = [&](ConversionMember member) -> const Json& {
+    return draft.values[member] != nullptr ? *draft.values[member] : kNone;
+  };
+  const auto name = [](ConversionMember member) { return kConversionFields[member].member.name; };
   Request read;
-  KIV_TRY(read.bytes, program_bytes(request));
-  KIV_TRY(const registry::FrontEnd* from, format_field(registry, request, "from"));
+  KIV_TRY(read.bytes, program_bytes(given(kProgramMember), given(kBase64Member)));
+  KIV_TRY(const registry::FrontEnd* from, format_field(registry, given(kFromMember), name(kFromMember)));
   read.source = from != nullptr ? from : &detected(registry, read.bytes);
-  KIV_TRY(read.target, format_field(registry, request, "to"));
+  KIV_TRY(read.target, format_field(registry, given(kToMember), name(kToMember)));
   if (read.target == nullptr) return refused(R"("to": the format to write, one of )" + all_names(registry));
-  KIV_TRY(read.profile, profile_of(request, *read.target));
-  KIV_TRY(read.check, check_of(request));
+  KIV_TRY(read.profile, profile_of(given(kProfileMember), *read.target));
+  KIV_TRY(read.check, check_of(given(kCheckMember)));
   return read;
 }
 
@@ -324,6 +353,10 @@ std::optional<std::uint64_t> request_work(const registry::Registry& registry, co
 
 Result<Json> convert_json_in(const registry::Registry& registry, const Json& request, const std::atomic<bool>* stop) {
   KIV_TRY(Request read, read_request(registry, request));
+  return convert_read(registry, std::move(read), stop);
+}
+
+Result<Json> convert_read(const registry::Registry& registry, Request read, const std::atomic<bool>* stop) {
   const registry::FrontEnd& source = *read.source;
   const registry::FrontEnd& target = *read.target;
   auto converted = convert_fe(registry, source, target, read.bytes, std::move(read.profile), read.check, stop);

@@ -52,6 +52,11 @@ struct Request {
 // its refusals: the source detected when "from" names none.
 Result<Request> read_request(const registry::Registry& registry, const json::Json& request);
 
+// Converts as a request read asks, answering as `convert_json_in` does: what
+// it converts no longer depends on the request's text.
+Result<json::Json> convert_read(const registry::Registry& registry, Request read,
+                                const std::atomic<bool>* stop = nullptr);
+
 // What one step of a program (a gate as many times as it reads back as, a
 // measurement) costs a conversion, in the units of `held_work`: read to be
 // priced, read from its source, read again as OpenQASM, written, and read
@@ -77,10 +82,10 @@ inline constexpr std::uint64_t kJeffBitWork = 150;
 std::optional<std::uint64_t> request_work(const registry::Registry& registry, const Request& request,
                                           std::uint64_t most_steps);
 
-// The front end the request's member `member` ("from" or "to") names; none
-// when it is absent or null (or the request is not an object); a refusal
-// [J003] for a name no front end has or a value that is no text.
-Result<const registry::FrontEnd*> format_field(const registry::Registry& registry, const json::Json& request,
+// The front end the value of the request's member `member` ("from" or
+// "to") names; none when it is null; a refusal [J003] for a name no front
+// end has or a value that is no text.
+Result<const registry::FrontEnd*> format_field(const registry::Registry& registry, const json::Json& value,
                                                std::string_view member);
 
 // The front end of the format the bytes look like: QIR for UTF-8 text with

@@ -314,5 +314,39 @@ TEST(ConvertCheck, DistributionsDifferOnlyBeyondOneBillionth) {
   EXPECT_NEAR(bell->at("11"), 0.5, 1e-12);
 }
 
+// A conversion runs as it was read: its request changed after the reading,
+// at any depth, changes nothing of what the read request converts.
+TEST(ConvertRequest, AConversionRunsAsItWasRead) {
+  const registry::Registry& registry = registry::builtins();
+  const Json to_qir = {
+      {"program", kBellProgram}, {"from", "qasm"}, {"to", "qir"}, {"profile", "base"}, {"check", true}};
+  const Json from_bytes = {{"program_base64", encode_base64(kBellProgram)}, {"to", "jeff"}};
+  const struct {
+    const Json& request;
+    const char* pointer;
+    Json value;
+  } cases[] = {
+      {to_qir, "/program", kMidCircuitProgram},
+      {to_qir, "/from", "qir"},
+      {to_qir, "/to", "jeff"},
+      {to_qir, "/profile", "adaptive"},
+      {to_qir, "/check", false},
+      {from_bytes, "/program_base64", encode_base64(kMidCircuitProgram)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    const std::string expected = converted(c.request).dump();
+    ASSERT_EQ(expected.front(), '{') << expected;
+    Json altered = c.request;
+    auto read = read_request(registry, altered);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    altered[Json::json_pointer(c.pointer)] = c.value;
+    // The change is one the request, read again, would convert differently.
+    EXPECT_NE(converted(altered).dump(), expected);
+    const auto answer = convert_read(registry, std::move(read).value());
+    EXPECT_EQ(answer.ok() ? answer->dump() : answer.error().message, expected);
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::formats

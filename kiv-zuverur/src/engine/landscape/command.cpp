@@ -14,6 +14,7 @@
 #include "json.hpp"
 #include "text.hpp"
 #include "zuverur_landscape/demotions.hpp"
+#include "zuverur_landscape/job.hpp"
 #include "zuverur_landscape/job_entry.hpp"
 
 namespace kiv_zuverur::engine::landscape_command {
@@ -24,36 +25,38 @@ namespace landscape = zuverur_landscape;
 
 constexpr std::string_view kDesktopOperations[] = {"run", "sweep", "compare", "replay"};
 
-constexpr members::Member kLandscapeMembers[] = {{"protocol"},    {"program"}, {"parity"},      {"seed"},
-                                                 {"temperature"}, {"seeds"},   {"temperatures"}};
+namespace job = landscape::job;
+constexpr members::Member kLandscapeMembers[] = {
+    {job::kProtocolMember},    {job::kProgramMember}, {job::kParityMember},      {job::kSeedMember},
+    {job::kTemperatureMember}, {job::kSeedsMember},   {job::kTemperaturesMember}};
 constexpr members::Table kLandscapeRequest{"a landscape request", kLandscapeMembers};
 
 // What each operation reads of the members: one it does not read (a run's
 // "seeds", a sweep's single "temperature") is passed over, and said.
 constexpr std::string_view kOneSeed = "a run takes one seed";
 constexpr std::string_view kSweepOnly = "only a sweep reads them";
-constexpr members::Member kRunMembers[] = {{"protocol"},
-                                           {"program"},
-                                           {"parity"},
-                                           {"seed"},
-                                           {"temperature"},
-                                           {"seeds", {}, members::Fate::PassedOver, kOneSeed},
-                                           {"temperatures", {}, members::Fate::PassedOver, kSweepOnly}};
-constexpr members::Member kSeededMembers[] = {{"protocol"},
-                                              {"program"},
-                                              {"parity"},
-                                              {"seed"},
-                                              {"temperature"},
-                                              {"seeds"},
-                                              {"temperatures", {}, members::Fate::PassedOver, kSweepOnly}};
+constexpr members::Member kRunMembers[] = {{job::kProtocolMember},
+                                           {job::kProgramMember},
+                                           {job::kParityMember},
+                                           {job::kSeedMember},
+                                           {job::kTemperatureMember},
+                                           {job::kSeedsMember, {}, members::Fate::PassedOver, kOneSeed},
+                                           {job::kTemperaturesMember, {}, members::Fate::PassedOver, kSweepOnly}};
+constexpr members::Member kSeededMembers[] = {{job::kProtocolMember},
+                                              {job::kProgramMember},
+                                              {job::kParityMember},
+                                              {job::kSeedMember},
+                                              {job::kTemperatureMember},
+                                              {job::kSeedsMember},
+                                              {job::kTemperaturesMember, {}, members::Fate::PassedOver, kSweepOnly}};
 constexpr members::Member kSweepMembers[] = {
-    {"protocol"},
-    {"program"},
-    {"parity"},
-    {"seed"},
-    {"temperature", {}, members::Fate::PassedOver, "a sweep runs at its own temperatures"},
-    {"seeds"},
-    {"temperatures"}};
+    {job::kProtocolMember},
+    {job::kProgramMember},
+    {job::kParityMember},
+    {job::kSeedMember},
+    {job::kTemperatureMember, {}, members::Fate::PassedOver, "a sweep runs at its own temperatures"},
+    {job::kSeedsMember},
+    {job::kTemperaturesMember}};
 constexpr members::Table kRunRequest{"a landscape request", kRunMembers};
 constexpr members::Table kSeededRequest{"a landscape request", kSeededMembers};
 constexpr members::Table kSweepRequest{"a landscape request", kSweepMembers};

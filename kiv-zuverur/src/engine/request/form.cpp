@@ -268,12 +268,9 @@ Status repair_into(const Json& choices, std::string& text, std::optional<Json>& 
 // Step 11: the compile a request asks for, replacing the program; when it
 // is only read (`Compiling::Read`), its options and passes alone.
 Status compile_into(const registry::Registry& registry, const Json& compile, Request& form, Compiling compiling) {
-  auto options = compile::Options::read(compile);
-  if (!options.ok()) return refused(Error::wrapped("compile: ", options.error()), "J006");
-  const Json* names = present(compile, "passes");
-  KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  KIV_TRY(const compile::Compile asked, compile::read_job_compile(registry.passes, compile));
   if (compiling == Compiling::Read) return success();
-  auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
+  auto outcome = compile::compile_in(registry.passes, form.program, asked);
   if (!outcome.ok()) return refused(Error::wrapped("compile: ", outcome.error()), "J006");
   form.compiled = compile::summary(*outcome);
   Json passes = Json::array();

@@ -491,33 +491,37 @@ void note_budget(Json& result, const std::optional<std::string>& note) {
 
 }  // namespace
 
-void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
+Result<Envelope> read_envelope(std::string input) {
   if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
-    return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", deep.error()))));
+    return not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", deep.error()));
   }
   // Weighed before anything is read from it: a text longer than the job's
   // memory is refused while it is held once, as it arrived.
-  const Result<JobBytes> budget = job_bytes_in(input);
-  if (!budget.ok()) return out(failed_job(budget.error()));
-  if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), budget->bytes); !fits.ok()) {
-    return out(failed_job(fits.error()));
-  }
+  KIV_TRY(JobBytes budget, job_bytes_in(input));
+  KIV_CHECK(kiv_zuverur::engine::job::text_within(input.size(), budget.bytes));
   auto message = read_message(std::move(input));
-  if (!message.ok() && written_twice(message.error())) return out(failed_job(message.error()));
-  if (!message.ok()) {
-    return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", message.error()))));
-  }
-  const Json* request = kiv_zuverur::json::member(message->value, "request");
-  if (!request) return out(failed_job(without_envelope(message->value)));
-  if (auto members = envelope_members(message->value); !members.ok()) return out(failed_job(members.error()));
+  if (!message.ok() && written_twice(message.error())) return message.error();
+  if (!message.ok()) return not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", message.error()));
+  Json& value = message->value;
+  const auto found = value.is_object() ? value.find("request") : value.end();
+  if (found == value.end()) return without_envelope(value);
+  Json* request = &*found;
+  KIV_CHECK(envelope_members(message->value));
   // A number past the bound is named where the request holds it, as written.
   const auto written = within_request(message->past_bound);
-  if (auto exact = kiv_zuverur::engine::job::exact_request(*request, written ? &*written : nullptr); !exact.ok()) {
-    return out(failed_job(exact.error()));
-  }
-  auto ran = kiv_zuverur::engine::job::plan_and_run_with(*request, budget->bytes);
+  KIV_CHECK(kiv_zuverur::engine::job::exact_request(*request, written ? &*written : nullptr));
+  return Envelope{std::move(*request), std::move(budget)};
+}
+
+void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
+  auto envelope = read_envelope(std::move(input));
+  if (!envelope.ok()) return out(failed_job(envelope.error()));
+  const JobBytes& budget = envelope->budget;
+  // The request is handed over whole: the job reads it once, into its own
+  // typed value, and nothing after reads the message again.
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(std::move(envelope->request), budget.bytes);
   if (!ran.ok()) return out(failed_job(ran.error()));
-  note_budget(ran.value().second, budget->note);
+  note_budget(ran.value().second, budget.note);
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();
   answer["result"] = std::move(ran.value().second);

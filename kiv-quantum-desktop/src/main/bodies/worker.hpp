@@ -72,6 +72,17 @@ kiv_zuverur::Result<JobBytes> job_bytes_in(std::string_view text);
 // notes the first number past 2^53 − 1 as written, which the job refuses.
 kiv_zuverur::Result<kiv_zuverur::json::Reading> read_message(std::string text);
 
+// The job message read once into what the job process runs: the request,
+// taken out of the message whole, and the budget. The message holds
+// "request" and "job_bytes" and nothing else; a member written twice, a
+// number past 2^53 − 1 in the request, and a message that does not read are
+// refused with the job process's words.
+struct Envelope {
+  Json request;
+  JobBytes budget;
+};
+kiv_zuverur::Result<Envelope> read_envelope(std::string input);
+
 // The job process's answer line (without its newline) to the text that
 // arrived on its standard input, taken over so that it is let go of once
 // read.

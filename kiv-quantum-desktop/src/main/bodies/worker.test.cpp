@@ -493,6 +493,39 @@ TEST(AnswerJob, AnEnvelopeMemberItDoesNotHoldIsRefused) {
       << dump(past);
 }
 
+TEST(ReadEnvelope, TheRequestAndItsBudgetReadOnce) {
+  struct Case {
+    const char* message;
+    const char* request;  // the request the job runs, as read
+    std::uint64_t bytes;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {R"({"request":{"qasm":"OPENQASM 3.0; qubit q;","shots":3},"job_bytes":536870912})",
+       R"({"qasm":"OPENQASM 3.0; qubit q;","shots":3})", 536870912, std::nullopt},
+      // The budget in another spelling is the same number; none is 1 GiB.
+      {R"({"job_bytes":5.36870912e8,"request":{"qasm":"q","seed":1}})", R"({"qasm":"q","seed":1})", 536870912,
+       std::nullopt},
+      {R"({"request":{"qasm":"q"}})", R"({"qasm":"q"})", 1073741824, std::nullopt},
+      {R"({"request":null,"job_bytes":"5"})", "null", 1073741824, "job_bytes \"5\" is not a number: 1073741824 used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto read = read_envelope(c.message);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->request, doc(c.request));
+    EXPECT_EQ(read->budget.bytes, c.bytes);
+    EXPECT_EQ(read->budget.note, c.note);
+  }
+  // What does not read as an envelope is refused as the job process answers it.
+  for (const char* message : {R"({"request":{"qasm":"q"},"job_byte":5})", R"({"qasm":"q"})", "not json",
+                              R"({"request":{"qasm":"q","seed":1,"seed":2}})"}) {
+    const auto read = read_envelope(message);
+    ASSERT_FALSE(read.ok()) << message;
+    EXPECT_EQ(doc(answer_job(message))["error"], read.error().message) << message;
+  }
+}
+
 TEST(AnswerJob, InputThatIsNoJson) {
   const std::string line = answer_job("not json");
   const Json answer = doc(line);

@@ -193,6 +193,7 @@ struct Request {
   std::vector<Observable> observables;
   std::vector<std::string> amplitudes;  // one '0' or '1' per qubit, the highest qubit first
   Options options;                      // "options", read
+  bool controls_whole = false;          // "options.controls" is "whole"
   std::optional<Json> compiled;         // the compile summary
   std::optional<Json> passes;           // [{"pass", "verdict"}] of the compile certificate
   std::optional<Json> repaired;         // {"qasm", "repairs", "needs_person"}

@@ -614,14 +614,6 @@ namespace {
 
 constexpr std::string_view kNotRead = "this method reads its own program, and the job was not read";
 
-bool controls_whole(const Json* request) {
-  if (request == nullptr) return false;
-  const Json* options = json::member(*request, "options");
-  if (options == nullptr || !options->is_object()) return false;
-  const Json* controls = json::member(*options, "controls");
-  return controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
-}
-
 }  // namespace
 
 Job::Job() : cells_(std::make_shared<Cells>()) {}
@@ -678,8 +670,8 @@ Result<const quantum::Circuit*> Job::dyadic() const {
   std::call_once(cells_->dyadic_once, [&] {
     const qasm::Program* program = nullptr;
     Error failed{"no program read"};
-    if (controls_whole(request)) {
-      if (form != nullptr) program = &form->program;
+    if (form != nullptr && form->controls_whole) {
+      program = &form->program;
     } else if (const auto chosen = request_form(); chosen.ok()) {
       program = &(*chosen)->program;
     } else if (form != nullptr) {

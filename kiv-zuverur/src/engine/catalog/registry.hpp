@@ -133,7 +133,12 @@ class Job {
  public:
   std::vector<ChannelUse> uses;
   const Registry* registry = nullptr;
+  // The request whole, as sent: a method registered from outside, and the
+  // pulse method, read it as their own.
   const Json* request = nullptr;
+  // The same request read once, when the job's caller holds that reading:
+  // the built-in methods take what they run on from it.
+  const catalog::JobRequest* read = nullptr;
   std::uint64_t memory_bytes = 0;
   const catalog::Request* form = nullptr;
   // Present when the planner attached its lowering cell.

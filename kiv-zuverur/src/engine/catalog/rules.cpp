@@ -66,20 +66,6 @@ std::string shortest_exponent(double v) {
   return mantissa + "e" + (negative ? "-" : "") + exponent;
 }
 
-bool controls_whole(const Json* request) {
-  if (request == nullptr || !request->is_object()) return false;
-  const Json* options = json::member(*request, "options");
-  if (options == nullptr || !options->is_object()) return false;
-  const Json* controls = json::member(*options, "controls");
-  return controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
-}
-
-bool request_names(const Json* request, std::string_view method) {
-  if (request == nullptr || !request->is_object()) return false;
-  const Json* m = json::member(*request, "method");
-  return m != nullptr && m->is_string() && m->get_ref<const std::string&>() == method;
-}
-
 // What every rule counts of the job.
 struct Counts {
   const Request& form;
@@ -238,7 +224,7 @@ Result<Plan> pauli_rule(const Counts& c) {
 // reached when it comes (a bound of them, so the price is never below what
 // the run's meter counts), then the readings at the bonds it leaves; the run
 // is metered on its price.
-Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
+Result<Plan> mps_rule(const Counts& c) {
   if (c.n > 4096) return Error{"mps holds at most 4096 qubits"};
   const std::uint64_t chi = mps_bond(c.form);
   const std::vector<gates::Gate> gates = mps_gates(c.form);
@@ -246,7 +232,7 @@ Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
   std::string why = "matrix product state of " + str(c.n) + " qubits at bond dimension " + str(chi);
   bool metered = false;
   if (work > kMpsMost) {
-    const bool named = request_names(job.request, "mps");
+    const bool named = c.form.method == "mps";
     if (named && mps_work(c.form, gates, 2) <= kMpsMost) {
       metered = true;
       why += "; its work at that bond would pass one job's (" + count_text(work) + ", at most " + str(kMpsMost) +
@@ -411,7 +397,7 @@ Result<Plan> try_method(std::string_view name, const registry::Job& job) {
   if (job.form == nullptr) return Error::internal("this method reads its own program, and the job was not read");
   // statevector, exact under whole controls, and stabilizer on a program that
   // is not Clifford count on the form with its gates kept whole.
-  const bool own = name == "statevector" || (name == "exact" && controls_whole(job.request)) ||
+  const bool own = name == "statevector" || (name == "exact" && job.form->controls_whole) ||
                    (name == "stabilizer" && !job.clifford().ok());
   const Request* form = job.form;
   if (!own) {
@@ -427,7 +413,7 @@ Result<Plan> try_method(std::string_view name, const registry::Job& job) {
   }
   if (name == "stabilizer") return stabilizer_rule(job, c);
   if (name == "pauli") return pauli_rule(c);
-  if (name == "mps") return mps_rule(job, c);
+  if (name == "mps") return mps_rule(c);
   if (name == "stabilizer_rank") return stabilizer_rank_rule(c);
   if (name == "tensor_network") return tensor_network_rule(c);
   if (name == "cutrank") return cutrank_rule(c);

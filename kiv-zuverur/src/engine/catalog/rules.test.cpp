@@ -27,7 +27,15 @@ struct Planned1 {
   std::uint64_t bytes = k16GiB;
 
   Result<Plan> on(std::string_view method) const {
-    const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, form, {});
+    // The form takes the method the request names and how it holds
+    // controlled gates, as the request's reader fills them in.
+    Request read = form;
+    if (request.is_object() && request.contains("method") && request["method"].is_string()) {
+      read.method = request["method"].get<std::string>();
+    }
+    const Json controls = request.value(Json::json_pointer("/options/controls"), Json());
+    read.controls_whole = controls == "whole";
+    const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, read, {});
     return try_method(method, job);
   }
   std::string refusal(std::string_view method) const {

@@ -164,6 +164,11 @@ void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask
 Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qubits,
                         const std::vector<gates::Gate>& gates, std::uint64_t fusion, std::uint64_t widest) {
   KIV_TRY(const Ask ask, asked(request));
+  return statevector(ask, qubits, gates, fusion, widest);
+}
+
+Result<Run> statevector(const Ask& ask, std::uint32_t qubits, const std::vector<gates::Gate>& gates,
+                        std::uint64_t fusion, std::uint64_t widest) {
   const imp::GatesOnDemand copied = [&gates]() -> Result<std::vector<gates::Gate>> { return gates; };
   KIV_TRY(const imp::Placed placed, imp::resolve(imp::site(), ask, qubits, widest, fusion, copied));
   return imp::run(ask, placed, qubits, gates, fusion);

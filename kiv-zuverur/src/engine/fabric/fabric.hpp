@@ -64,6 +64,9 @@ struct Run {
 // Runs dense gates from |0…0⟩ where the request's "fabric" places them.
 Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qubits,
                         const std::vector<gates::Gate>& gates, std::uint64_t fusion, std::uint64_t widest);
+// The same where `ask`, the request's "fabric" as read, places them.
+Result<Run> statevector(const Ask& ask, std::uint32_t qubits, const std::vector<gates::Gate>& gates,
+                        std::uint64_t fusion, std::uint64_t widest);
 
 // Whether a planned job may go to the fabric as its request asks; on
 // acceptance the placement sentence, when there is one, is added to the

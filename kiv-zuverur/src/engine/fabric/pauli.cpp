@@ -152,6 +152,10 @@ nlohmann::ordered_json spd_json(const SpdMember& member) {
 Result<PauliRun> pauli(const Site& site, const nlohmann::ordered_json& request, std::size_t threads,
                        const PauliBody& body) {
   KIV_TRY(const Ask ask, asked(request));
+  return pauli(site, ask, threads, body);
+}
+
+Result<PauliRun> pauli(const Site& site, const Ask& ask, std::size_t threads, const PauliBody& body) {
   if (on_cpu(ask)) {
     const Propagation cpu = [threads](const zuverur_spd::RotCircuit& circuit,
                                       std::span<const zuverur_spd::ObservableTerm> terms,
@@ -204,6 +208,10 @@ Result<PauliRun> pauli(const Site& site, const nlohmann::ordered_json& request, 
 
 Result<PauliRun> pauli(const nlohmann::ordered_json& request, std::size_t threads, const PauliBody& body) {
   return imp::pauli(imp::site(), request, threads, body);
+}
+
+Result<PauliRun> pauli(const Ask& ask, std::size_t threads, const PauliBody& body) {
+  return imp::pauli(imp::site(), ask, threads, body);
 }
 
 }  // namespace kiv_zuverur::engine::fabric

@@ -50,6 +50,8 @@ struct PauliRun {
 // failures of every member tried, carry J003 or J013; the body's own
 // message on the CPU comes back unchanged.
 Result<PauliRun> pauli(const nlohmann::ordered_json& request, std::size_t threads, const PauliBody& body);
+// The same where `ask`, the request's "fabric" as read, places it.
+Result<PauliRun> pauli(const Ask& ask, std::size_t threads, const PauliBody& body);
 
 namespace imp {
 
@@ -71,6 +73,7 @@ nlohmann::ordered_json spd_json(const SpdMember& member);
 // member fails the sum does not fall back to the CPU.
 Result<PauliRun> pauli(const Site& site, const nlohmann::ordered_json& request, std::size_t threads,
                        const PauliBody& body);
+Result<PauliRun> pauli(const Site& site, const Ask& ask, std::size_t threads, const PauliBody& body);
 
 // The processor's propagation: checks the circuit and terms, then runs with
 // the narrowest keys that hold the register, on `threads` threads whose

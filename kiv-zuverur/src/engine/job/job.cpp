@@ -139,7 +139,7 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog:
   }
   KIV_CHECK(planner::complete(result, choice.statement));
   if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
-    planner::finish(request, result, true, took);
+    planner::finish(typed.contract(), result, true, took);
   }
   KIV_CHECK(self_check(request, result));
   return std::pair<catalog::Plan, Json>{std::move(*choice.plan), std::move(result)};
@@ -152,9 +152,16 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, st
   return plan_and_run_request(typed, job_bytes, stop);
 }
 
+Result<std::pair<catalog::Plan, Json>> plan_and_run_with(Json&& request, std::uint64_t job_bytes,
+                                                         const std::atomic<bool>* stop) {
+  KIV_CHECK(exact_request(request));
+  const catalog::JobRequest typed(std::move(request));
+  return plan_and_run_request(typed, job_bytes, stop);
+}
+
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& typed, std::uint64_t job_bytes,
                                                             const std::atomic<bool>* stop) {
-  if (typed.given().contract != nullptr) {
+  if (typed.has_contract()) {
     // The job process brings no provider and no energy meter.
     return plan_and_run_request_under(typed, planner::PlanningHost{{}, job_bytes, nullptr}, stop);
   }

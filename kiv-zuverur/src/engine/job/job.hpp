@@ -70,6 +70,10 @@ bool inexact_literal(const ijson::Json& document, bool first, const std::atomic<
 // units of its work and the job then fails "cancelled".
 Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes,
                                                          const std::atomic<bool>* stop = nullptr);
+// The same on a request handed over, which the job's reading then holds
+// without a copy.
+Result<std::pair<catalog::Plan, Json>> plan_and_run_with(Json&& request, std::uint64_t job_bytes,
+                                                         const std::atomic<bool>* stop = nullptr);
 // The same after the exact-number check, on the request read once: its
 // program is read at most once for each way of holding controlled gates.
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& request, std::uint64_t job_bytes,

@@ -308,6 +308,55 @@ TEST(PlanAndRunWith, EachRoadReadsTheProgramOnceForEachWayOfHoldingGates) {
   }
 }
 
+// What a job answers, without the time it took.
+Json untimed(Json result) {
+  if (result.is_object()) result.erase("elapsed_ms");
+  return result;
+}
+
+TEST(PlanAndRunWith, TheJobRunsAsItsRequestWasFirstRead) {
+  // Each request runs once as sent; then it is read, the value it was read
+  // from is changed (each member in place, or the whole value replaced),
+  // and the job must plan and run as first read. A step that reads a member
+  // by name after the reading would take the changed value.
+  const char* const cases[] = {
+      R"({"shots":10,"seed":3})",
+      R"({"shots":10,"observables":["Z0 Z1"],"intent":{"distribution":{"00":0.5,"11":0.5},"tolerance":0.5}})",
+      R"({"shots":10,"contract":{"exactness":"any"}})",
+      R"({"shots":10,"target":"synthetic-line-5"})",
+      R"({"shots":10,"fabric":"cpu","method":"statevector"})",
+      R"({"shots":10,"noise":{"readout":0.02},"method":"density_matrix"})",
+      R"({"observables":[{"pauli":"Z0 Z1","coeff":2}],"method":"pauli","options":{"max_terms":8}})",
+      R"({"shots":10,"params":{"theta":0.5},"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; input float theta; qubit[2] q; bit[2] c; rx(theta) q[0]; cx q[0], q[1]; c = measure q;"})",
+  };
+  const Json changed =
+      doc(R"({"qasm":"OPENQASM 3.0; qubit q;","shots":7,"seed":99,"method":"bogus","fabric":"nowhere","intent":5,)"
+          R"("contract":{"exactness":"none"},"noise":{"dephasing":0.5},"target":"no-such-target","params":{"theta":9},)"
+          R"("observables":["X0"],"options":{"max_terms":1},"provider":"p"})");
+  for (const char* members : cases) {
+    Json sent = doc(members);
+    if (!sent.contains("qasm")) sent["qasm"] = planner::testing::kBellPairCounts;
+    auto first = plan_and_run_with(sent, std::uint64_t{1} << 30);
+    ASSERT_TRUE(first.ok()) << members << ": " << first.error().message;
+    for (const bool replaced : {false, true}) {
+      SCOPED_TRACE(std::string(members) + (replaced ? ", replaced whole" : ", changed in place"));
+      Json value = sent;
+      const catalog::JobRequest typed(value);
+      if (replaced) {
+        value = changed;
+      } else {
+        for (const auto& [name, other] : changed.items()) {
+          if (value.contains(name)) value[name] = other;
+        }
+      }
+      auto ran = plan_and_run_request(typed, std::uint64_t{1} << 30);
+      ASSERT_TRUE(ran.ok()) << ran.error().message;
+      EXPECT_EQ(ran->first.json(), first->first.json());
+      EXPECT_EQ(untimed(ran->second), untimed(first->second));
+    }
+  }
+}
+
 TEST(PlanAndRunWith, UnderAContractAGateHeldWholeKeepsTheMethodsReading) {
   // X under 17 controls: more than standard gates take, one gate to the
   // state vector. The route planner's written-out reading refuses it, so the

@@ -30,7 +30,7 @@ Status job_reading(const Json& request) {
   const catalog::JobRequest typed(request);
   // A provider's job is read by the provider's request form, which its
   // result's own check judges beside this one.
-  if (typed.member("provider") != nullptr) {
+  if (typed.names_provider()) {
     KIV_CHECK(provider::read_members(request));
     KIV_CHECK(provider::read_named(request, std::nullopt));
     return success();

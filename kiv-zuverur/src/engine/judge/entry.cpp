@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/judge/check.hpp"
 #include "engine/pulse/pulse.hpp"
 #include "engine/refusal.hpp"
 #include "engine/repair/repair.hpp"
-#include "engine/verdict/verdict.hpp"
-#include "engine/judge/check.hpp"
+#include "engine/request/form.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/verdict/document.hpp"
+#include "engine/verdict/verdict.hpp"
 #include "json.hpp"
 #include "qasm/pulse/pulse.hpp"
-#include "engine/request/form.hpp"
 
 namespace kiv_zuverur::engine::verdict {
 
@@ -38,11 +39,10 @@ Json executed_of(const Json& result) {
 
 // A pulse job's program as the OpenPulse reader takes it, with the job's
 // options; "parsed" says how far it got.
-Json pulse_parsed(const Json& request) {
+Json pulse_parsed(const catalog::JobRequest& request) {
   const auto options = pulse::opts(request);
   if (!options.ok()) return Json::object({{"ok", false}, {"text", options.error().message}});
-  const auto text = json::string_member(request, "qasm");
-  const auto reading = qasm::pulse::read(text.value_or(""), pulse::reader_options(*options));
+  const auto reading = qasm::pulse::read(request.qasm().value_or(""), pulse::reader_options(*options));
   if (!reading.ok()) return unread(reading.error());
   Json notes = Json::array();
   for (const auto& note : reading->notes) notes.push_back(note.to_json());
@@ -72,13 +72,12 @@ Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, s
     verdict["executed"]["compiled_distance"] = pointed(result, "/compiled/distance");
   }
 
-  const Json* intent = request.given().intent;
-  KIV_TRY(const std::vector<Json> stated, intents(intent != nullptr ? *intent : Json(nullptr)));
+  const Result<std::vector<Json>>& stated = request.intents();
+  if (!stated.ok()) return stated.error();
   // The checks see the program as it ran, its parameters already bound.
-  const Json checked_request = request.with_program(program);
-  const catalog::JobRequest checked(checked_request);
+  const catalog::JobRequest checked(request.with_program(program));
   Json records = Json::array();
-  for (const Json& intent : stated) {
+  for (const Json& intent : *stated) {
     KIV_TRY(Json record, check_intent_for_in(intent, checked, read.reading->program, job_bytes));
     records.push_back(std::move(record));
   }
@@ -92,27 +91,28 @@ Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, s
   return verdict;
 }
 
-Json of_refusal(const Json& request, const Error& refusal) {
+Json of_refusal(const Json& sent, const Error& refusal) {
+  const catalog::JobRequest request(sent);
   std::optional<std::string> program;
   Json repairs = Json::array();
-  if (const auto qasm = json::string_member(request, "qasm")) {
+  if (const auto qasm = request.qasm()) {
     // A program whose parameters do not bind is judged as written: the
     // verdict says how far that text gets.
-    const auto bound = catalog::bind_params(*qasm, json::member(request, "params"));
+    const auto bound = catalog::bind_params(*qasm, request.given().params);
     program = bound.ok() ? *bound : std::string(*qasm);
   }
-  const Json& choices = json::member_or_null(request, "repair");
-  const bool repair_asked = !choices.is_null() && !(choices.is_boolean() && !choices.get<bool>());
+  const Json* choices = request.given().repair;
+  const bool repair_asked = choices != nullptr && !(choices->is_boolean() && !choices->get<bool>());
   if (program && repair_asked) {
     // A repair that fails leaves the text as it was, unrepaired.
-    if (const auto done = repair::repair(*program, choices); done.ok()) {
+    if (const auto done = repair::repair(*program, *choices); done.ok()) {
       const Json& listed = json::member_or_null(*done, "repairs");
       if (!listed.is_null()) repairs = listed;
       const auto text = json::string_member(*done, "qasm");
       program = text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
     }
   }
-  const bool pulse_job = json::string_member(request, "method") == "pulse";
+  const bool pulse_job = request.method() == "pulse";
 
   Json reading;
   if (!program) {

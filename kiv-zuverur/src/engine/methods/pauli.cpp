@@ -138,6 +138,12 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
 
 Status pauli(const catalog::Request& form, const Json& request, const catalog::Plan& plan,
              const std::atomic<bool>* stop, Json& document) {
+  KIV_TRY(const fabric::Ask ask, fabric::asked(request));
+  return pauli(form, ask, plan, stop, document);
+}
+
+Status pauli(const catalog::Request& form, const fabric::Ask& ask, const catalog::Plan& plan,
+             const std::atomic<bool>* stop, Json& document) {
   KIV_TRY(const zuverur_spd::RotCircuit circuit, form.program.rotations());
   const std::size_t threads = available_threads();
   LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes, threads);
@@ -148,7 +154,7 @@ Status pauli(const catalog::Request& form, const Json& request, const catalog::P
   accuracy["threshold"] = settings.threshold;
   accuracy["max_weight"] = settings.max_weight ? Json(*settings.max_weight) : Json(nullptr);
   document["accuracy"] = std::move(accuracy);
-  KIV_TRY(fabric::PauliRun ran, fabric::pauli(request, threads, [&](const fabric::Propagation& propagate) {
+  KIV_TRY(fabric::PauliRun ran, fabric::pauli(ask, threads, [&](const fabric::Propagation& propagate) {
             return pauli_ladder(form.observables, circuit, settings, propagate);
           }));
   const bool unbounded = std::any_of(ran.entries.begin(), ran.entries.end(),

@@ -81,5 +81,8 @@ Result<nlohmann::ordered_json> pauli_ladder(const std::vector<catalog::Observabl
 // ("no_useful_bound"), the class is "heuristic" and "accuracy" says why.
 Status pauli(const catalog::Request& form, const nlohmann::ordered_json& request, const catalog::Plan& plan,
              const std::atomic<bool>* stop, nlohmann::ordered_json& document);
+// The same where `ask`, the request's "fabric" as read, places the run.
+Status pauli(const catalog::Request& form, const fabric::Ask& ask, const catalog::Plan& plan,
+             const std::atomic<bool>* stop, nlohmann::ordered_json& document);
 
 }  // namespace kiv_zuverur::engine::run

@@ -374,6 +374,32 @@ TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
   EXPECT_LE(std::abs(entry["value"].get<double>() - exact), entry["bound"].get<double>());
 }
 
+TEST(PauliArm, ATermCapPastWhatTheMemoryHoldsIsHeldToItAndSaid) {
+  catalog::Request form = form_of(3, {Op{Kind::Rx, {2}, {0.25}}});
+  form.observables = {observable("Z2", 1.0, {{2, 'Z'}})};
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
+  plan.memory_bytes = k1GiB;
+  const std::string said = "options.max_terms 1000000000000 is more terms than this job's memory holds: ";
+  for (const char* options : {R"({"max_terms":1000000000000})", R"({"max_terms":16})"}) {
+    SCOPED_TRACE(options);
+    form.options = Json::parse(options);
+    Json document = Json::object();
+    ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, document).ok());
+    if (form.options.pauli.max_terms != 1000000000000u) {
+      EXPECT_FALSE(document.contains("notes")) << document.dump();
+      continue;
+    }
+    ASSERT_TRUE(document.contains("notes")) << document.dump();
+    const std::string note = document["notes"][0].get<std::string>();
+    ASSERT_EQ(note.rfind(said, 0), 0u) << note;
+    const std::uint64_t used = std::stoull(note.substr(said.size()));
+    EXPECT_LT(used, 1000000000000u);
+    EXPECT_EQ(note, said + std::to_string(used) + " used");
+  }
+}
+
 // Eight qubits of 5,000 gates took more than a minute of processor time on
 // a plan of 10,000: the propagations now share the plan's work as a budget
 // of term updates. A plan priced from every term it may hold runs to its

@@ -63,6 +63,13 @@ std::uint64_t amplitude_index(std::string_view bits, bool big_endian) {
   return index;
 }
 
+// Where the job's request places its run on the fabric: as the request was
+// read once, or, for a job made without that reading, as its request says.
+Result<fabric::Ask> fabric_placement(const registry::Job& job) {
+  if (job.read != nullptr) return job.read->fabric();
+  return fabric::asked(job.request != nullptr ? *job.request : Json());
+}
+
 Status statevector(const catalog::Request& form, const registry::Job& job, Json& document) {
   const Program& program = form.program;
   const std::uint32_t n = program.qubit_count;
@@ -79,9 +86,8 @@ Status statevector(const catalog::Request& form, const registry::Job& job, Json&
     if (!ran) return ran.error().to_error();
   } else {
     KIV_TRY(const std::vector<gates::Gate> gates, program.matrices());
-    const Json none;
-    KIV_TRY(fabric::Run run, fabric::statevector(job.request ? *job.request : none, n, gates, width,
-                                                 fabric::widest_of(form)));
+    KIV_TRY(const fabric::Ask ask, fabric_placement(job));
+    KIV_TRY(fabric::Run run, fabric::statevector(ask, n, gates, width, fabric::widest_of(form)));
     state = std::move(run.state);
     report = std::move(run.report);
   }
@@ -368,8 +374,8 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   }
   if (method == "cutrank_single") return Error{"this build has no GPU cut-rank table"};
   if (method == "pauli") {
-    const Json none;
-    KIV_CHECK(pauli(form, job.request ? *job.request : none, plan, job.stop, result));
+    KIV_TRY(const fabric::Ask ask, fabric_placement(job));
+    KIV_CHECK(pauli(form, ask, plan, job.stop, result));
     memory_held(form, plan, result);
     return success();
   }
@@ -492,6 +498,7 @@ Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobReques
   if (entry == nullptr || entry->method() == nullptr) return Error{"unknown method " + plan.method};
   const registry::Method& method = *entry->method();
   registry::Job job = registry::Job::create(reg, request.as_sent(), plan.memory_bytes, form, uses);
+  job.read = &request;
   job.stop = stop;
   const Entry* again = reg.identity(ComponentKind::Method, method.name());
   std::optional<Json> before;
@@ -534,8 +541,8 @@ Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobReq
     KIV_CHECK(entry->method()->run(job, plan, document));
     return finish(reg, request, plan, std::move(document));
   }
-  if (request.given().target != nullptr) {
-    if (request.given().mitigate != nullptr) {
+  if (request.has_target()) {
+    if (request.has_mitigate()) {
       return Error{refusal::tag(
           "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model",
           "J008")};

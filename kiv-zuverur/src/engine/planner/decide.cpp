@@ -295,7 +295,11 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   KIV_CHECK(provider_allowed(request));
   // 3. The provider the job names.
   const Quote* named_provider = nullptr;
-  if (request.given().provider != nullptr) {
+  if (request.names_provider()) {
+    // A "provider" that is no name is refused by the provider job's reader.
+    if (!request.provider()) {
+      if (auto read = provider::read_named(request.as_sent(), std::nullopt); !read.ok()) return read.error();
+    }
     for (const Quote& quote : host.quotes) {
       if (request.provider() == quote.name) {
         named_provider = &quote;
@@ -316,7 +320,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   const registry::AutoCase asked = auto_case_of(question);
   // 5. The local routes.
   Listing listing;
-  const bool target = request.given().target != nullptr;
+  const bool target = request.has_target();
   const registry::Entry* named_entry =
       request.method() ? registry.identity(registry::ComponentKind::Method, *request.method()) : nullptr;
   if (named_provider != nullptr) {

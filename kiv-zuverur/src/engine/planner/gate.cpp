@@ -304,7 +304,7 @@ Status provider_allowed(const Json& request) {
 Status provider_allowed(const catalog::JobRequest& request) {
   if (!request.contract().ok()) return request.contract().error();
   const std::optional<Contract>& contract = request.contract().value();
-  if (!contract || request.given().provider == nullptr) return success();
+  if (!contract || !request.names_provider()) return success();
   const bool allowed = contract->providers == Contract::Providers::Allowed;
   const std::optional<std::string>& exactness = contract->exactness;
   if (allowed && exactness && *exactness != "any" && *exactness != "simulated" && *exactness != "measured") {

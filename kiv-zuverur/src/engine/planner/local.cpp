@@ -92,7 +92,7 @@ std::optional<std::string> class_by_request(std::string_view method, const Json&
 
 std::optional<std::string> class_by_request(std::string_view method, const catalog::JobRequest& request) {
   if (method == "stabilizer") {
-    return request.given().noise != nullptr || request.given().target != nullptr ? "estimate" : "exact";
+    return request.has_noise() || request.has_target() ? "estimate" : "exact";
   }
   if (method == "stabilizer_rank") return request.options().stabilizer_rank.sampled_asked ? "estimate" : "exact";
   return std::nullopt;

@@ -214,11 +214,11 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json
 
 Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobRequest& request, bool noise,
                                   std::uint32_t qubits, std::uint64_t bytes) {
-  const Json* intent = request.given().intent;
-  if (intent == nullptr) return std::uint64_t{0};
-  KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
+  if (!request.has_intent()) return std::uint64_t{0};
+  const Result<std::vector<Json>>& intents = request.intents();
+  if (!intents.ok()) return intents.error();
   std::uint64_t need = 0;
-  for (const Json& one : intents) {
+  for (const Json& one : *intents) {
     KIV_TRY(const std::uint64_t bytes_of_one,
             verdict::intent_memory_in(registry, request, noise, qubits, bytes, one));
     need = std::max(need, bytes_of_one);
@@ -251,7 +251,7 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Job
       }
     }
     // 2. A run on a device target simulates the device's noise.
-    if (request.given().target != nullptr) {
+    if (request.has_target()) {
       if (!request.fabric().ok()) return request.fabric().error();
       const fabric::Ask& ask = request.fabric().value();
       if (ask.form != fabric::Ask::Form::Auto && ask.form != fabric::Ask::Form::Cpu) {
@@ -332,7 +332,7 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
 }
 
 Status plan_by_kind(const registry::Registry& registry, const JobRequest& request) {
-  if (!request.is_object() || request.given().contract != nullptr || request.given().target != nullptr) {
+  if (!request.is_object() || request.has_contract() || request.has_target()) {
     return success();
   }
   const auto& method = request.method();
@@ -360,7 +360,7 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& 
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes) {
-  if (request.given().contract != nullptr) {
+  if (request.has_contract()) {
     KIV_TRY(planner::Choice choice, planner::decide(registry, request, planner::PlanningHost{{}, bytes}));
     if (!choice.plan) {
       return Error::internal("the planner chose the provider " + choice.provider.value_or("") + " with none brought");

@@ -54,7 +54,10 @@ Status complete(Json& result, const Json& statement) {
 }
 
 void finish(const Json& request, Json& result, bool measured, std::uint64_t elapsed_ms) {
-  const auto contract = Contract::read(request);
+  finish(Contract::read(request), result, measured, elapsed_ms);
+}
+
+void finish(const Result<std::optional<Contract>>& contract, Json& result, bool measured, std::uint64_t elapsed_ms) {
   if (!contract.ok() || !*contract) return;
   if (!result.is_object()) return;
   Json* planner = json::member(result, "planner") ? &result["planner"] : nullptr;

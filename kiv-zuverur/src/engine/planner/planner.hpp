@@ -72,6 +72,8 @@ Status complete(Json& result, const Json& statement);
 // "elapsed_ms" is used. Never fails; a result without "planner", or a request
 // without a contract, is left unchanged.
 void finish(const Json& request, Json& result, bool measured, std::uint64_t elapsed_ms);
+// The same under the contract as the request's reading read it.
+void finish(const Result<std::optional<Contract>>& contract, Json& result, bool measured, std::uint64_t elapsed_ms);
 
 // Whether a result's planner statement is the one the planner would have
 // written for this request and agrees with what the result reports: problem

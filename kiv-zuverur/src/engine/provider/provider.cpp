@@ -2,8 +2,10 @@
 
 #include "engine/members.hpp"
 #include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
 #include "qasm/elab/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::provider {
 
@@ -28,6 +30,9 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   const Json& named = json::member_or_null(request, "provider");
   if (named.is_string()) {
     read.provider = named.get<std::string>();
+  } else if (!named.is_null()) {
+    // Run as the caller's provider, the job would go where it did not say.
+    return Error{refusal::tag("provider is a provider's name, not " + text::excerpt(json::dump(named)), "J003")};
   } else if (name) {
     read.provider = std::string(*name);
   }

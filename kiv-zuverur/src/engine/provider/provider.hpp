@@ -42,7 +42,7 @@ struct CountsSource {
 
 // A checked provider-job request.
 struct Request {
-  std::string provider;          // the request's own "provider", else the caller's name
+  std::string provider;          // the request's own "provider", else (none named) the caller's name
   qasm::Program program;         // read with no inputs bound
   quantum::Circuit circuit;      // the program as the bit-exact circuit of dyadic angles
   std::uint64_t shots = kDefaultShots;
@@ -53,7 +53,8 @@ struct Request {
 // (expectation values, amplitudes, noise, an engine method or its options,
 // measurements before the end, angles that are not dyadic multiples of
 // 2 pi) before any provider is contacted. `name` is the provider the caller
-// already knows, used when the request's "provider" is not a text. The
+// already knows, used when the request names none; a "provider" that is not
+// a text is refused [J003] rather than run as the caller's. Every other
 // refusal is one plain message; the program reader's keep their Q codes.
 Result<Request> read_named(const Json& request, std::optional<std::string_view> name);
 

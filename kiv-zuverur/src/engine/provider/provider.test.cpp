@@ -47,6 +47,10 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       "the receipt binds it";
   const std::vector<std::tuple<Json, std::optional<std::string_view>, std::string>> cases = {
       {bell_with(R"({"provider":""})"), "braket", no_name},
+      // A provider that is no name is not run as the caller's.
+      {bell_with(R"({"provider":5})"), "braket", "provider is a provider's name, not 5 [J003]"},
+      {bell_with(R"({"provider":{"name":"ionq"}})"), std::nullopt,
+       "provider is a provider's name, not {\"name\":\"ionq\"} [J003]"},
       {bell_with("{}"), std::nullopt, no_name},
       {bell_with("{}"), "", no_name},
       {Json::parse("[1]"), std::nullopt, no_name},
@@ -54,7 +58,8 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       {Json::parse(R"({"qasm":5})"), "braket", "a job needs \"qasm\": an OpenQASM 3 program"},
       {bell_with(R"({"contract":{"x":9007199254740992}})"), "braket", "`contract.x`" + beyond},
       {bell_with(R"({"seed":9007199254740992})"), "braket", "`seed`" + beyond},
-      {bell_with(R"({"zzz":[9007199254740991,-9007199254740992],"seed":9007199254740993})"), "braket", "`zzz[1]`" + beyond},
+      {bell_with(R"({"zzz":[9007199254740991,-9007199254740992],"seed":9007199254740993})"), "braket",
+       "`zzz[1]`" + beyond},
       {bell_with(R"({"observables":[],"x":[{"y":18446744073709551615}]})"), "braket", "`x[0].y`" + beyond},
       {Json("OPENQASM 3.0;"), std::nullopt, no_name},
       {bell_with(R"({"observables":null,"amplitudes":null,"noise":null,"options":null,"method":null,"shots":1.5e0})"),
@@ -110,7 +115,7 @@ TEST(ReadMembers, AMemberNoReaderTakesIsRefusedNamingIt) {
 TEST(ReadNamed, WhatReads) {
   for (const char* members :
        {R"({"observables":null,"amplitudes":null,"noise":null})", R"({"method":"auto"})", R"({"method":"provider"})",
-        R"({"options":{}})", R"({"shots":1000000})", R"({"shots":null})", R"({"provider":5})"}) {
+        R"({"options":{}})", R"({"shots":1000000})", R"({"shots":null})"}) {
     EXPECT_EQ(refusal_of(bell_with(members)), "reads") << members;
   }
   const auto read = read_named(bell_with(R"({"provider":"ionq","seed":7})"), "braket");

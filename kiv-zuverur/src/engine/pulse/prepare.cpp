@@ -64,15 +64,15 @@ Result<Prepared> prepare(const catalog::JobRequest& request) {
                std::move(planned).value(),   std::move(gathered.description), std::move(gathered.target)};
   // The job's own shots and seed are whole numbers however written (1e3 is
   // 1000), as every other job reads them and its receipt writes them.
-  if (const Json* shots = request.given().shots) {
-    const std::optional<std::uint64_t> s = json::whole_count(*shots);
+  if (request.shots_sent()) {
+    const std::optional<std::uint64_t> s = request.shots();
     if (!s || *s > kMostShots) {
       return prepare_refusal("shots is a whole number of at most " + std::to_string(kMostShots), "J005");
     }
     out.shots = *s;
   }
-  if (const Json* seed = request.given().seed) {
-    const std::optional<std::uint64_t> s = json::whole_count(*seed);
+  if (request.seed_sent()) {
+    const std::optional<std::uint64_t> s = request.seed();
     if (!s) return prepare_refusal("seed is a whole number", "J040");
     out.seed = *s;
   }

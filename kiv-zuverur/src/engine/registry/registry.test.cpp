@@ -608,7 +608,8 @@ TEST(JobTest, JobsShareOneLoweredForm) {
 
 TEST(JobTest, WholeControlsKeepTheFormsOwnProgramForTheCircuit) {
   const Json request = Json::parse(R"({"options":{"controls":"whole"}})");
-  const catalog::Request whole = program_form({qasm::Op{qasm::Kind::X, {0, 1, 2}, {}}}, 3);
+  catalog::Request whole = program_form({qasm::Op{qasm::Kind::X, {0, 1, 2}, {}}}, 3);
+  whole.controls_whole = true;  // as the request's reader reads its options
   Job job = Job::create(builtins(), request, 1, whole, {});
   job.lowered = Job::lowering_cell();
   ASSERT_TRUE(job.dyadic().ok()) << job.dyadic().error().message;

@@ -336,7 +336,7 @@ Status answers_into(const JobRequest& request, Request& form) {
 
 // Step 19: the mitigation a request asks for.
 Status mitigation_into(const JobRequest& request, const Json& mitigate, Request& form) {
-  if (request.member("target") != nullptr) {
+  if (request.has_target()) {
     return refused("mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" "
                    "model",
                    "J008");
@@ -547,19 +547,17 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
                        "mitigation, a device target or a named place on the fabric does; leave it out",
                        "J003");
       }
-      const Json* method = request.member("method");
-      if (method != nullptr && method->is_string()) {
-        const auto& name = method->get_ref<const std::string&>();
-        if (name != "auto" && name != "exact" && name != "statevector") {
-          return refused("options.controls \"whole\": " + name +
-                             " runs standard gates; exact and statevector hold a gate whole",
-                         "J003");
+      if (const auto& name = request.method()) {
+        if (*name != "auto" && *name != "exact" && *name != "statevector") {
+          return refused(
+              "options.controls \"whole\": " + *name + " runs standard gates; exact and statevector hold a gate whole",
+              "J003");
         }
       }
     }
   }
   // 3. Providers are reached elsewhere.
-  if (request.member("provider") != nullptr) {
+  if (request.names_provider()) {
     return refused(
         "this job names a provider: it runs on the person's own device, through a host that holds their "
         "credentials (the desktop app's Your hardware, through its run_on_provider command); this host's methods "
@@ -567,8 +565,7 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
         "J002");
   }
   // 4. The program.
-  const Json* qasm_member = request.member("qasm");
-  if (qasm_member == nullptr || !qasm_member->is_string()) {
+  if (!request.qasm()) {
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
   }
   // A member no reader takes, at any depth, a misspelt one among them, would
@@ -589,8 +586,8 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
   // 5. Parameters. A text bound to nothing and with no `input` declaration
   // is the text itself, as binding finds it: it is read where it stands, not
   // copied (a long program is held once).
-  const std::string& given = qasm_member->get_ref<const std::string&>();
-  const Json* params = request.member("params");
+  const std::string_view given = *request.qasm();
+  const Json* params = request.given().params;
   std::string changed;  // the text as binding and repair leave it, when they are asked for
   bool own = false;
   if (params != nullptr || given.find("input") != std::string::npos) {
@@ -598,7 +595,7 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
     own = true;
   }
   // 6. Repair.
-  if (const Json* choices = request.member("repair"); choices != nullptr && *choices != Json(false)) {
+  if (const Json* choices = request.given().repair; choices != nullptr && *choices != Json(false)) {
     if (!own) changed = given;
     own = true;
     KIV_CHECK(repair_into(*choices, changed, form.repaired));
@@ -609,16 +606,17 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
   if (!reading.ok()) return reading.error().to_error();
   form.program = std::move(reading->program);
   form.notes = std::move(reading->notes);
-  const Json* intent = request.member("intent");
+  const bool intent = request.has_intent();
   // 8. The intent checks read standard gates: the text must read that way too.
-  if (intent != nullptr && holds_whole_gate(form.program)) {
+  if (intent && holds_whole_gate(form.program)) {
     const auto standard = qasm::read(text);
     if (!standard.ok()) return standard.error().to_error();
   }
   // 9. Intents.
-  if (intent != nullptr) {
-    KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
-    KIV_CHECK(verdict::fit(intents, form.program.bit_count));
+  if (intent) {
+    const Result<std::vector<Json>>& intents = request.intents();
+    if (!intents.ok()) return intents.error();
+    KIV_CHECK(verdict::fit(*intents, form.program.bit_count));
   }
   // 10. The verdict's smell check.
   form.verdict_bytes = request.verdict_asked() ? verdict_bytes_of(form.program) : 0;
@@ -655,29 +653,28 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
   const bool registered = std::any_of(noise.uses.begin(), noise.uses.end(), [&](const Use& use) {
     return registry.channels.at(use.position).identity.origin != registry::Origin::BuiltIn;
   });
-  if (registered && intent != nullptr) {
+  if (registered && intent) {
     return refused("intent: this job's noise names a registered channel, and the intent checks model the built-in "
                    "channels alone; run it without the intent, or with the built-in channels",
                    "J065");
   }
   const Json* mitigate = request.member("mitigate");
-  if (registered && mitigate != nullptr) {
+  if (registered && request.has_mitigate()) {
     return refused("mitigate: the mitigation models the built-in channels alone, and this job's noise names a "
                    "registered channel",
                    "J008");
   }
   // 18. Seed.
-  const Json* seed = request.member("seed");
-  form.seed = whole_number(seed).value_or(1);
-  if (seed != nullptr && !whole_number(seed)) {
-    form.passed_over.push_back(passed_over_note("seed", *seed, not_whole(*seed), "1 used"));
+  form.seed = request.seed().value_or(1);
+  if (request.seed_sent() && !request.seed()) {
+    const Json& seed = *request.member("seed");
+    form.passed_over.push_back(passed_over_note("seed", seed, not_whole(seed), "1 used"));
   }
   // 19. Mitigation.
   if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
   // 20. Method and options.
-  const Json* method = request.member("method");
-  form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
-  if (method != nullptr && !method->is_string()) {
+  form.method = std::string(request.method_or_auto());
+  if (const Json* method = request.member("method"); method != nullptr && !request.method()) {
     form.passed_over.push_back(passed_over_note("method", *method, "is not a method's name", "auto used"));
   }
   // Only the pulse method, named, reads "pulse": "auto" never chooses it.
@@ -690,13 +687,19 @@ FormRead read_form_as(const registry::Registry& registry, const JobRequest& requ
       form.passed_over.push_back(passed_over_note("source", *source, "is not an object", "the qasm front end used"));
     } else if (format != nullptr && !format->is_string()) {
       form.passed_over.push_back(passed_over_note("source.format", *format, "is not a string", "qasm used"));
+    } else if (const auto name = request.source_format();
+               name && registry.identity(registry::ComponentKind::FrontEnd, *name) == nullptr) {
+      // "qasm" is always read as OpenQASM; a format no front end here reads
+      // names none of the components that took part.
+      form.passed_over.push_back(passed_over_note("source.format", *format, "names no front end here", "qasm used"));
     }
   }
-  if (request.verdict_not_boolean() && request.member("verdict") != nullptr && intent == nullptr) {
+  if (request.verdict_not_boolean() && request.member("verdict") != nullptr && !intent) {
     form.passed_over.push_back(
         passed_over_note("verdict", *request.member("verdict"), "is not true or false", "no verdict asked"));
   }
   form.options = request.options();
+  form.controls_whole = request.controls_whole();
   if (const Json* options = request.member("options")) {
     for (std::string& note : options_passed_over(*options)) form.passed_over.push_back(std::move(note));
   }

@@ -572,6 +572,10 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
       {R"({"pulse":{"dt_ns":1}})", 1024, 1, {"pulse: only the pulse method reads it; passed over"}},
       {R"({"source":{"format":5}})", 1024, 1, {"source.format 5 is not a string: qasm used"}},
       {R"({"source":{"format":"qasm"}})", 1024, 1, {}},
+      // A format read by a front end of another name, and one no front end
+      // reads: the program is read as OpenQASM either way, which the note says.
+      {R"({"source":{"format":"openqasm3"}})", 1024, 1, {}},
+      {R"({"source":{"format":"cirq"}})", 1024, 1, {"source.format \"cirq\" names no front end here: qasm used"}},
   };
   for (const Case& c : cases) {
     const Request form = form_of(job(kBell, c.rest));

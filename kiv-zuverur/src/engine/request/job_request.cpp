@@ -29,8 +29,18 @@ std::uint64_t length_of(const Json& request, std::string_view name) {
 
 }  // namespace
 
-JobRequest::JobRequest(const Json& request)
-    : raw_(&request), contract_(planner::Contract::of(present_in(request, "contract"))), fabric_(fabric::asked(request)) {
+JobRequest::JobRequest(const Json& request) : JobRequest(Json(request)) {}
+
+JobRequest::JobRequest(Json&& request)
+    : sent_(std::move(request)),
+      raw_(&sent_),
+      contract_(planner::Contract::of(present_in(sent_, "contract"))),
+      fabric_(fabric::asked(sent_)) {
+  read();
+}
+
+void JobRequest::read() {
+  const Json& request = sent_;
   if (request.is_object()) {
     for (auto it = request.begin(); it != request.end(); ++it) {
       names_.emplace_back(it.key());
@@ -38,18 +48,21 @@ JobRequest::JobRequest(const Json& request)
     }
   }
   given_ = Given{.method = member("method"),
-                 .options = member("options"),
                  .noise = member("noise"),
+                 .options = member("options"),
                  .target = member("target"),
                  .params = member("params"),
-                 .intent = member("intent"),
                  .inputs = member("inputs"),
                  .pulse = member("pulse"),
-                 .shots = member("shots"),
-                 .seed = member("seed"),
-                 .provider = member("provider"),
-                 .mitigate = member("mitigate"),
-                 .contract = member("contract")};
+                 .repair = member("repair")};
+  has_target_ = given_.target != nullptr;
+  has_noise_ = given_.noise != nullptr;
+  has_mitigate_ = member("mitigate") != nullptr;
+  has_intent_ = member("intent") != nullptr;
+  has_contract_ = member("contract") != nullptr;
+  names_provider_ = member("provider") != nullptr;
+  shots_sent_ = member("shots") != nullptr;
+  seed_sent_ = member("seed") != nullptr;
   if (given_.options != nullptr) options_ = Options(*given_.options);
   qasm_ = text_of(member("qasm"));
   if (const auto name = text_of(member("method"))) method_ = std::string(*name);
@@ -149,6 +162,14 @@ Json JobRequest::without_provider() const {
 bool JobRequest::cached_under(const registry::Registry& registry) const {
   if (registry_ == nullptr) registry_ = &registry;
   return registry_ == &registry;
+}
+
+const Result<std::vector<Json>>& JobRequest::intents() const {
+  if (!intents_) {
+    const Json* intent = member("intent");
+    intents_ = intent == nullptr ? Result<std::vector<Json>>(std::vector<Json>{}) : verdict::intents(*intent);
+  }
+  return *intents_;
 }
 
 const Result<Noise>& JobRequest::noise(const registry::Registry& registry) const {

@@ -2,7 +2,9 @@
 // that is present, the views the engine's steps take of them, the readings
 // that may fail (kept as results and reported by the step that reports them)
 // and the request form, read at most once for each way of holding controlled
-// gates. The reader never refuses and takes any JSON value.
+// gates. The reader never refuses and takes any JSON value. It keeps its own
+// copy of the request, so that what it read stays what the job plans and
+// runs on, whatever becomes of the value it was given.
 #pragma once
 
 #include <array>
@@ -28,15 +30,18 @@ using FormRead = Result<std::pair<Request, std::vector<Use>>>;
 
 class JobRequest {
  public:
-  // Reads `request`, which is lent: it must outlive this value, unchanged.
+  // Reads `request` into a copy of its own; the value given may change or go.
   explicit JobRequest(const Json& request);
+  explicit JobRequest(Json&& request);
   JobRequest(const JobRequest&) = delete;
   JobRequest& operator=(const JobRequest&) = delete;
 
-  // The request as it was sent.
+  // The request as it was sent (this value's own copy).
   const Json& raw() const { return *raw_; }
   bool is_object() const { return raw_->is_object(); }
-  // A member that exists and is not null; null otherwise.
+  // A member that exists and is not null; null otherwise: for the request
+  // form's reader, which reads this copy's members against its table, and
+  // for the notes that quote a member as sent.
   const Json* member(std::string_view name) const;
 
   // The request whole, as sent, for the steps that hand it on unread rather
@@ -51,26 +56,41 @@ class JobRequest {
   // The request as sent without "provider".
   Json without_provider() const;
 
-  // The members the steps below take as JSON, each handed to its own
-  // module's reader (the intent to the verdict's, the target to the
-  // targets', ...) or carried into a request made from this one: the value
-  // when present and not null, null otherwise.
+  // The members whose insides only their own module reads, each handed to
+  // that module's reader (the target's document to the targets', the
+  // parameters to their binding, the debugger's inputs, the pulse options,
+  // the repair's choices, the options to a method registered from outside),
+  // or carried whole into a request made from this one (a sampled intent's
+  // run takes the method and the noise as sent): the value in this request's
+  // own copy when present and not null, null otherwise.
   struct Given {
     const Json* method = nullptr;
-    const Json* options = nullptr;
     const Json* noise = nullptr;
+    const Json* options = nullptr;
     const Json* target = nullptr;
     const Json* params = nullptr;
-    const Json* intent = nullptr;
     const Json* inputs = nullptr;
     const Json* pulse = nullptr;
-    const Json* shots = nullptr;
-    const Json* seed = nullptr;
-    const Json* provider = nullptr;
-    const Json* mitigate = nullptr;
-    const Json* contract = nullptr;
+    const Json* repair = nullptr;
   };
   const Given& given() const { return given_; }
+
+  // Which members are present (sent and not null), for the steps that go one
+  // road or another by them.
+  bool has_target() const { return has_target_; }
+  bool has_noise() const { return has_noise_; }
+  bool has_mitigate() const { return has_mitigate_; }
+  bool has_intent() const { return has_intent_; }
+  bool has_contract() const { return has_contract_; }
+  // Whether "provider" is present, of any kind; `provider` is its text.
+  bool names_provider() const { return names_provider_; }
+  // Whether "shots" and "seed" are present, of any kind; `shots` and `seed`
+  // are their whole numbers.
+  bool shots_sent() const { return shots_sent_; }
+  bool seed_sent() const { return seed_sent_; }
+  // The intents, each an object, read by the verdict's reader on first use;
+  // none without an intent.
+  const Result<std::vector<Json>>& intents() const;
   // Every member's name as sent, null ones included, in order.
   const std::vector<std::string_view>& names() const { return names_; }
   // Whether "verdict" is sent, null included, and is not a boolean.
@@ -135,10 +155,19 @@ class JobRequest {
   std::uint32_t noise_reads() const { return noise_reads_; }
 
  private:
+  const Json sent_;
   const Json* raw_;
   std::vector<std::pair<std::string_view, const Json*>> present_;
   std::vector<std::string_view> names_;
   Given given_;
+  bool has_target_ = false;
+  bool has_noise_ = false;
+  bool has_mitigate_ = false;
+  bool has_intent_ = false;
+  bool has_contract_ = false;
+  bool names_provider_ = false;
+  bool shots_sent_ = false;
+  bool seed_sent_ = false;
   Options options_;
   bool verdict_not_boolean_ = false;
   std::optional<std::string_view> qasm_;
@@ -165,6 +194,7 @@ class JobRequest {
   // reading; a reading under another registry is kept apart, uncached.
   mutable const registry::Registry* registry_ = nullptr;
   mutable std::optional<Result<Noise>> noise_;
+  mutable std::optional<Result<std::vector<Json>>> intents_;
   mutable std::array<std::optional<FormRead>, 2> forms_;
   mutable std::array<std::uint32_t, 2> form_reads_{};
   mutable std::uint32_t noise_reads_ = 0;
@@ -173,6 +203,8 @@ class JobRequest {
 
   // Whether `registry` is the one the caches hold readings under.
   bool cached_under(const registry::Registry& registry) const;
+  // Reads the copy's members into the views below.
+  void read();
   // The views the constructor computes from the members.
   std::string_view question_asked() const;
   planner::FabricKind fabric_named() const;
@@ -191,11 +223,5 @@ Status check_form(const registry::Registry& registry, const JobRequest& request,
 // Reads a request's "noise" against the registry's channels, as the JSON
 // `noise_in` does.
 Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const JobRequest& request);
-
-// ---- the planning's steps on the request read once ----
-// Each answers as its namesake on the JSON request does, reading the form,
-// the noise, the contract and the fabric from `request`.
-
-// The memory a request's intent checks need beside the run.
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -38,7 +38,8 @@ TEST(JobRequestReader, AnyValueReadsAndNothingIsPresentButNonNullMembers) {
     EXPECT_EQ(request.fab(), planner::FabricKind::Automatic);
     ASSERT_TRUE(request.contract().ok());
     EXPECT_FALSE(request.contract().value());
-    EXPECT_EQ(&request.raw(), &value);
+    EXPECT_NE(&request.raw(), &value);
+    EXPECT_EQ(request.raw(), value);
   }
   // A null "shots" is absent, yet the bound counts it as sent.
   const Json nulls = Json::parse(R"({"shots":null})");
@@ -104,24 +105,35 @@ TEST(JobRequestReader, WhatTheStepsBelowTakeIsReadHere) {
       R"("mitigate":{},"contract":{},"verdict":null})");
   const JobRequest request(value);
   const JobRequest::Given& given = request.given();
-  // Each the value as sent when present and not null.
-  EXPECT_EQ(given.method, &value["method"]);
-  EXPECT_EQ(given.options, &value["options"]);
+  // Each the value as sent when present and not null, held in the request's
+  // own copy rather than in the value it was given.
+  const auto same = [&](const Json* held, const char* name) {
+    ASSERT_NE(held, nullptr) << name;
+    EXPECT_NE(held, &value[name]) << name;
+    EXPECT_EQ(*held, value[name]) << name;
+  };
+  same(given.method, "method");
+  same(given.options, "options");
   EXPECT_EQ(given.noise, nullptr);
   for (const char* name : {"target", "params", "intent", "inputs", "pulse", "shots", "seed", "provider", "mitigate",
                            "contract"}) {
-    EXPECT_EQ(request.member(name), &value[name]) << name;
+    same(request.member(name), name);
   }
-  EXPECT_EQ(given.target, &value["target"]);
-  EXPECT_EQ(given.params, &value["params"]);
-  EXPECT_EQ(given.intent, &value["intent"]);
-  EXPECT_EQ(given.inputs, &value["inputs"]);
-  EXPECT_EQ(given.pulse, &value["pulse"]);
-  EXPECT_EQ(given.shots, &value["shots"]);
-  EXPECT_EQ(given.seed, &value["seed"]);
-  EXPECT_EQ(given.provider, &value["provider"]);
-  EXPECT_EQ(given.mitigate, &value["mitigate"]);
-  EXPECT_EQ(given.contract, &value["contract"]);
+  same(given.target, "target");
+  same(given.params, "params");
+  same(given.inputs, "inputs");
+  same(given.pulse, "pulse");
+  EXPECT_FALSE(request.has_noise());
+  EXPECT_TRUE(request.has_target());
+  EXPECT_TRUE(request.has_intent());
+  EXPECT_TRUE(request.has_mitigate());
+  EXPECT_TRUE(request.has_contract());
+  EXPECT_TRUE(request.names_provider());
+  EXPECT_EQ(request.provider(), std::nullopt);
+  EXPECT_TRUE(request.shots_sent());
+  EXPECT_EQ(request.shots(), std::nullopt);
+  EXPECT_TRUE(request.seed_sent());
+  EXPECT_EQ(request.seed(), 3U);
   EXPECT_EQ(request.names(),
             (std::vector<std::string_view>{"method", "options", "noise", "target", "params", "intent", "inputs",
                                            "pulse", "shots", "seed", "provider", "mitigate", "contract", "verdict",
@@ -149,7 +161,7 @@ TEST(JobRequestReader, WhatTheStepsBelowTakeIsReadHere) {
 TEST(JobRequestReader, RequestsMadeFromTheOneSent) {
   const Json value = Json::parse(R"({"qasm":"x","params":{"a":1},"provider":"p","shots":3})");
   const JobRequest request(value);
-  EXPECT_EQ(&request.as_sent(), &value);
+  EXPECT_EQ(request.as_sent(), value);
   EXPECT_EQ(request.with_program("y"), Json::parse(R"({"qasm":"y","provider":"p","shots":3})"));
   EXPECT_EQ(request.without_provider(), Json::parse(R"({"qasm":"x","params":{"a":1},"shots":3})"));
   EXPECT_EQ(value, Json::parse(R"({"qasm":"x","params":{"a":1},"provider":"p","shots":3})"));

@@ -37,7 +37,7 @@ Result<Prepared> prepare_request(const catalog::JobRequest& request) {
   // that before anything else it got wrong.
   const Json* named = request.given().target;
   KIV_TRY(Target target, target_of(named != nullptr ? *named : Json(nullptr)));
-  if (request.given().noise != nullptr) {
+  if (request.has_noise()) {
     return Error{
         "a job with a target takes its noise from the target's calibration: give \"noise\" or \"target\", not both"};
   }

@@ -91,21 +91,25 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
 }
 
 Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
-                       const SearchOptions& options, std::size_t restarts, std::span<const std::vector<Step>> warm_starts,
-                       std::uint64_t budget, const std::atomic<bool>* stop) {
+                       const SearchOptions& options, std::size_t restarts,
+                       std::span<const std::vector<Step>> warm_starts, std::uint64_t budget,
+                       const std::atomic<bool>* stop, std::size_t first, Pursuit* pursuit) {
   if (options.size_target) internal_fault("a metered search with a size target");
   const std::size_t count = std::max<std::size_t>(restarts, 1);
+  const std::size_t from = std::min(first, count);
+  if (pursuit != nullptr && count - from != 1) internal_fault("a pursuit of more than one restart");
   const std::vector<std::uint64_t> seeds = restart_seeds(options.seed, count);
-  std::vector<std::optional<Plan>> plans(count);
-  std::vector<Meter> meters(count, Meter(budget, stop));
-  each_restart(count, [&](std::size_t r) {
+  std::vector<std::optional<Plan>> plans(count - from);
+  std::vector<Meter> meters(count - from, Meter(budget, stop));
+  each_restart(count - from, [&](std::size_t r) {
     SearchOptions own = options;
-    own.seed = seeds[r];
-    plans[r] = search_within(shape, dims, output, own, warm_starts, meters[r]);
+    own.seed = seeds[from + r];
+    plans[r] = search_within(shape, dims, output, own, warm_starts, meters[r], pursuit);
   });
 
   Found found;
-  for (std::size_t r = 0; r < count; ++r) {
+  found.gave_up = pursuit != nullptr && pursuit->gave_up();
+  for (std::size_t r = 0; r < plans.size(); ++r) {
     found.spent = saturating_add(found.spent, meters[r].spent());
     found.cancelled = found.cancelled || meters[r].cancelled();
     if (plans[r] && (!found.plan || plans[r]->cost() < found.plan->cost())) found.plan = std::move(plans[r]);

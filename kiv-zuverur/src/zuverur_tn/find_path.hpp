@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zuverur_tn/plan.hpp"
+#include "zuverur_tn/pursuit.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 
@@ -39,14 +40,18 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
 // a meter of its own holding `budget` units (so the plan does not depend on
 // how the restarts share the threads) and reading `stop`; the cheapest plan
 // met, ties to the lower restart, and the units all restarts spent. No plan
-// when no restart met one; `cancelled` when `stop` was set.
+// when no restart met one; `cancelled` when `stop` was set. Only restarts
+// `first` … restarts − 1 run (0 counting as 1). With a pursuit (of one
+// restart alone), that restart pursues it; `gave_up` when it gave up.
 struct Found {
   std::optional<Plan> plan;
   std::uint64_t spent = 0;
   bool cancelled = false;
+  bool gave_up = false;
 };
 Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
-                       const SearchOptions& options, std::size_t restarts, std::span<const std::vector<Step>> warm_starts,
-                       std::uint64_t budget, const std::atomic<bool>* stop);
+                       const SearchOptions& options, std::size_t restarts,
+                       std::span<const std::vector<Step>> warm_starts, std::uint64_t budget,
+                       const std::atomic<bool>* stop, std::size_t first = 0, Pursuit* pursuit = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_tn

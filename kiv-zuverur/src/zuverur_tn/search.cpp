@@ -4,11 +4,13 @@
 
 #include "numeric/repro.hpp"
 #include "result.hpp"
+#include "saturating.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/anneal.hpp"
 #include "zuverur_tn/bisect.hpp"
 #include "zuverur_tn/greedy.hpp"
 #include "zuverur_tn/price.hpp"
+#include "zuverur_tn/pursuit.hpp"
 #include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -37,6 +39,34 @@ struct BisectBest {
   PartitionParams params;
 };
 
+void keep_cheaper(std::optional<Plan>& best, const Plan& plan) {
+  if (!best || plan.cost() < best->cost()) best = plan;
+}
+
+// Whether the search goes on past a checkpoint of its pursuit: it does
+// without one, before the checkpoint, and until the pursuit gives up.
+// `ahead` says that the refinement, a different way of improving a plan
+// than the trials, is still to come within the budget.
+bool going_on(Pursuit* pursuit, const PlanContext& context, const std::optional<Plan>& searched, const Meter& meter,
+              bool ahead) {
+  if (pursuit == nullptr || !searched || !pursuit->due(meter.spent())) return true;
+  return pursuit->keep_on(context, *searched, meter.spent(), ahead);
+}
+
+// Whether the refinement of the pool is still to come within the meter's
+// budget after trial t, the trials having spent `trials_spent`: the trials
+// left at the price the trials so far took on average, and one
+// reconfiguration pass over the network.
+bool refinement_ahead(const Extent& extent, std::size_t t, std::size_t count, std::uint64_t trials_spent,
+                      unsigned window, const Meter& meter) {
+  if (window < 3) return false;
+  const std::uint64_t trial = trials_spent / (t + 1);
+  const std::uint64_t trials = saturating_times(trial, count - std::min(count, t + 1));
+  const std::uint64_t legs = extent.tensors == 0 ? 1 : extent.legs / extent.tensors;
+  const std::uint64_t pass = saturating_times(subtree_price(window, window * legs), extent.tensors);
+  return saturating_add(trials, pass) <= meter.left();
+}
+
 double fresh_alpha(double u) { return 3.9 * u + 0.1; }
 double fresh_temperature(double u) { return repro::exp(kNegLnThousand * u); }
 double nudged_alpha(double best, double u) { return std::clamp(best + (u - 0.5) * 0.6, 0.1, 4.0); }
@@ -49,13 +79,15 @@ class Trials {
 
   // Trial t, when its price fits the meter; false, having run nothing,
   // when it does not.
-  bool run(std::size_t t, std::size_t exploit_from, std::vector<Plan>& pool, Meter& meter) {
+  bool run(std::size_t t, std::size_t exploit_from, std::vector<Plan>& pool, std::optional<Plan>& searched,
+           Meter& meter) {
     splitmix::SplitMix64 trial(main_.next());
     const bool greedy = greedy_turn(t);
     const Extent extent = extent_of(context_.shape);
     if (!meter.afford(greedy ? greedy_price(extent) : bisection_price(extent))) return false;
     const bool exploit = t >= exploit_from && main_.next_open() < kExploitShare;
     Plan plan = greedy ? greedy_trial(t, exploit, trial) : bisect_trial(exploit, trial);
+    keep_cheaper(searched, plan);
     push_top(pool, std::move(plan));
     return true;
   }
@@ -126,7 +158,7 @@ class Trials {
 
 std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                                   const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
-                                  Meter& meter) {
+                                  Meter& meter, Pursuit* pursuit) {
   if (shape.empty()) internal_fault("a path search over no tensors");
   const PlanContext context{options, shape, dims, output};
   std::vector<Plan> pool;
@@ -147,34 +179,53 @@ std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint6
     if (costed) push_top(pool, std::move(*costed));
   }
 
+  // The cheapest plan the trials and the refinement have met, which the
+  // pursuit judges.
+  std::optional<Plan> searched;
   Trials trials(context, options.seed);
   const std::size_t count = std::max(options.trials, 1u);
-  for (std::size_t t = 0; t < count; ++t)
-    if (!trials.run(t, options.trials / 2, pool, meter)) break;
+  bool judged_out = false;
+  const Extent extent = extent_of(shape);
+  const std::uint64_t before_trials = meter.spent();
+  for (std::size_t t = 0; t < count; ++t) {
+    if (!trials.run(t, options.trials / 2, pool, searched, meter)) break;
+    const bool ahead = refinement_ahead(extent, t, count, meter.spent() - before_trials, options.window, meter);
+    if (!going_on(pursuit, context, searched, meter, ahead)) {
+      judged_out = true;
+      break;
+    }
+  }
   if (pool.empty()) return std::nullopt;
 
   Plan best = pool.front();
-  if (options.window < 3) return best;
-  const Extent extent = extent_of(shape);
-  for (const Plan& pooled : pool) {
-    if (meter.stopped()) break;
-    splitmix::SplitMix64 annealing(trials.main().next());
-    Plan refined = reconfigure(context, pooled, &meter);
-    if (refined.cost() < best.cost()) best = refined;
-    if (!meter.afford(anneal_price(extent))) break;
-    const std::vector<Step> path = anneal(context, refined, annealing);
-    if (!meter.afford(costing_price(extent))) break;
-    Plan again = reconfigure(context, plan_of(context, path), &meter);
-    if (again.cost() < refined.cost()) refined = std::move(again);
-    if (refined.cost() < best.cost()) best = std::move(refined);
+  if (options.window >= 3 && !judged_out) {
+    for (const Plan& pooled : pool) {
+      if (meter.stopped()) break;
+      splitmix::SplitMix64 annealing(trials.main().next());
+      Plan refined = reconfigure(context, pooled, &meter);
+      keep_cheaper(searched, refined);
+      if (refined.cost() < best.cost()) best = refined;
+      if (!going_on(pursuit, context, searched, meter, false)) break;
+      if (!meter.afford(anneal_price(extent))) break;
+      const std::vector<Step> path = anneal(context, refined, annealing);
+      if (!meter.afford(costing_price(extent))) break;
+      Plan again = reconfigure(context, plan_of(context, path), &meter);
+      if (again.cost() < refined.cost()) refined = std::move(again);
+      keep_cheaper(searched, refined);
+      if (refined.cost() < best.cost()) best = std::move(refined);
+      if (!going_on(pursuit, context, searched, meter, false)) break;
+    }
   }
+  // A search that ran to its end is judged once more on what it met, so
+  // that the caller knows whether more searching could still win.
+  if (pursuit != nullptr && searched && !pursuit->decided()) pursuit->keep_on(context, *searched, meter.spent(), false);
   return best;
 }
 
 Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
             const SearchOptions& options, std::span<const std::vector<Step>> warm_starts) {
   Meter unmetered;
-  std::optional<Plan> plan = search_within(shape, dims, output, options, warm_starts, unmetered);
+  std::optional<Plan> plan = search_within(shape, dims, output, options, warm_starts, unmetered, nullptr);
   if (!plan) internal_fault("an unmetered search without a plan");
   return std::move(*plan);
 }

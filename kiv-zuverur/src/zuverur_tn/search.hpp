@@ -14,6 +14,8 @@
 
 namespace kiv_zuverur::zuverur_tn {
 
+class Pursuit;
+
 // The cheapest plan met for a shape of at least one tensor. Every warm-start
 // path of exactly n − 1 steps is costed and offered to the pool before the
 // trials; paths of other lengths are ignored.
@@ -25,9 +27,12 @@ Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<c
 // what is left, and the refinement is charged subtree by subtree; the first
 // step that does not fit ends the search with the cheapest plan met. Without
 // a size target; nothing when no plan was met. With a meter that never stops
-// it is `search`, bit for bit.
+// it is `search`, bit for bit. With a pursuit, the search is judged at each
+// of its checkpoints after a trial or a refinement step, and ends there when
+// the pursuit gives up (until then it runs as it would without one); when
+// it ends otherwise undecided, it is judged once more.
 std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                                   const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
-                                  Meter& meter);
+                                  Meter& meter, Pursuit* pursuit = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_tn

@@ -21,25 +21,15 @@
 #include "zuverur_tn/meter.hpp"
 #include "zuverur_tn/network.hpp"
 #include "zuverur_tn/price.hpp"
+#include "zuverur_tn/pursuit.hpp"
 #include "zuverur_tn/sweeps.hpp"
 
 namespace kiv_zuverur::engine::run {
 
 namespace {
 
-// Each working tensor of a contraction is held about six times (its
-// operands, their permuted copies, the product), 16 bytes an entry.
-constexpr double kBytesPerLargestEntry = 96.0;
-
-// When neither sweep of an amplitude's network comes within reach of the
-// work the job has left (as contracted in the job's memory, sliced where it
-// must be), a search of at most this many units (about a
-// second of processor time, all restarts together) looks for a path that
-// does before the whole search is given its budget. A path is within reach
-// when its contraction needs at most this many times the work left: one
-// that a whole search could still bring within the job.
-constexpr std::uint64_t kScoutSearch = 1000000000;
-constexpr double kReach = 1024.0;
+// What each working tensor entry of a contraction is counted at.
+constexpr double kBytesPerLargestEntry = zuverur_tn::kBytesPerEntry;
 
 std::string str(std::uint64_t v) { return catalog::count_text(v); }
 
@@ -51,23 +41,7 @@ struct Planned {
   zuverur_tn::Plan plan;
 };
 
-// A plan sliced to fit the memory keeps its tensors to what four slices at
-// once hold with their working copies: its slices run side by side, and
-// tensors near the whole memory would leave the machine paging.
-constexpr double kSlicesAtOnce = 4.0;
-
-std::uint64_t slicing_target(std::uint64_t memory_bytes) {
-  return static_cast<std::uint64_t>(
-      std::floor(static_cast<double>(memory_bytes) / (kBytesPerLargestEntry * kSlicesAtOnce)));
-}
-
-bool holds(const zuverur_tn::Plan& plan, std::uint64_t memory_bytes) {
-  return !(plan.largest * kBytesPerLargestEntry > static_cast<double>(memory_bytes));
-}
-
-bool within_reach(const zuverur_tn::Plan& plan, std::uint64_t left) {
-  return !(static_cast<double>(zuverur_tn::contraction_price(plan)) > kReach * static_cast<double>(left));
-}
+using zuverur_tn::holds;
 
 class Amplitude {
  public:
@@ -112,30 +86,47 @@ class Amplitude {
     return found;
   }
 
-  // Whether the plan, as it would be contracted in the job's memory (sliced
-  // to fit it where its largest tensor does not), comes within reach of the
-  // work the job has left.
-  bool reachable(const zuverur_tn::Plan& plan) {
-    if (holds(plan, memory_)) return within_reach(plan, job_.left());
-    if (!within_reach(plan, job_.left())) return false;
-    const std::optional<zuverur_tn::Plan> cut = sliced(plan);
-    return cut && within_reach(*cut, job_.left());
+  // The first restart of the search alone, judged as it runs by whether a
+  // plan the rest of the job can contract is still within its reach: it
+  // ends where it finds none is (`gave_up`), and otherwise runs as it would
+  // among the others. The judging is charged to the job.
+  zuverur_tn::Found pursue(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+    const std::size_t searches = std::max<std::size_t>(restarts_, 1);
+    zuverur_tn::Meter judging = job_.part(job_.left());
+    zuverur_tn::Pursuit pursuit(zuverur_tn::Goal{job_.left(), budget, memory_}, judging);
+    zuverur_tn::Found found =
+        zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
+                                     budget / searches, job_.stop_flag(), 0, &pursuit);
+    job_.charge(judging.spent());
+    job_.charge(found.spent);
+    return found;
   }
 
-  // The plan's path with legs sliced until four of its slices at once fit
-  // the job's memory, charged to the job; none when no slicing gets it there
-  // or the job cannot pay for the slicing.
+  // The other restarts, each with the depth the first had.
+  zuverur_tn::Found others(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+    const std::size_t searches = std::max<std::size_t>(restarts_, 1);
+    zuverur_tn::Found found =
+        zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, searches,
+                                     sweeps, budget / searches, job_.stop_flag(), 1);
+    job_.charge(found.spent);
+    return found;
+  }
+
+  // Whether the plan, as it would be contracted in the job's memory (sliced
+  // to fit it where its largest tensor does not), fits the work the job has
+  // left; the slicing is charged to the job.
+  bool fits(const zuverur_tn::Plan& plan) {
+    const std::optional<zuverur_tn::Plan> cut = sliced(plan);
+    return cut && zuverur_tn::contraction_price(*cut) <= job_.left();
+  }
+
+  // The plan as the job's memory holds it: itself, or its path with legs
+  // sliced until four of its slices at once fit, charged to the job; none
+  // when no slicing gets it there or the job cannot pay for the slicing.
   std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan) {
-    const double target = static_cast<double>(slicing_target(memory_));
-    if (!(target >= 1.0)) return std::nullopt;
-    const auto legs = static_cast<std::uint64_t>(std::ceil(std::log2(std::max(plan.largest / target, 1.0)))) + 1;
-    if (!job_.afford(zuverur_tn::slicing_price(zuverur_tn::extent_of(shape_), legs))) return std::nullopt;
-    zuverur_tn::SearchOptions options{};
-    options.size_target = target;
+    const zuverur_tn::SearchOptions options{};
     const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
-    zuverur_tn::Plan cut = zuverur_tn::plan_of(context, plan.path);
-    if (!holds(cut, memory_)) return std::nullopt;
-    return cut;
+    return zuverur_tn::as_contracted(context, plan, memory_, job_);
   }
 
  private:
@@ -205,21 +196,25 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     if (job.cancelled()) return stop_flag::cancelled();
     const std::uint64_t known = sweep ? zuverur_tn::contraction_price(*sweep) : catalog::kMost;
     const std::uint64_t budget = std::min(catalog::path_search_budget(price.search, known), job.left());
-    // The whole search runs only where a path can come within the job: a
-    // sweep within reach, or a path a short search finds. Otherwise the
-    // short search's plan is the one the refusal names.
+    // Where the sweep already fits the job, the whole search runs at once.
+    // Otherwise its first restart runs alone, judged as it goes: where it
+    // finds that no plan within reach can fit, its plan is the one the
+    // refusal names; else the other restarts follow, and the cheapest plan
+    // of all (the earlier restart on ties) is the whole search's.
     std::optional<zuverur_tn::Plan> found;
-    bool hopeful = sweep && amplitude.reachable(*sweep);
-    if (!hopeful) {
-      zuverur_tn::Found scout = amplitude.search(sweeps, std::min(budget, kScoutSearch));
-      if (scout.cancelled || job.cancelled()) return stop_flag::cancelled();
-      hopeful = scout.plan && amplitude.reachable(*scout.plan);
-      found = std::move(scout.plan);
-    }
-    if (hopeful) {
+    if (sweep && amplitude.fits(*sweep)) {
       zuverur_tn::Found whole = amplitude.search(sweeps, budget);
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
+    } else {
+      zuverur_tn::Found first = amplitude.pursue(sweeps, budget);
+      if (first.cancelled || job.cancelled()) return stop_flag::cancelled();
+      found = std::move(first.plan);
+      if (!first.gave_up) {
+        zuverur_tn::Found rest = amplitude.others(sweeps, budget);
+        if (rest.cancelled || job.cancelled()) return stop_flag::cancelled();
+        if (rest.plan && (!found || rest.plan->cost() < found->cost())) found = std::move(rest.plan);
+      }
     }
     plans = in_order(std::move(found), std::move(sweep));
     if (plans.empty()) {
@@ -240,7 +235,6 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   std::optional<zuverur_tn::Plan> cut;
   if (chosen == nullptr) {
     for (const zuverur_tn::Plan& plan : plans) {
-      if (!within_reach(plan, job.left())) continue;
       std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(plan);
       if (sliced && (!cut || sliced->cost() < cut->cost())) cut = std::move(sliced);
     }

@@ -49,9 +49,11 @@ LowerPriced priced_elsewhere(const registry::Job& job);
 // once every requested string is contracted, "amplitudes" in request order
 // and "contraction_flops", the summed cost of their plans. Every string's
 // path is found and its contraction paid for before any is contracted. A
-// network whose sweeps are far out of the job's reach gets a short search
-// first, and the whole one only when that finds a path within reach. A plan
-// whose tensors the job's memory cannot hold is sliced until they fit. A
+// network whose sweeps do not fit the job is searched first by one restart
+// alone, judged as it runs (`zuverur_tn::Pursuit`): where no plan within its
+// reach can fit what is left, the job is refused there, and only otherwise
+// do the other restarts run. A plan whose tensors the job's memory cannot
+// hold is sliced until they fit. A
 // network or contraction error ends the arm with its name; a contraction
 // past the plan's work or the job's memory with its refusal [J011], which
 // names the methods `lower` finds priced lower; a set `stop` with

@@ -398,6 +398,51 @@ TEST(TensorNetwork, APathTheMemoryCannotHoldIsRefusedAfterAShortSearch) {
   EXPECT_LT(work.spent, price.network + std::uint64_t{2000000000});
 }
 
+// Networks near the edge of what their job can contract, the work each
+// spends counted in the job's units: a network whose plans the first
+// restart finds far out of reach is refused where that restart gives up,
+// long before the whole search's budget; one whose plans fit only sliced
+// runs, within its plan's work; one the memory cannot hold even sliced is
+// refused after a short search. A refusal keeps its words and its code.
+TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereASlicedPathFits) {
+  struct Case {
+    std::string name;
+    std::uint32_t qubits;
+    std::size_t gates;
+    std::uint64_t seed;
+    std::uint64_t memory;
+    bool answers;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"far out of reach", 40, 800, 13, std::uint64_t{8} << 30, false,
+       "the cheapest contraction path found holds a tensor of "},
+      {"fits sliced", 12, 150, 17, 4096 * 96, true, ""},
+      {"no slice fits", 20, 200, 29, 256, false, "the cheapest contraction path found holds a tensor of "},
+  };
+  for (const Case& c : cases) {
+    catalog::Request form = form_of(c.qubits, random_program(c.qubits, c.gates, c.seed));
+    form.amplitudes = {std::string(c.qubits, '0')};
+    const catalog::NetworkPrice price = catalog::tensor_network_price(form);
+    catalog::Plan plan = priced(form);
+    plan.memory_bytes = c.memory;
+    Json document = Json::object();
+    NetworkWork work;
+    const Status ran = tensor_network(form, plan, nullptr, document, &work);
+    EXPECT_LE(work.spent, plan.work) << c.name;
+    if (c.answers) {
+      EXPECT_TRUE(ran) << c.name << ": " << ran.error().message;
+      continue;
+    }
+    ASSERT_FALSE(ran) << c.name;
+    EXPECT_NE(ran.error().message.find(c.says), std::string::npos) << c.name << ": " << ran.error().message;
+    EXPECT_TRUE(ran.error().message.ends_with("[J011]")) << ran.error().message;
+    // The refusal came within a twentieth of the price's `search` (the
+    // whole search's budget), long before any restart but the first ran.
+    EXPECT_LT(work.spent - price.network, price.search / 20) << c.name;
+  }
+}
+
 // The processor time spent by this process's threads other than the caller.
 double others_seconds() {
   timespec all{};

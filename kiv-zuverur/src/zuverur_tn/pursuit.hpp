@@ -1,0 +1,98 @@
+// Whether a path search can still win: what a plan costs as the job would
+// contract it (whole when the memory holds its largest tensor, else sliced
+// until four slices at once fit), and the judge that stops a search at its
+// checkpoints once the cheapest plan it has met needs more than the work
+// left and the rate at which its need still falls, kept up over all the work
+// the search may yet spend, would not bring it there. Everything is counted
+// in the meter's units, so where a search gives up is a function of its
+// inputs, never of the machine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "zuverur_tn/meter.hpp"
+#include "zuverur_tn/plan.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+
+// Each working tensor of a contraction is held about six times (its
+// operands, their permuted copies, the product), 16 bytes an entry.
+inline constexpr double kBytesPerEntry = 96.0;
+// A plan sliced to fit the memory keeps its tensors to what this many of
+// its slices at once hold with their working copies: its slices run side by
+// side, and tensors near the whole memory would leave the machine paging.
+inline constexpr double kSlicesAtOnce = 4.0;
+
+// Whether the memory holds the plan's largest tensor with its copies.
+bool holds(const Plan& plan, std::uint64_t memory_bytes);
+
+// The entries a sliced plan's largest tensor may hold.
+double slicing_target(std::uint64_t memory_bytes);
+
+// The plan as the job would contract it: itself when the memory holds it;
+// else its path with legs sliced until four slices fit, that costing charged
+// to the meter (`slicing_price`). Nothing when no slicing gets it there or
+// the meter cannot pay for the slicing.
+std::optional<Plan> as_contracted(const PlanContext& context, const Plan& plan, std::uint64_t memory_bytes,
+                                  Meter& meter);
+
+// What a search is pursuing: the work its plan's contraction may take, the
+// most the whole search may spend, and the memory the contraction has.
+struct Goal {
+  std::uint64_t work = 0;
+  std::uint64_t search = 0;
+  std::uint64_t memory_bytes = 0;
+};
+
+// The search's checkpoints lie at this many units of its work and at every
+// doubling after it; it can give up from the second on.
+inline constexpr std::uint64_t kFirstCheckpoint = 125000000;
+
+class Pursuit {
+ public:
+  // The judging (the slicing of the plans judged) is charged to `judging`,
+  // not to the search, so that a search judged runs as one not judged
+  // until the pursuit gives up.
+  Pursuit(const Goal& goal, Meter& judging) : goal_(goal), judging_(&judging) {}
+
+  // Whether the search's work has reached its next checkpoint and the
+  // pursuit is still undecided.
+  bool due(std::uint64_t spent) const { return !decided() && spent >= next_; }
+
+  // Judges the cheapest plan the search itself has met (warm starts left
+  // out) when the search has spent `spent`. It is won when that plan needs
+  // no more than the goal's work; it is given up when the factor by which
+  // the need fell for each doubling of the search's work since the last
+  // judgment, repeated for every doubling the search may still make up to
+  // the goal's `search`, would not bring it within (the first judgment only
+  // records the need). While a different way of improving the plan is
+  // still to come within the search's budget (`ahead`: its refinement,
+  // after a stretch of trials), what the plan takes unsliced is judged in
+  // place of its need, the least any slicing of it can take: the
+  // refinement may take away what slicing adds. A switch of measure starts
+  // its record afresh. False when given up: the search ends there. A
+  // judging meter that cannot pay decides nothing.
+  bool keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent, bool ahead);
+
+  bool won() const { return won_; }
+  bool gave_up() const { return gave_up_; }
+  bool decided() const { return won_ || gave_up_; }
+
+  // The need at the last judgment: what the plan judged would take as
+  // contracted, the largest count when no slicing fits it; none before.
+  std::optional<double> need() const { return need_; }
+
+ private:
+  Goal goal_;
+  Meter* judging_;
+  std::uint64_t next_ = kFirstCheckpoint;
+  std::optional<double> need_;
+  double judged_cost_ = 0.0;
+  double judged_at_ = 1.0;      // the work spent at the last judgment
+  bool judging_lower_ = false;  // the record holds unsliced prices
+  bool won_ = false;
+  bool gave_up_ = false;
+};
+
+}  // namespace kiv_zuverur::zuverur_tn

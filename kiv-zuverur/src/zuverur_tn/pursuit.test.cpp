@@ -1,0 +1,163 @@
+#include "zuverur_tn/pursuit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/price.hpp"
+#include "zuverur_tn/search.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+namespace {
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// A plan of no steps whose tensors any memory here holds, needing about
+// `units` of work: its flops are what the contraction's price adds to the
+// fixed cost of one step.
+Plan needing(double units) {
+  Plan plan;
+  plan.largest = 1.0;
+  const double fixed = static_cast<double>(contraction_price(0.0, 1.0, 0));
+  plan.flops = (units - fixed) / static_cast<double>(contraction_price(1.0, 1.0, 0) - contraction_price(0.0, 1.0, 0));
+  return plan;
+}
+
+enum class Verdict { Pursuing, Won, GaveUp };
+
+Verdict verdict_of(const Pursuit& pursuit) {
+  if (pursuit.won()) return Verdict::Won;
+  if (pursuit.gave_up()) return Verdict::GaveUp;
+  return Verdict::Pursuing;
+}
+
+// The judge's rule, judgment by judgment: the need of the cheapest plan
+// met at each checkpoint against the work left, and what the rate at which
+// it falls can still bring within it before the search's budget ends.
+TEST(Pursuit, GivesUpOnlyWhenTheRateItFallsAtCannotCloseTheGap) {
+  const double work = 1e9;
+  // The search may spend 2^4 times its first checkpoint: four doublings
+  // after it, three after the second.
+  const std::uint64_t search = 16 * kFirstCheckpoint;
+  struct Judgment {
+    std::uint64_t spent;
+    double need;
+    Verdict verdict;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Judgment> judgments;
+  };
+  const std::uint64_t c = kFirstCheckpoint;
+  const Case cases[] = {
+      {"a plan that fits wins at once", {{c, 0.5 * work, Verdict::Won}}},
+      {"the first judgment only records", {{c, 1e6 * work, Verdict::Pursuing}}},
+      {"no fall over a doubling gives up", {{c, 4 * work, Verdict::Pursuing}, {2 * c, 4 * work, Verdict::GaveUp}}},
+      // Fell 4x; three doublings left make 64x, enough for a gap of 32x.
+      {"falling fast enough goes on",
+       {{c, 128 * work, Verdict::Pursuing}, {2 * c, 32 * work, Verdict::Pursuing}, {4 * c, 0.9 * work, Verdict::Won}}},
+      // Fell 2x; three doublings left make 8x, short of a gap of 32x.
+      {"falling too slowly gives up", {{c, 64 * work, Verdict::Pursuing}, {2 * c, 32 * work, Verdict::GaveUp}}},
+      // Fell 16x over two doublings is 4x a doubling; two left make 16x,
+      // short of 32x, where 16x in one doubling would have gone on.
+      {"a fall is counted by the doublings it took",
+       {{c, 512 * work, Verdict::Pursuing}, {4 * c, 32 * work, Verdict::GaveUp}}},
+      // At the search's budget nothing is left to fall: only a fit wins.
+      {"no doubling left gives up", {{c, 1e3 * work, Verdict::Pursuing}, {16 * c, 2 * work, Verdict::GaveUp}}},
+  };
+  const Shape shape{{0}, {0}};
+  const std::vector<std::uint64_t> dims{2};
+  const SearchOptions options{};
+  const PlanContext context{options, shape, dims, {}};
+  for (const Case& one : cases) {
+    Meter judging;
+    Pursuit pursuit(Goal{static_cast<std::uint64_t>(work), search, kGiB}, judging);
+    for (const Judgment& j : one.judgments) {
+      EXPECT_TRUE(pursuit.due(j.spent)) << one.name;
+      const bool on = pursuit.keep_on(context, needing(j.need), j.spent, false);
+      EXPECT_EQ(verdict_of(pursuit), j.verdict) << one.name << " at " << j.spent;
+      // Only giving up ends the search; a won pursuit lets it run on.
+      EXPECT_EQ(on, j.verdict != Verdict::GaveUp) << one.name;
+    }
+    // Once decided, it stays so, and is due no more.
+    if (pursuit.decided()) {
+      EXPECT_FALSE(pursuit.due(kNoBudget)) << one.name;
+      pursuit.keep_on(context, needing(1.0), kNoBudget, false);
+      EXPECT_EQ(verdict_of(pursuit), one.judgments.back().verdict) << one.name;
+    }
+  }
+}
+
+// A plan the memory holds is contracted as it is, free; one it does not is
+// sliced until four slices fit, that costing charged; one no slicing fits
+// (a memory below four entries' copies) is none.
+TEST(Pursuit, APlanIsContractedWholeOrSlicedToFitTheMemory) {
+  const auto g = fixtures::grid(5, 5, 2);
+  const SearchOptions options{};
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan plan = plan_of(context, fixtures::sweep_path(g.shape.size()));
+  ASSERT_GE(plan.largest, 32.0);
+  const auto roomy = static_cast<std::uint64_t>(plan.largest * kBytesPerEntry);
+  Meter free;
+  const std::optional<Plan> whole = as_contracted(context, plan, roomy, free);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(*whole, plan);
+  EXPECT_EQ(free.spent(), 0U);
+
+  const std::uint64_t tight = roomy / 4;
+  Meter paying;
+  const std::optional<Plan> cut = as_contracted(context, plan, tight, paying);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_GT(cut->slices, 1.0);
+  EXPECT_LE(cut->largest, slicing_target(tight));
+  EXPECT_EQ(cut->path, plan.path);
+  EXPECT_GT(paying.spent(), 0U);
+  EXPECT_GE(contraction_price(*cut), contraction_price(plan));
+
+  Meter none;
+  EXPECT_FALSE(as_contracted(context, plan, 300, none).has_value());
+  // A meter that cannot pay for the slicing gets none either.
+  Meter poor(1, nullptr);
+  EXPECT_FALSE(as_contracted(context, plan, tight, poor).has_value());
+  EXPECT_TRUE(poor.stopped());
+}
+
+// A search that pursues a goal no plan can reach gives up at its second
+// checkpoint, far inside its budget; one whose first checkpoint finds a plan
+// within the goal is won there and runs on as a search not judged runs, to
+// the same plan and the same work. (A lattice whose trials alone pass both
+// checkpoints; the hopeless goal's plans sliced for a small memory, that
+// slicing charged to the judging meter alone.)
+TEST(Pursuit, ASearchEndsWhereItsPursuitGivesUpAndRunsAsItWouldOtherwise) {
+  const auto g = fixtures::grid(40, 10, 2);
+  const std::vector<std::vector<Step>> warm = {fixtures::sweep_path(g.shape.size())};
+  const SearchOptions options{};
+  const std::uint64_t budget = 4 * kFirstCheckpoint;
+  Meter unjudged(budget, nullptr);
+  const std::optional<Plan> plain = search_within(g.shape, g.dims, {}, options, warm, unjudged);
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_GT(unjudged.spent(), 3 * kFirstCheckpoint);
+
+  Meter judging;
+  Pursuit hopeless(Goal{1, budget, 64 * 384}, judging);
+  Meter meter(budget, nullptr);
+  ASSERT_TRUE(search_within(g.shape, g.dims, {}, options, warm, meter, &hopeless).has_value());
+  EXPECT_TRUE(hopeless.gave_up());
+  EXPECT_GE(meter.spent(), 2 * kFirstCheckpoint);
+  EXPECT_LT(meter.spent(), 3 * kFirstCheckpoint);
+  EXPECT_GT(judging.spent(), 0U);
+
+  Meter paid;
+  Pursuit easy(Goal{kNoBudget / 2, budget, kGiB}, paid);
+  Meter again(budget, nullptr);
+  const std::optional<Plan> won = search_within(g.shape, g.dims, {}, options, warm, again, &easy);
+  EXPECT_TRUE(easy.won());
+  ASSERT_TRUE(won.has_value());
+  EXPECT_EQ(*won, *plain);
+  EXPECT_EQ(again.spent(), unjudged.spent());
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_tn

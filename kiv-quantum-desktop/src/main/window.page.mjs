@@ -376,15 +376,38 @@ async function keysDuringAReview(base, at, lang) {
 }
 
 // A rewrite's Take pressed as soon as the editor shows a key typed (before the drawing's
-// refresh tells the view) says why it offers nothing, and opens no review.
+// refresh tells the view) says why it offers nothing, and opens no review. The keys are real
+// key presses; the Take is pressed by the page in the very step that sees them in the editor,
+// and only while the list shown is still the one listed before them: on a busy machine the
+// refresh may tell the view first (its Takes then wait for the new listing, which is right
+// too), and the keys are typed once more. Each try types a line other than the last one's.
 async function aRewriteTakenAfterAKey(base, at, lang) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(CANCELLING)}); return true;`);
   await inPage(base, at, "document.querySelector('#vl-rewrites-panel').scrollIntoView({ block: 'center' }); return true;");
   await person.clickOn(base, at, '#vl-rewrites-look');
-  await awaitInPage(base, at, "document.querySelector('#vl-rewrites-body [data-applies]:not([disabled])') !== null", 'true', 'the rewrites were listed');
-  await typeAtTheEnd(base, at, 'x q[1];');
-  await awaitInPage(base, at, "/x q\\[1\\];$/.test(window.velmora.program())", 'true', 'the keys typed are in the editor', 'window.velmora.program().slice(-60)');
-  await person.clickOn(base, at, '#vl-rewrites-body [data-applies]');
+  const listed = "!document.querySelector('#vl-rewrites-panel').classList.contains('stale') && document.querySelector('#vl-rewrites-body [data-applies]:not([disabled])') !== null";
+  let taken = false;
+  for (let attempt = 0; attempt < 12 && !taken; attempt += 1) {
+    await awaitInPage(base, at, listed, 'true', 'the rewrites were listed');
+    await inPage(base, at, "document.querySelector('#vl-rewrites-body ol').dataset.before = 'keys'; const s = document.querySelector('#vl-status'); s.textContent = ''; s.classList.remove('bad'); return true;");
+    const line = `x q[${attempt % 2}];`;
+    await typeAtTheEnd(base, at, line);
+    taken = await awaitInPage(
+      base,
+      at,
+      `window.velmora.program().endsWith(${JSON.stringify(line)})`,
+      `(() => {
+         const list = document.querySelector('#vl-rewrites-body ol[data-before="keys"]');
+         const take = list?.querySelector('[data-applies]');
+         if (!take || take.disabled || document.querySelector('#vl-rewrites-panel').classList.contains('stale')) return false;
+         take.click();
+         return true;
+       })()`,
+      'the keys typed are in the editor',
+      'window.velmora.program().slice(-60)',
+    );
+  }
+  assert.ok(taken, 'a Take was pressed before the drawing told the view of the keys, in one of twelve tries');
   const said = await awaitInPage(
     base,
     at,

@@ -52,9 +52,8 @@ inline constexpr std::uint64_t kFirstCheckpoint = 125000000;
 class Pursuit {
  public:
   // The judging (the refining and slicing of the plans judged) is charged
-  // to `judging`,
-  // not to the search, so that a search judged runs as one not judged
-  // until the pursuit gives up.
+  // to `judging`, not to the search, so that a search judged runs as one
+  // not judged until the pursuit gives up.
   Pursuit(const Goal& goal, Meter& judging) : goal_(goal), judging_(&judging) {}
 
   // Whether the search's work has reached its next checkpoint and the
@@ -74,9 +73,11 @@ class Pursuit {
   // needs no more than the goal's work; it is given up when the factor by
   // which the need fell for each doubling of the search's work since the
   // last judgment, repeated for every doubling the search may still make up
-  // to the goal's `search`, would not bring it within (the first judgment
-  // only records the need). False when given up: the search ends there. A
-  // judging meter that cannot pay decides nothing.
+  // to the goal's `search` (while the window still widens, for no more
+  // doublings than widenings are left: most of that fall is the wider
+  // window's), would not bring it within (the first judgment only records
+  // the need). False when given up: the search ends there. A judging meter
+  // that cannot pay decides nothing.
   bool keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent);
 
   bool won() const { return won_; }

@@ -137,18 +137,23 @@ std::vector<Gate> program(Kind kind, std::uint32_t n, std::size_t lines, std::ui
   return list;
 }
 
-// For each kind: nanoseconds of processor time per unit the chain's meter
-// counted and per unit of the forecast (runs of 50 ms or more), the forecast
-// over the meter, and the longest forecast itself took.
+// For each kind, at bond limits 8 to 64 drawn per circuit or at the one
+// given: nanoseconds of processor time per unit the chain's meter counted
+// and per unit of the forecast (runs of 50 ms or more), the forecast over
+// the meter, and the longest forecast itself took. Where two runs of one
+// price differ in time, these say which part differs: the forecast's bound
+// over what the chain does, or the time of a unit of the chain's own steps.
 void BM_ChainAgainstItsForecastByKind(benchmark::State& state) {
   const auto kind = static_cast<Kind>(state.range(0));
+  const auto given = static_cast<std::uint64_t>(state.range(1));
   double least_meter = 1e300, most_meter = 0.0, least_price = 1e300, most_price = 0.0;
   double least_over = 1e300, most_over = 0.0, forecast_ms = 0.0;
   for (auto _ : state) {
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
       std::mt19937_64 rng(seed * 7919);
       const auto n = static_cast<std::uint32_t>(20 + rng() % 21);
-      const std::uint64_t bond = std::uint64_t{8} << (rng() % 4);
+      const std::uint64_t drawn = std::uint64_t{8} << (rng() % 4);
+      const std::uint64_t bond = given == 0 ? drawn : given;
       const std::vector<Gate> list = program(kind, n, 300, seed);
       double start = thread_seconds();
       const zuverur_mpsim::Forecast f = zuverur_mpsim::forecast(n, list, bond, 1e-12, {});
@@ -179,9 +184,9 @@ void BM_ChainAgainstItsForecastByKind(benchmark::State& state) {
   state.counters["longest forecast ms"] = forecast_ms;
 }
 BENCHMARK(BM_ChainAgainstItsForecastByKind)
-    ->Arg(static_cast<int>(Kind::General))
-    ->Arg(static_cast<int>(Kind::CliffordT))
-    ->Arg(static_cast<int>(Kind::Clifford))
+    ->ArgsProduct({{static_cast<int>(Kind::General), static_cast<int>(Kind::CliffordT), static_cast<int>(Kind::Clifford)},
+                   {0, 16, 32, 64}})
+    ->ArgNames({"kind", "bond"})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include "numeric/repro.hpp"
 
 #include "zuverur_tn/price.hpp"
+#include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 
@@ -36,44 +37,46 @@ std::optional<Plan> as_contracted(const PlanContext& context, const Plan& plan, 
   return cut;
 }
 
-bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent, bool ahead) {
+bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent) {
   if (decided()) return !gave_up_;
   while (next_ <= spent && next_ < kNoBudget / 2) next_ *= 2;
-  // While the refinement is still to come, what the plan takes unsliced is
-  // judged instead: no slicing of it costs less, and the refinement may
-  // take away what slicing it adds, as it takes away large tensors.
-  if (ahead != judging_lower_) {
-    judging_lower_ = ahead;
-    need_.reset();
-  }
-  // The same plan judged again needs what it needed.
+  const unsigned widest = context.options.window;
+  const unsigned window = std::min(widest, kNarrowWindow + std::min(judgments_, widest));
+  const bool again = judged_ && judged_->cost() <= best.cost();
+  // The same plan refined at the same window again needs what it needed.
   double need = need_.value_or(0.0);
-  if (ahead) {
-    need = static_cast<double>(contraction_price(best));
-  } else if (!need_ || best.cost() != judged_cost_) {
-    const std::optional<Plan> cut = as_contracted(context, best, goal_.memory_bytes, *judging_);
+  if (!again || window != judged_window_ || !need_) {
+    SearchOptions options = context.options;
+    options.window = window;
+    const PlanContext at{options, context.shape, context.dims, context.output};
+    Plan refined = reconfigure(at, again ? *judged_ : best, judging_);
+    if (judging_->stopped()) return true;
+    const std::optional<Plan> cut = as_contracted(context, refined, goal_.memory_bytes, *judging_);
     if (!cut && judging_->stopped()) return true;
     need = cut ? static_cast<double>(contraction_price(*cut)) : static_cast<double>(kNoBudget);
-    judged_cost_ = best.cost();
+    judged_ = std::move(refined);
+    judged_window_ = window;
   }
+  ++judgments_;
   const std::optional<double> before = need_;
   const double since = judged_at_;
   need_ = need;
   judged_at_ = static_cast<double>(std::max<std::uint64_t>(spent, 1));
   if (!(need > static_cast<double>(goal_.work))) {
-    // Only a plan as it would be contracted wins.
-    won_ = !ahead;
+    won_ = true;
     return true;
   }
   if (!before) return true;
   // The factor by which the need fell for each doubling of the work since
   // the last judgment (a stretch shorter than one doubling counted as one),
   // at least 1, kept up for every doubling left up to the most the search
-  // may spend; in logarithms, so that no product overflows.
+  // may spend; in logarithms, so that no product overflows. While the
+  // judge's window still widens, most of that fall is the wider window's,
+  // and it is kept up only for the widenings still to come.
   const double stretch = std::max((repro::ln(judged_at_) - repro::ln(since)) / kLnTwo, 1.0);
   const double fell = std::max(repro::ln(*before) - repro::ln(need), 0.0) / stretch;
-  const double doublings =
-      std::max((repro::ln(static_cast<double>(goal_.search)) - repro::ln(judged_at_)) / kLnTwo, 0.0);
+  double doublings = std::max((repro::ln(static_cast<double>(goal_.search)) - repro::ln(judged_at_)) / kLnTwo, 0.0);
+  if (window < widest) doublings = std::min(doublings, static_cast<double>(widest - window));
   const double reachable = repro::ln(need) - doublings * fell;
   if (reachable > repro::ln(static_cast<double>(goal_.work))) {
     gave_up_ = true;

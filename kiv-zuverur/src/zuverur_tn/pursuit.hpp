@@ -1,9 +1,9 @@
 // Whether a path search can still win: what a plan costs as the job would
 // contract it (whole when the memory holds its largest tensor, else sliced
 // until four slices at once fit), and the judge that stops a search at its
-// checkpoints once the cheapest plan it has met needs more than the work
-// left and the rate at which its need still falls, kept up over all the work
-// the search may yet spend, would not bring it there. Everything is counted
+// checkpoints once the cheapest plan it has met, refined, needs more than
+// the work left and the rate at which its need still falls, kept up over all
+// the work the search may yet spend, would not bring it there. Everything is counted
 // in the meter's units, so where a search gives up is a function of its
 // inputs, never of the machine.
 #pragma once
@@ -51,9 +51,9 @@ inline constexpr std::uint64_t kFirstCheckpoint = 125000000;
 
 class Pursuit {
  public:
-  // The judging (the slicing of the plans judged) is charged to `judging`,
-  // not to the search, so that a search judged runs as one not judged
-  // until the pursuit gives up.
+  // The judging (the refining and slicing of the plans judged) is charged
+  // to `judging`, not to the search, so that a search judged runs as one
+  // not judged until the pursuit gives up.
   Pursuit(const Goal& goal, Meter& judging) : goal_(goal), judging_(&judging) {}
 
   // Whether the search's work has reached its next checkpoint and the
@@ -61,19 +61,24 @@ class Pursuit {
   bool due(std::uint64_t spent) const { return !decided() && spent >= next_; }
 
   // Judges the cheapest plan the search itself has met (warm starts left
-  // out) when the search has spent `spent`. It is won when that plan needs
-  // no more than the goal's work; it is given up when the factor by which
-  // the need fell for each doubling of the search's work since the last
-  // judgment, repeated for every doubling the search may still make up to
-  // the goal's `search`, would not bring it within (the first judgment only
-  // records the need). While a different way of improving the plan is
-  // still to come within the search's budget (`ahead`: its refinement,
-  // after a stretch of trials), what the plan takes unsliced is judged in
-  // place of its need, the least any slicing of it can take: the
-  // refinement may take away what slicing adds. A switch of measure starts
-  // its record afresh. False when given up: the search ends there. A
-  // judging meter that cannot pay decides nothing.
-  bool keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent, bool ahead);
+  // out) when the search has spent `spent`, refined first: the trials' plans
+  // stand far above what the search's refinement makes of them (largest
+  // tensors, and with them the slicing, most of all), so a judge of the
+  // plans as met would give up on networks the refinement brings within
+  // reach. The plan refined is the cheaper of that plan and the one the
+  // last judgment refined; the refinement is `reconfigure` at a window one
+  // wider at each judgment, from `kNarrowWindow` up to the options' own, so
+  // that its work grows with the search's and what the wider windows gain
+  // is part of the fall the judge reads. It is won when the refined plan
+  // needs no more than the goal's work; it is given up when the factor by
+  // which the need fell for each doubling of the search's work since the
+  // last judgment, repeated for every doubling the search may still make up
+  // to the goal's `search` (while the window still widens, for no more
+  // doublings than widenings are left: most of that fall is the wider
+  // window's), would not bring it within (the first judgment only records
+  // the need). False when given up: the search ends there. A judging meter
+  // that cannot pay decides nothing.
+  bool keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent);
 
   bool won() const { return won_; }
   bool gave_up() const { return gave_up_; }
@@ -83,14 +88,19 @@ class Pursuit {
   // contracted, the largest count when no slicing fits it; none before.
   std::optional<double> need() const { return need_; }
 
+  // The plan the last judgment refined and judged: one the job may
+  // contract, as the search's own plans; none before the first.
+  const std::optional<Plan>& judged() const { return judged_; }
+
  private:
   Goal goal_;
   Meter* judging_;
   std::uint64_t next_ = kFirstCheckpoint;
   std::optional<double> need_;
-  double judged_cost_ = 0.0;
+  std::optional<Plan> judged_;
+  unsigned judgments_ = 0;
+  unsigned judged_window_ = 0;  // the window the judged plan was refined at
   double judged_at_ = 1.0;      // the work spent at the last judgment
-  bool judging_lower_ = false;  // the record holds unsliced prices
   bool won_ = false;
   bool gave_up_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "splitmix.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/price.hpp"
 #include "zuverur_tn/search.hpp"
+#include "zuverur_tn/sweeps.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -49,6 +53,7 @@ TEST(Pursuit, GivesUpOnlyWhenTheRateItFallsAtCannotCloseTheGap) {
   struct Case {
     std::string name;
     std::vector<Judgment> judgments;
+    std::uint64_t search_at_most = search;
   };
   const std::uint64_t c = kFirstCheckpoint;
   const Case cases[] = {
@@ -66,6 +71,21 @@ TEST(Pursuit, GivesUpOnlyWhenTheRateItFallsAtCannotCloseTheGap) {
        {{c, 512 * work, Verdict::Pursuing}, {4 * c, 32 * work, Verdict::GaveUp}}},
       // At the search's budget nothing is left to fall: only a fit wins.
       {"no doubling left gives up", {{c, 1e3 * work, Verdict::Pursuing}, {16 * c, 2 * work, Verdict::GaveUp}}},
+      // Fell 4x at the second judgment, its window 5: nine doublings are
+      // left but only three widenings (6, 7, 8), 64x, short of 256x.
+      {"a fall while the window widens is kept up for the widenings left",
+       {{c, 1024 * work, Verdict::Pursuing}, {2 * c, 256 * work, Verdict::GaveUp}},
+       1024 * c},
+      // Falls of 2^7, 2^7 and 2^6 while the window widens are enough for
+      // the widenings left (3, 2, 1); at the widest window (8, the fifth
+      // judgment) a fall of 2x is kept up for all six doublings left.
+      {"at the widest window every doubling left counts",
+       {{c, std::ldexp(work, 25), Verdict::Pursuing},
+        {2 * c, std::ldexp(work, 18), Verdict::Pursuing},
+        {4 * c, std::ldexp(work, 11), Verdict::Pursuing},
+        {8 * c, std::ldexp(work, 5), Verdict::Pursuing},
+        {16 * c, std::ldexp(work, 4), Verdict::Pursuing}},
+       1024 * c},
   };
   const Shape shape{{0}, {0}};
   const std::vector<std::uint64_t> dims{2};
@@ -73,10 +93,10 @@ TEST(Pursuit, GivesUpOnlyWhenTheRateItFallsAtCannotCloseTheGap) {
   const PlanContext context{options, shape, dims, {}};
   for (const Case& one : cases) {
     Meter judging;
-    Pursuit pursuit(Goal{static_cast<std::uint64_t>(work), search, kGiB}, judging);
+    Pursuit pursuit(Goal{static_cast<std::uint64_t>(work), one.search_at_most, kGiB}, judging);
     for (const Judgment& j : one.judgments) {
       EXPECT_TRUE(pursuit.due(j.spent)) << one.name;
-      const bool on = pursuit.keep_on(context, needing(j.need), j.spent, false);
+      const bool on = pursuit.keep_on(context, needing(j.need), j.spent);
       EXPECT_EQ(verdict_of(pursuit), j.verdict) << one.name << " at " << j.spent;
       // Only giving up ends the search; a won pursuit lets it run on.
       EXPECT_EQ(on, j.verdict != Verdict::GaveUp) << one.name;
@@ -84,7 +104,7 @@ TEST(Pursuit, GivesUpOnlyWhenTheRateItFallsAtCannotCloseTheGap) {
     // Once decided, it stays so, and is due no more.
     if (pursuit.decided()) {
       EXPECT_FALSE(pursuit.due(kNoBudget)) << one.name;
-      pursuit.keep_on(context, needing(1.0), kNoBudget, false);
+      pursuit.keep_on(context, needing(1.0), kNoBudget);
       EXPECT_EQ(verdict_of(pursuit), one.judgments.back().verdict) << one.name;
     }
   }
@@ -122,6 +142,50 @@ TEST(Pursuit, APlanIsContractedWholeOrSlicedToFitTheMemory) {
   Meter poor(1, nullptr);
   EXPECT_FALSE(as_contracted(context, plan, tight, poor).has_value());
   EXPECT_TRUE(poor.stopped());
+}
+
+// The judge refines the plan it is given before it judges it, one window
+// wider at each judgment. A path taken in a shuffled order holds tensors
+// that only heavy slicing fits in the memory, and so stands far over the
+// work as met; reconfigured, the same plan fits: at the first judgment
+// (window 4) where the work allows what the narrow refinement reaches, at
+// the second (window 5) where only the wider one fits, where a judge of the
+// narrow window alone would have seen no fall and given up. What it judged
+// (the refined plan as contracted, the refining and slicing charged to the
+// judging meter) is kept for the caller.
+TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
+  const auto g = fixtures::grid(6, 6, 2);
+  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
+  splitmix::SplitMix64 random(3);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  const SearchOptions options{};
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan given = plan_of(context, sweep_path(order));
+  const std::uint64_t memory = 16384;
+  Meter free;
+  const std::optional<Plan> as_met = as_contracted(context, given, memory, free);
+  ASSERT_TRUE(as_met.has_value());
+
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {{100000000000, 1}, {1000000000, 2}};
+  for (const auto& [work, won_at] : cases) {
+    ASSERT_GT(contraction_price(*as_met), 1000 * work);
+    Meter judging;
+    Pursuit pursuit(Goal{work, 16 * kFirstCheckpoint, memory}, judging);
+    for (std::uint64_t judgment = 1; judgment <= won_at; ++judgment) {
+      EXPECT_TRUE(pursuit.keep_on(context, given, judgment * kFirstCheckpoint)) << work;
+      EXPECT_EQ(pursuit.won(), judgment == won_at) << work << " at " << judgment;
+    }
+    ASSERT_TRUE(pursuit.judged().has_value());
+    EXPECT_TRUE(fixtures::is_complete_path(g.shape.size(), pursuit.judged()->path));
+    EXPECT_LT(pursuit.judged()->cost(), given.cost());
+    Meter again;
+    const std::optional<Plan> cut = as_contracted(context, *pursuit.judged(), memory, again);
+    ASSERT_TRUE(cut.has_value());
+    ASSERT_TRUE(pursuit.need().has_value());
+    EXPECT_EQ(*pursuit.need(), static_cast<double>(contraction_price(*cut))) << work;
+    EXPECT_LE(*pursuit.need(), static_cast<double>(work));
+    EXPECT_GT(judging.spent(), again.spent());
+  }
 }
 
 // A search that pursues a goal no plan can reach gives up at its second

@@ -192,13 +192,24 @@ std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan,
 
 Plan reconfigure(const PlanContext& context, const Plan& plan, Meter* meter) {
   Plan current = plan;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::vector<Step> path = reconfigure_pass(context, current, meter);
-    // A pass the meter stopped is dropped whole.
-    if (meter != nullptr && (meter->stopped() || !meter->afford(costing_price(extent_of(context.shape))))) break;
-    Plan next = plan_of(context, path);
-    if (next.cost() >= kPassGain * current.cost()) break;
-    current = std::move(next);
+  // No subtree of a plan of at most one step has three parts to reorder.
+  if (plan.path.size() < 2) return current;
+  const unsigned widest = context.options.window;
+  for (const unsigned window : {std::min(kNarrowWindow, widest), widest}) {
+    SearchOptions options = context.options;
+    options.window = window;
+    const PlanContext at{options, context.shape, context.dims, context.output};
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+      std::vector<Step> path = reconfigure_pass(at, current, meter);
+      // A pass the meter stopped is dropped whole, and so is what follows.
+      if (meter != nullptr && (meter->stopped() || !meter->afford(costing_price(extent_of(context.shape))))) {
+        return current;
+      }
+      Plan next = plan_of(context, path);
+      if (next.cost() >= kPassGain * current.cost()) break;
+      current = std::move(next);
+    }
+    if (window == widest) break;
   }
   return current;
 }

@@ -48,9 +48,17 @@ std::size_t build(std::uint64_t subset, bool is_root, std::size_t root, std::spa
 // subtree the meter cannot afford ends the pass with an empty path.
 std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan, Meter* meter = nullptr);
 
-// Passes until one gains nothing or eight have been made; never returns a
-// more expensive plan than it was given. Subtrees hold up to the options'
-// `window` leaves. With a meter, a pass it stops is dropped (and so is a
+// The window the refinement opens at. A subtree's search grows as 3^k in
+// its k leaves, so passes at 4 cost about a hundredth of passes at 8, and on
+// networks of hundreds of tensors they take most of what the wider passes
+// would (largest tensors included): done first, a budget that stops the
+// wider passes keeps them.
+inline constexpr unsigned kNarrowWindow = 4;
+
+// Passes until one gains nothing or eight have been made, first with
+// subtrees of at most `kNarrowWindow` leaves, then of the options' `window`
+// (one round when that is no wider); never returns a more expensive plan
+// than it was given. With a meter, a pass it stops is dropped (and so is a
 // pass whose costing it cannot afford), and the plan so far returned.
 Plan reconfigure(const PlanContext& context, const Plan& plan, Meter* meter = nullptr);
 

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "splitmix.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/greedy.hpp"
+#include "zuverur_tn/meter.hpp"
+#include "zuverur_tn/sweeps.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -92,6 +98,34 @@ TEST(Reconfigure, NeverWorseAndOnlyRebuildsWhenCheaperOnAGrid) {
   EXPECT_TRUE(fixtures::is_complete_path(25, better.path));
   EXPECT_LE(better.cost(), given.cost());
   EXPECT_EQ(reconfigure(context, given), better);
+}
+
+// The narrow passes come first: a budget that holds them and not one
+// subtree of the wide window keeps what they gained, where passes at the
+// wide window alone would have been stopped in their first and given the
+// plan back. (A 6×6 grid contracted in a shuffled order.)
+TEST(Reconfigure, ABudgetThatStopsTheWideWindowKeepsWhatTheNarrowOneGained) {
+  const auto g = fixtures::grid(6, 6, 2);
+  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
+  splitmix::SplitMix64 random(3);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  SearchOptions narrow;
+  narrow.window = kNarrowWindow;
+  const PlanContext narrow_context{narrow, g.shape, g.dims, {}};
+  const Plan given = plan_of(narrow_context, sweep_path(order));
+  Meter unbounded;
+  const Plan narrowed = reconfigure(narrow_context, given, &unbounded);
+  ASSERT_LT(narrowed.cost(), given.cost());
+
+  SearchOptions wide;
+  wide.window = 8;
+  const PlanContext wide_context{wide, g.shape, g.dims, {}};
+  Meter short_of_wide(unbounded.spent(), nullptr);
+  EXPECT_EQ(reconfigure(wide_context, given, &short_of_wide), narrowed);
+  EXPECT_TRUE(short_of_wide.stopped());
+  Meter enough;
+  EXPECT_LE(reconfigure(wide_context, given, &enough).cost(), narrowed.cost());
+  EXPECT_GT(enough.spent(), unbounded.spent());
 }
 
 TEST(Reconfigure, CostsSubtreesUnderThePlansSlicedDimensions) {

@@ -4,7 +4,6 @@
 
 #include "numeric/repro.hpp"
 #include "result.hpp"
-#include "saturating.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/anneal.hpp"
 #include "zuverur_tn/bisect.hpp"
@@ -45,26 +44,9 @@ void keep_cheaper(std::optional<Plan>& best, const Plan& plan) {
 
 // Whether the search goes on past a checkpoint of its pursuit: it does
 // without one, before the checkpoint, and until the pursuit gives up.
-// `ahead` says that the refinement, a different way of improving a plan
-// than the trials, is still to come within the budget.
-bool going_on(Pursuit* pursuit, const PlanContext& context, const std::optional<Plan>& searched, const Meter& meter,
-              bool ahead) {
+bool going_on(Pursuit* pursuit, const PlanContext& context, const std::optional<Plan>& searched, const Meter& meter) {
   if (pursuit == nullptr || !searched || !pursuit->due(meter.spent())) return true;
-  return pursuit->keep_on(context, *searched, meter.spent(), ahead);
-}
-
-// Whether the refinement of the pool is still to come within the meter's
-// budget after trial t, the trials having spent `trials_spent`: the trials
-// left at the price the trials so far took on average, and one
-// reconfiguration pass over the network.
-bool refinement_ahead(const Extent& extent, std::size_t t, std::size_t count, std::uint64_t trials_spent,
-                      unsigned window, const Meter& meter) {
-  if (window < 3) return false;
-  const std::uint64_t trial = trials_spent / (t + 1);
-  const std::uint64_t trials = saturating_times(trial, count - std::min(count, t + 1));
-  const std::uint64_t legs = extent.tensors == 0 ? 1 : extent.legs / extent.tensors;
-  const std::uint64_t pass = saturating_times(subtree_price(window, window * legs), extent.tensors);
-  return saturating_add(trials, pass) <= meter.left();
+  return pursuit->keep_on(context, *searched, meter.spent());
 }
 
 double fresh_alpha(double u) { return 3.9 * u + 0.1; }
@@ -186,11 +168,9 @@ std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint6
   const std::size_t count = std::max(options.trials, 1u);
   bool judged_out = false;
   const Extent extent = extent_of(shape);
-  const std::uint64_t before_trials = meter.spent();
   for (std::size_t t = 0; t < count; ++t) {
     if (!trials.run(t, options.trials / 2, pool, searched, meter)) break;
-    const bool ahead = refinement_ahead(extent, t, count, meter.spent() - before_trials, options.window, meter);
-    if (!going_on(pursuit, context, searched, meter, ahead)) {
+    if (!going_on(pursuit, context, searched, meter)) {
       judged_out = true;
       break;
     }
@@ -205,7 +185,7 @@ std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint6
       Plan refined = reconfigure(context, pooled, &meter);
       keep_cheaper(searched, refined);
       if (refined.cost() < best.cost()) best = refined;
-      if (!going_on(pursuit, context, searched, meter, false)) break;
+      if (!going_on(pursuit, context, searched, meter)) break;
       if (!meter.afford(anneal_price(extent))) break;
       const std::vector<Step> path = anneal(context, refined, annealing);
       if (!meter.afford(costing_price(extent))) break;
@@ -213,12 +193,12 @@ std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint6
       if (again.cost() < refined.cost()) refined = std::move(again);
       keep_cheaper(searched, refined);
       if (refined.cost() < best.cost()) best = std::move(refined);
-      if (!going_on(pursuit, context, searched, meter, false)) break;
+      if (!going_on(pursuit, context, searched, meter)) break;
     }
   }
   // A search that ran to its end is judged once more on what it met, so
   // that the caller knows whether more searching could still win.
-  if (pursuit != nullptr && searched && !pursuit->decided()) pursuit->keep_on(context, *searched, meter.spent(), false);
+  if (pursuit != nullptr && searched && !pursuit->decided()) pursuit->keep_on(context, *searched, meter.spent());
   return best;
 }
 

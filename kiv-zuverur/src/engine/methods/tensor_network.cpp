@@ -89,16 +89,24 @@ class Amplitude {
   // The first restart of the search alone, judged as it runs by whether a
   // plan the rest of the job can contract is still within its reach: it
   // ends where it finds none is (`gave_up`), and otherwise runs as it would
-  // among the others. The judging is charged to the job.
-  zuverur_tn::Found pursue(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+  // among the others. The judging is charged to the job; the plan it
+  // refined last comes back in `judged`, a candidate as the search's are.
+  zuverur_tn::Found pursue(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget,
+                           std::optional<zuverur_tn::Plan>& judged) {
     const std::size_t searches = std::max<std::size_t>(restarts_, 1);
-    zuverur_tn::Meter judging = job_.part(job_.left());
+    const std::uint64_t restart = budget / searches;
+    // The judging may spend as much as the whole search (`budget`, every
+    // restart) and no more than the search leaves of the job, so that
+    // together they stay within it and within the two searches the price
+    // allows.
+    zuverur_tn::Meter judging = job_.part(std::min(budget, job_.left() - std::min(budget, job_.left())));
     zuverur_tn::Pursuit pursuit(zuverur_tn::Goal{job_.left(), budget, memory_}, judging);
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
-                                     budget / searches, job_.stop_flag(), 0, &pursuit);
+                                     restart, job_.stop_flag(), 0, &pursuit);
     job_.charge(judging.spent());
     job_.charge(found.spent);
+    judged = pursuit.judged();
     return found;
   }
 
@@ -202,12 +210,13 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     // refusal names; else the other restarts follow, and the cheapest plan
     // of all (the earlier restart on ties) is the whole search's.
     std::optional<zuverur_tn::Plan> found;
+    std::optional<zuverur_tn::Plan> judged;
     if (sweep && amplitude.fits(*sweep)) {
       zuverur_tn::Found whole = amplitude.search(sweeps, budget);
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
     } else {
-      zuverur_tn::Found first = amplitude.pursue(sweeps, budget);
+      zuverur_tn::Found first = amplitude.pursue(sweeps, budget, judged);
       if (first.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(first.plan);
       if (!first.gave_up) {
@@ -217,6 +226,9 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
       }
     }
     plans = in_order(std::move(found), std::move(sweep));
+    // The plan the judge refined may hold smaller tensors than the
+    // cheapest the search met, and so need less slicing.
+    if (judged) plans.push_back(std::move(*judged));
     if (plans.empty()) {
       return Error{refusal::tag("amplitude " + bits + ": no contraction path of its network of " +
                                     str(amplitude.shape().size()) + " tensors could be costed within the " +

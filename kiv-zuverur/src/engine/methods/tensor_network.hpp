@@ -52,9 +52,10 @@ LowerPriced priced_elsewhere(const registry::Job& job);
 // network whose sweeps do not fit the job is searched first by one restart
 // alone, judged as it runs (`zuverur_tn::Pursuit`): where no plan within its
 // reach can fit what is left, the job is refused there, and only otherwise
-// do the other restarts run. A plan whose tensors the job's memory cannot
-// hold is sliced until they fit. A
-// network or contraction error ends the arm with its name; a contraction
+// do the other restarts run; the plan the judge refined is a candidate
+// beside the search's. A plan whose tensors the job's memory cannot hold is
+// sliced until they fit. A network or contraction error ends the arm with
+// its name; a contraction
 // past the plan's work or the job's memory with its refusal [J011], which
 // names the methods `lower` finds priced lower; a set `stop` with
 // "cancelled". `spent`, when given, receives the work done.

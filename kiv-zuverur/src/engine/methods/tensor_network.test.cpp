@@ -322,9 +322,9 @@ TEST(TensorNetwork, APlanTooLargeForTheMemoryIsSlicedToFit) {
   catalog::Plan plan = priced(form);
   Json roomy = Json::object();
   ASSERT_TRUE(tensor_network(form, plan, nullptr, roomy));
-  // Room for four slices' tensors of 1024 entries at once, where the first
-  // string's plan holds one of 16384.
-  plan.memory_bytes = 4096 * 96;
+  // Room for four slices' tensors of 512 entries at once, where the plans
+  // the searches meet hold tensors of 4096 entries and more.
+  plan.memory_bytes = 2048 * 96;
   Json document = Json::object();
   NetworkWork work;
   const Status ran = tensor_network(form, plan, nullptr, document, &work);

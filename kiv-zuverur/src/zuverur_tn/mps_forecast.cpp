@@ -451,10 +451,14 @@ class Walk {
     }
     const std::uint64_t times = multiplier(lo, hi, g);
     frame_.apply(gate);
-    // Once an update may have dropped weight the frame no longer bounds the
-    // state.
-    const bool framed_after = framed && !dropped && frame_.on();
-    if (framed_after) frame_bounds(0);
+    // An update on the way down that drops weight projects the part right of
+    // its cut, which holds neither of the gate's qubits and every cut on the
+    // way down after it on its right: those cuts and the gate's own keep the
+    // frame's bound (an operator on one side raises no rank across a cut).
+    // The way back's cuts straddle that part, so they lose it.
+    const bool framed_at_gate = framed && frame_.on();
+    const bool framed_after = framed_at_gate && !dropped;
+    if (framed_at_gate) frame_bounds(0);
     const bool carried_after = qubits_[hi].alone;
     if (in_run_) {
       ++run_gates_;
@@ -472,7 +476,7 @@ class Walk {
       bound = std::min(bound, rank_cap(entangled_through(lo)));
       if (qubits_[lo].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
-      if (framed_after) bound = std::min(bound, frame_bound(lo + 1));
+      if (framed_at_gate) bound = std::min(bound, frame_bound(lo + 1));
       passed = passed || bound > chi_;
       update(lo, bound);
     }
@@ -488,7 +492,8 @@ class Walk {
       passed = passed || bound > chi_;
       update(s, bound);
     }
-    // A truncation anywhere in the run may reach the cuts it crosses.
+    // A truncation anywhere in the run may reach the cuts it crosses, and
+    // any later cut.
     if (passed) {
       run_dropped_ = true;
       frame_.switch_off();

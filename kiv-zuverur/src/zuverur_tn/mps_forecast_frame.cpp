@@ -418,6 +418,33 @@ void CliffordFrame::clifford(std::span<const std::uint32_t> qubits, const std::a
 // strings lie in V. So V keeps only strings independent of both, at most n,
 // and spans every string once it holds n.
 void CliffordFrame::add_strings(std::span<const std::uint32_t> qubits, const std::vector<PauliString>& strings) {
+  std::vector<std::array<std::uint64_t, 2>> placed;
+  const std::size_t k = qubits.size();
+  for (const PauliString& p : strings) {
+    std::array<std::uint64_t, 2> v{};
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::uint32_t bit = 1U << (k - 1 - i);
+      if ((p.x & bit) != 0) v[0] |= std::uint64_t{1} << qubits[i];
+      if ((p.z & bit) != 0) v[1] |= std::uint64_t{1} << qubits[i];
+    }
+    placed.push_back(v);
+  }
+  add_placed(placed);
+}
+
+void CliffordFrame::project(std::uint64_t qubits) {
+  if (!on_) return;
+  std::vector<std::array<std::uint64_t, 2>> placed;
+  for (std::uint32_t q = 0; q < n_; ++q) {
+    if ((qubits >> q & 1U) == 0) continue;
+    placed.push_back({std::uint64_t{1} << q, 0});
+    placed.push_back({0, std::uint64_t{1} << q});
+    waiting_[q] = kIdentity;
+  }
+  add_placed(placed);
+}
+
+void CliffordFrame::add_placed(const std::vector<std::array<std::uint64_t, 2>>& strings) {
   if (!on_ || strings.empty()) return;
   BitBasis<2> basis(2);
   const auto row = [&](const std::vector<std::uint64_t>& xs, const std::vector<std::uint64_t>& zs, std::uint32_t r) {
@@ -430,14 +457,7 @@ void CliffordFrame::add_strings(std::span<const std::uint32_t> qubits, const std
   };
   for (std::uint32_t r = 0; r < n_; ++r) basis.insert(row(gx_, gz_, r));
   for (std::uint32_t r = 0; r < strings_; ++r) basis.insert(row(vx_, vz_, r));
-  const std::size_t k = qubits.size();
-  for (const PauliString& p : strings) {
-    std::array<std::uint64_t, 2> v{};
-    for (std::size_t i = 0; i < k; ++i) {
-      const std::uint32_t bit = 1U << (k - 1 - i);
-      if ((p.x & bit) != 0) v[0] |= std::uint64_t{1} << qubits[i];
-      if ((p.z & bit) != 0) v[1] |= std::uint64_t{1} << qubits[i];
-    }
+  for (const std::array<std::uint64_t, 2>& v : strings) {
     if (!basis.insert(v)) continue;
     const std::uint32_t r = strings_++;
     for (std::uint32_t q = 0; q < n_; ++q) {

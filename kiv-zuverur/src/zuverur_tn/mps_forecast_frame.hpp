@@ -30,9 +30,11 @@
 // or a gate under two controls on basis-state controls costs the frame no
 // more than the one-qubit gate it is.
 //
-// The bound holds for the exact state only: once a run may have dropped
-// weight, the caller stops asking. The frame works on at most `kFrameQubits`
-// qubits (bit-packed); above that it is off and answers no bound.
+// An update that may drop weight keeps a projector of the state on one side
+// of its cut: `project` takes every string on that side into V, so the
+// bound goes on holding for the state the chain holds. The frame works on
+// at most `kFrameQubits` qubits (bit-packed); above that it is off and
+// answers no bound.
 #pragma once
 
 #include <array>
@@ -74,6 +76,13 @@ class CliffordFrame {
   // on its qubits.
   void apply(const gates::Gate& g);
 
+  // An operator on the qubits of `qubits` (bit q for qubit q), as an
+  // update that drops weight applies: keeping the leading Schmidt
+  // directions across a cut is a projector on either side of it. Every
+  // string on those qubits joins V, which then bounds the state the chain
+  // holds after it as before.
+  void project(std::uint64_t qubits);
+
   // For the qubits in `order` (every qubit once), `exponents[t]` for t in
   // 1 … n − 1: the bound's exponent across the cut between order[0 … t) and
   // the rest. `exponents` gets n + 1 entries (the first and last 0).
@@ -94,6 +103,8 @@ class CliffordFrame {
   void flush(std::uint32_t q);
   void clifford(std::span<const std::uint32_t> qubits, const std::array<Phased, 4>& images);
   void add_strings(std::span<const std::uint32_t> qubits, const std::vector<PauliString>& strings);
+  // Strings over all qubits: X part, Z part, bit q for qubit q.
+  void add_placed(const std::vector<std::array<std::uint64_t, 2>>& strings);
 
   std::uint32_t n_;
   bool on_;

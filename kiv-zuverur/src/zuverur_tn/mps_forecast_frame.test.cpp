@@ -253,6 +253,52 @@ TEST(CliffordFrame, ReadsEachBasisStateAsTheStateHoldsIt) {
   }
 }
 
+// A truncation keeps a projector of the state on one side of a cut: after
+// any operator on a few qubits (here a random matrix, not unitary) and the
+// frame told of them, the bound holds through the gates after it, Toffolis
+// on basis-state controls among them.
+TEST(CliffordFrame, AnOperatorOnSomeQubitsKeepsTheBound) {
+  constexpr std::uint32_t n = 8;
+  const std::vector<std::uint32_t> natural{0, 1, 2, 3, 4, 5, 6, 7}, shuffled{3, 0, 6, 1, 7, 4, 2, 5};
+  for (std::uint64_t seed = 50; seed < 54; ++seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> normal;
+    std::vector<Gate> list{x(0), x(1)};
+    const std::vector<Gate> mix = clifford(n, 60, seed);
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+      list.push_back(mix[i]);
+      if (i % 9 == 4) list.push_back(t(static_cast<std::uint32_t>(rng() % n)));
+      if (i % 20 == 10) toffoli(list, 0, 1, 2 + static_cast<std::uint32_t>(rng() % 6));
+    }
+    CliffordFrame frame(n);
+    std::vector<C> psi(std::size_t{1} << n);
+    psi[0] = C{1, 0};
+    std::vector<std::uint32_t> exponents;
+    for (std::size_t step = 0; step < list.size() && frame.on(); ++step) {
+      const Gate& g = list[step];
+      apply(psi, g);
+      frame.apply(g);
+      if (step % 25 == 12) {
+        std::uint32_t a = 0, b = 0;
+        distant_pair(n, rng, a, b);
+        std::vector<C> m;
+        for (int e = 0; e < 16; ++e) m.push_back(C{normal(rng), normal(rng)});
+        const Gate any = two(a, b, std::move(m));
+        apply(psi, any);
+        frame.project(std::uint64_t{1} << a | std::uint64_t{1} << b);
+      }
+      if (!frame.on()) break;
+      for (const std::vector<std::uint32_t>& order : {natural, shuffled}) {
+        frame.exponents(order, exponents);
+        for (std::uint32_t cut = 1; cut < n; ++cut) {
+          const std::vector<std::uint32_t> part(order.begin(), order.begin() + cut);
+          ASSERT_GE(exponents[cut], entanglement(psi, n, part)) << "seed " << seed << ", gate " << step << ", cut " << cut;
+        }
+      }
+    }
+  }
+}
+
 TEST(CliffordFrame, OffAboveItsQubitsAndOnceItsStringsSpanEverything) {
   EXPECT_TRUE(CliffordFrame(kFrameQubits).on());
   EXPECT_FALSE(CliffordFrame(kFrameQubits + 1).on());

@@ -92,7 +92,8 @@ std::vector<Case> cases() {
   for (std::uint32_t q = 6; q < 16; ++q) on_basis.push_back(h(q));
   std::mt19937_64 pick(12);
   for (int round = 0; round < 10; ++round) {
-    for (std::uint32_t q = 6; q + 1 < 16; q += 1 + static_cast<std::uint32_t>(pick() % 3)) on_basis.push_back(cx(q, q + 1));
+    for (std::uint32_t q = 6; q + 1 < 16; q += 1 + static_cast<std::uint32_t>(pick() % 3))
+      on_basis.push_back(cx(q, q + 1));
     const auto a = 6 + static_cast<std::uint32_t>(pick() % 10);
     on_basis.push_back(cz(a, 6 + (a - 6 + 1 + static_cast<std::uint32_t>(pick() % 9)) % 10));
     toffoli(on_basis, static_cast<std::uint32_t>(pick() % 3), 3 + static_cast<std::uint32_t>(pick() % 3),

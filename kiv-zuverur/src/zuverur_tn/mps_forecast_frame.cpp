@@ -89,7 +89,8 @@ bool clifford_images(std::span<const C> u, std::size_t k, std::array<Phased, 4>&
   const std::size_t d = std::size_t{1} << k;
   for (std::size_t i = 0; i < k; ++i) {
     const std::uint32_t bit = 1U << (k - 1 - i);
-    if (!pauli_image(u, d, PauliString{bit, 0}, images[2 * i]) || !pauli_image(u, d, PauliString{0, bit}, images[2 * i + 1]))
+    if (!pauli_image(u, d, PauliString{bit, 0}, images[2 * i]) ||
+        !pauli_image(u, d, PauliString{0, bit}, images[2 * i + 1]))
       return false;
   }
   return true;
@@ -111,8 +112,7 @@ constexpr M2 kIdentity{C{1, 0}, C{}, C{}, C{1, 0}};
 constexpr M2 kFlip{C{}, C{1, 0}, C{1, 0}, C{}};
 
 M2 product(const M2& a, const M2& b) {
-  return M2{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-            a[2] * b[1] + a[3] * b[3]};
+  return M2{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
 
 M2 adjoint(const M2& a) { return M2{linalg::conj(a[0]), linalg::conj(a[2]), linalg::conj(a[1]), linalg::conj(a[3])}; }
@@ -351,9 +351,11 @@ int CliffordFrame::basis_value(std::uint32_t q) const {
     const std::uint64_t xs = gx_[at] & chosen, zs = gz_[at] & chosen;
     std::uint64_t below = zs;  // bit j: the parity of zs below j and at it
     for (unsigned shift = 1; shift < 64; shift <<= 1) below ^= below << shift;
-    const auto x = static_cast<std::uint32_t>(std::popcount(xs) & 1), z = static_cast<std::uint32_t>(std::popcount(zs) & 1);
+    const auto x = static_cast<std::uint32_t>(std::popcount(xs) & 1),
+               z = static_cast<std::uint32_t>(std::popcount(zs) & 1);
     if (at == q ? (x != p.x || z != p.z) : (x | z) != 0) return -1;
-    turns += static_cast<std::uint32_t>(std::popcount(xs & zs)) + 2 * static_cast<std::uint32_t>(std::popcount(below << 1 & xs) & 1) - x * z;
+    turns += static_cast<std::uint32_t>(std::popcount(xs & zs)) +
+             2 * static_cast<std::uint32_t>(std::popcount(below << 1 & xs) & 1) - x * z;
   }
   // φ is the +1 eigenvector of the product, and U†ZU = i^(k − xz)·P.
   const bool product_negative = (turns & 3U) == 2;

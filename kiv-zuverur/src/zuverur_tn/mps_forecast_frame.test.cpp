@@ -115,7 +115,7 @@ TEST(CliffordFrame, BoundsTheSchmidtRankAcrossEveryCutAfterEveryGate) {
   basis.push_back(cx(5, 7));
   basis.push_back(controlled(2, 6, hadamard()));  // H, control |1⟩: |+⟩ to |0⟩
   basis.push_back(cx(6, 5));
-  basis.push_back(controlled(1, 6, phase(0.5)));  // S, control |1⟩
+  basis.push_back(controlled(1, 6, phase(0.5)));   // S, control |1⟩
   basis.push_back(controlled(3, 4, phase(0.25)));  // none, control |0⟩
   for (std::uint32_t round = 0; round < 12; ++round) {
     const std::uint32_t a = round % 4, b = (round + 1) % 4, target = 4 + (round * 3) % 4;
@@ -164,8 +164,17 @@ TEST(CliffordFrame, BoundsTheSchmidtRankAcrossEveryCutAfterEveryGate) {
 
   // A control in a basis state until the target's T and a CX back make it
   // part of a superposition; then its gates count.
-  std::vector<Gate> spoiled{x(0), h(4), t(4), controlled(0, 4, phase(0.2)), cx(4, 0), controlled(0, 5, hadamard()),
-                            t(0), cx(0, 6), controlled(6, 1, phase(0.7)), h(1), cx(1, 2)};
+  std::vector<Gate> spoiled{x(0),
+                            h(4),
+                            t(4),
+                            controlled(0, 4, phase(0.2)),
+                            cx(4, 0),
+                            controlled(0, 5, hadamard()),
+                            t(0),
+                            cx(0, 6),
+                            controlled(6, 1, phase(0.7)),
+                            h(1),
+                            cx(1, 2)};
   toffoli(spoiled, 0, 1, 3);
   spoiled.push_back(cx(3, 7));
   table.push_back({"a control that leaves its basis state", spoiled, false});
@@ -292,7 +301,8 @@ TEST(CliffordFrame, AnOperatorOnSomeQubitsKeepsTheBound) {
         frame.exponents(order, exponents);
         for (std::uint32_t cut = 1; cut < n; ++cut) {
           const std::vector<std::uint32_t> part(order.begin(), order.begin() + cut);
-          ASSERT_GE(exponents[cut], entanglement(psi, n, part)) << "seed " << seed << ", gate " << step << ", cut " << cut;
+          ASSERT_GE(exponents[cut], entanglement(psi, n, part))
+              << "seed " << seed << ", gate " << step << ", cut " << cut;
         }
       }
     }

@@ -1,6 +1,7 @@
-// How long the forecast takes with its Clifford frame on Clifford+T programs
-// of 40 qubits × 300 lines (H, S, T, T†, CX, CZ on random pairs, and a tenth
-// of the lines Toffolis written out in H, T and CX as the chain takes them),
+// How long the forecast takes with its Clifford frame on a Clifford+T program
+// of 40 qubits × 300 lines (H, S, CX, CZ and swaps on random pairs, a third
+// of the lines T or T†, a tenth Toffolis written out in H, T and CX as the
+// chain takes them),
 // at bond limits 8 and 64: the frame follows every gate, reads basis-state
 // controls from its signs and takes each update that may drop weight, so it
 // must stay a small part of a plan's time.
@@ -21,24 +22,27 @@ namespace {
 using namespace kiv_zuverur;
 using gates::Gate;
 
+// Random H, S, CX, CZ and swaps on pairs any distance apart, a T or T† on a
+// random qubit after every third and a Toffoli on three random qubits after
+// every tenth: `lines` lines in all.
 std::vector<Gate> clifford_t_lines(std::uint32_t n, std::size_t lines, std::uint64_t seed) {
   using namespace zuverur_mpsim::circuits;
   std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::vector<Gate> base = clifford(n, lines, seed);
   std::vector<Gate> list;
   for (std::size_t line = 0; line < lines; ++line) {
-    const auto a = static_cast<std::uint32_t>(rng() % n);
-    auto b = static_cast<std::uint32_t>(rng() % n);
-    if (b == a) b = (a + 1) % n;
-    auto c = static_cast<std::uint32_t>(rng() % n);
-    while (c == a || c == b) c = (c + 1) % n;
-    const double k = unit(rng);
-    if (k < 0.45)
-      list.push_back(k < 0.15 ? h(a) : k < 0.25 ? s(a) : k < 0.4 ? t(a) : tdg(a));
-    else if (k < 0.9)
-      list.push_back(k < 0.7 ? cx(a, b) : cz(a, b));
-    else
+    const auto q = static_cast<std::uint32_t>(rng() % n);
+    if (line % 10 == 9) {
+      std::uint32_t a = 0, b = 0;
+      distant_pair(n, rng, a, b);
+      std::uint32_t c = q;
+      while (c == a || c == b) c = (c + 1) % n;
       toffoli(list, a, b, c);
+    } else if (line % 3 == 2) {
+      list.push_back(rng() % 2 == 0 ? t(q) : tdg(q));
+    } else {
+      list.push_back(base[line]);
+    }
   }
   return list;
 }

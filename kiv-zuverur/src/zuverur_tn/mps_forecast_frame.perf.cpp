@@ -63,4 +63,7 @@ BENCHMARK(BM_ForecastOfACliffordTProgram)->Arg(8)->Arg(64)->Unit(benchmark::kMil
 
 }  // namespace
 
-// Figures, one core of the shared machine, release build:
+// Figures, one core of the shared machine (load average 20 to 30), release
+// build: 13.4 ms at bond limit 8 and 16.9 ms at 64 for the program's 720
+// gates (10.2 and 14.6 ms with a frame that kept no signs, let no gate wait
+// and was switched off at the first update that may drop weight).

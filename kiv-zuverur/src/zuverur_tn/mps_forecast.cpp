@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -437,6 +438,16 @@ class Walk {
     // that straddles the cuts the way back restores, so their ranks are then
     // bounded by the sizes alone.
     bool dropped = loose_;
+    // Where an update may drop weight it keeps a projector of the state on
+    // either side of its cut; the frame takes each as an operator on the
+    // smaller side (`CliffordFrame::project`).
+    std::uint64_t projected = 0;
+    const auto smaller_side = [&](std::uint64_t left_part) {
+      const std::uint64_t all = n_ >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n_) - 1;
+      const std::uint64_t right_part = all & ~left_part;
+      return std::popcount(left_part) <= std::popcount(right_part) ? left_part : right_part;
+    };
+    const auto below = [](std::uint64_t q) { return q >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << q) - 1; };
     for (std::uint64_t s = hi - 1; s > lo; --s) {
       // Site s will hold qubit hi: its cut parts qubits 0 … s − 1 and hi
       // from the rest.
@@ -446,15 +457,22 @@ class Walk {
       if (carried_alone) bound = std::min(bound, L);
       if (alone_before[s - lo]) bound = std::min(bound, R);
       if (framed) bound = std::min(bound, frame_bound(s + 1));
-      if (bound > chi_) dropped = true;
+      if (bound > chi_) {
+        dropped = true;
+        if (framed) projected |= smaller_side(below(s) | std::uint64_t{1} << hi);
+      }
       update(s, bound);
     }
     const std::uint64_t times = multiplier(lo, hi, g);
     frame_.apply(gate);
-    // Once an update may have dropped weight the frame no longer bounds the
-    // state.
-    const bool framed_after = framed && !dropped && frame_.on();
-    if (framed_after) frame_bounds(0);
+    // An update on the way down that drops weight projects the part right of
+    // its cut, which holds neither of the gate's qubits and every cut on the
+    // way down after it on its right: those cuts and the gate's own keep the
+    // frame's bound as it stands (an operator on one side raises no rank
+    // across a cut). The way back's cuts straddle that part: they take the
+    // frame's bound once it holds the projectors.
+    const bool framed_at_gate = framed && frame_.on();
+    if (framed_at_gate) frame_bounds(0);
     const bool carried_after = qubits_[hi].alone;
     if (in_run_) {
       ++run_gates_;
@@ -465,6 +483,7 @@ class Walk {
       }
     }
     bool passed = dropped;
+    std::uint64_t later = 0;
     {
       const std::uint64_t L = left(lo), R = right(lo + 1);
       std::uint64_t bound =
@@ -472,9 +491,20 @@ class Walk {
       bound = std::min(bound, rank_cap(entangled_through(lo)));
       if (qubits_[lo].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
-      if (framed_after) bound = std::min(bound, frame_bound(lo + 1));
-      passed = passed || bound > chi_;
+      if (framed_at_gate) bound = std::min(bound, frame_bound(lo + 1));
+      if (bound > chi_) {
+        passed = true;
+        later |= smaller_side(below(lo + 1));
+      }
       update(lo, bound);
+    }
+    // The projectors of the way back and of the gate's own cut act on the
+    // left of the cuts after them, so the frame takes them at the end.
+    bool framed_after = framed_at_gate;
+    if (framed_after && projected != 0) {
+      frame_.project(projected);
+      framed_after = frame_.on();
+      if (framed_after) frame_bounds(0);
     }
     for (std::uint64_t s = lo + 1; s < hi; ++s) {
       // Site s takes qubit s back: its cut parts 0 … s from the rest again.
@@ -485,14 +515,15 @@ class Walk {
       if (qubits_[s].alone) bound = std::min(bound, L);
       if (carried_after) bound = std::min(bound, R);
       if (framed_after) bound = std::min(bound, frame_bound(s + 1));
-      passed = passed || bound > chi_;
+      if (bound > chi_) {
+        passed = true;
+        later |= smaller_side(below(s + 1));
+      }
       update(s, bound);
     }
+    if (later != 0) frame_.project(later);
     // A truncation anywhere in the run may reach the cuts it crosses.
-    if (passed) {
-      run_dropped_ = true;
-      frame_.switch_off();
-    }
+    if (passed) run_dropped_ = true;
   }
 
   // Past the ceiling: every bond at the most it can be, each gate priced

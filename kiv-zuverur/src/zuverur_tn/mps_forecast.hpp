@@ -10,8 +10,9 @@
 // controlled gate, 4 at most), a qubit still in a product state with the
 // rest (tracked exactly from |0⟩ while the gates on it keep it so) adds
 // nothing to any rank, and a cut with e entangled qubits on its smaller side
-// holds rank 2^e at most; and, while no update may have dropped weight, the
-// Clifford frame's bound (`mps_forecast_frame`), exact for Clifford gates.
+// holds rank 2^e at most; and the Clifford frame's bound
+// (`mps_forecast_frame`), exact for Clifford gates, which takes an update
+// that may drop weight as an operator on the smaller side of its cut.
 // The chain's bonds never pass these bounds (it drops directions whose
 // weight is rounding, so it holds the exact Schmidt rank), and each
 // step's price grows with every size it takes, so the forecast is never

@@ -85,6 +85,22 @@ std::vector<Case> cases() {
   std::vector<Gate> clifford_t = clifford(18, 200, 8);
   for (std::size_t i = 0; i < clifford_t.size(); i += 9) clifford_t.insert(clifford_t.begin() + i, t(i % 18));
   out.push_back({"Clifford and T gates to the bond limit", 18, clifford_t, 16, 1e-12, 1.8});
+  // Toffolis whose controls hold basis states, onto targets entangled by
+  // Clifford gates past the bond limit: truncations on the way down to a
+  // distant target, and the frame's bound at the gate's own cut after them.
+  std::vector<Gate> on_basis{x(0), x(2), x(5)};
+  for (std::uint32_t q = 6; q < 16; ++q) on_basis.push_back(h(q));
+  std::mt19937_64 pick(12);
+  for (int round = 0; round < 10; ++round) {
+    for (std::uint32_t q = 6; q + 1 < 16; q += 1 + static_cast<std::uint32_t>(pick() % 3))
+      on_basis.push_back(cx(q, q + 1));
+    const auto a = 6 + static_cast<std::uint32_t>(pick() % 10);
+    on_basis.push_back(cz(a, 6 + (a - 6 + 1 + static_cast<std::uint32_t>(pick() % 9)) % 10));
+    toffoli(on_basis, static_cast<std::uint32_t>(pick() % 3), 3 + static_cast<std::uint32_t>(pick() % 3),
+            6 + static_cast<std::uint32_t>(pick() % 10));
+    on_basis.push_back(t(6 + static_cast<std::uint32_t>(pick() % 10)));
+  }
+  out.push_back({"Toffolis on basis-state controls to the bond limit", 16, on_basis, 8, 1e-12, 1.1});
   // A cutoff that drops real weight lets truncations reach other cuts.
   out.push_back({"large cutoff", 12, scattered(12, 90, 3, true), 8, 0.01, 4.0});
   return out;

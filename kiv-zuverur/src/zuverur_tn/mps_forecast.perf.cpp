@@ -201,12 +201,13 @@ BENCHMARK(BM_ChainAgainstItsForecastByKind)
 //   Clifford+T:  forecast over meter 1.06-71 (3.7 at most at bond 16, 14 at
 //                32, 71 at 64), 0.76-1.54 ns per unit metered, 0.011-0.98 ns
 //                per unit of price; longest forecast 13.5 ms;
-//   Clifford:    forecast over meter 1.00-2.08 (the frame stops at the first
-//                truncation), 0.78-1.14 ns per unit metered, 0.39-0.70 ns per
-//                unit of price; longest forecast 3.0 ms.
+//   Clifford:    forecast over meter 1.00-2.08 (the bound loosens after the
+//                first update that may drop weight), 0.78-1.14 ns per unit
+//                metered, 0.39-0.70 ns per unit of price; longest forecast 3.0 ms.
 // The meter's weights hold across kinds and bond limits: each kind of step
 // (updates of every size, centre steps, one-qubit gates) moves together from
 // run to run, so what is left of the spread per metered unit is the machine's.
 // What differs is how far the bonds stay below their bounds: Clifford+T
 // circuits whose T gates and Toffolis fill the frame's span early, and any
-// circuit after the first update that may drop weight switches the frame off.
+// circuit after its first update that may drop weight: the frame then holds
+// every string on the smaller side of that cut, which fills its span.

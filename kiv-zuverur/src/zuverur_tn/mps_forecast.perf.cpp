@@ -137,18 +137,23 @@ std::vector<Gate> program(Kind kind, std::uint32_t n, std::size_t lines, std::ui
   return list;
 }
 
-// For each kind: nanoseconds of processor time per unit the chain's meter
-// counted and per unit of the forecast (runs of 50 ms or more), the forecast
-// over the meter, and the longest forecast itself took.
+// For each kind, at bond limits 8 to 64 drawn per circuit or at the one
+// given: nanoseconds of processor time per unit the chain's meter counted
+// and per unit of the forecast (runs of 50 ms or more), the forecast over
+// the meter, and the longest forecast itself took. Where two runs of one
+// price differ in time, these say which part differs: the forecast's bound
+// over what the chain does, or the time of a unit of the chain's own steps.
 void BM_ChainAgainstItsForecastByKind(benchmark::State& state) {
   const auto kind = static_cast<Kind>(state.range(0));
+  const auto given = static_cast<std::uint64_t>(state.range(1));
   double least_meter = 1e300, most_meter = 0.0, least_price = 1e300, most_price = 0.0;
   double least_over = 1e300, most_over = 0.0, forecast_ms = 0.0;
   for (auto _ : state) {
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
       std::mt19937_64 rng(seed * 7919);
       const auto n = static_cast<std::uint32_t>(20 + rng() % 21);
-      const std::uint64_t bond = std::uint64_t{8} << (rng() % 4);
+      const std::uint64_t drawn = std::uint64_t{8} << (rng() % 4);
+      const std::uint64_t bond = given == 0 ? drawn : given;
       const std::vector<Gate> list = program(kind, n, 300, seed);
       double start = thread_seconds();
       const zuverur_mpsim::Forecast f = zuverur_mpsim::forecast(n, list, bond, 1e-12, {});
@@ -179,24 +184,29 @@ void BM_ChainAgainstItsForecastByKind(benchmark::State& state) {
   state.counters["longest forecast ms"] = forecast_ms;
 }
 BENCHMARK(BM_ChainAgainstItsForecastByKind)
-    ->Arg(static_cast<int>(Kind::General))
-    ->Arg(static_cast<int>(Kind::CliffordT))
-    ->Arg(static_cast<int>(Kind::Clifford))
+    ->ArgsProduct({{static_cast<int>(Kind::General), static_cast<int>(Kind::CliffordT), static_cast<int>(Kind::Clifford)},
+                   {0, 16, 32, 64}})
+    ->ArgNames({"kind", "bond"})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
 }  // namespace
 
-// Figures, one core of the shared machine at load average 16 to 40, release
-// build, 10 circuits of 20 to 40 qubits × 300 lines per kind at bond limits
-// 8 to 64 (BM_ChainAgainstItsForecastByKind):
-//   general:     forecast over meter 1.07-1.58, 0.82-1.21 ns per unit metered,
-//                0.57-1.11 ns per unit of price; longest forecast 8.7 ms;
-//   Clifford+T:  forecast over meter 1.19-71, 0.73-0.90 ns per unit metered,
-//                0.010-0.72 ns per unit of price; longest forecast 8.7 ms;
-//   Clifford:    forecast over meter 1.00-2.0 (the frame stops at the first
-//                truncation), 0.78-0.88 ns per unit metered, 0.44-0.52 ns per
+// Figures, one core of the shared machine (core 10 alone, the others
+// building at load average 10 to 12), release build, 10 circuits of 20 to
+// 40 qubits × 300 lines per kind (BM_ChainAgainstItsForecastByKind), at
+// bond limits drawn from 8 to 64 and at 16, 32 and 64 each:
+//   general:     forecast over meter 1.05-1.76, 0.79-1.32 ns per unit metered,
+//                0.59-1.12 ns per unit of price; longest forecast 9.4 ms;
+//   Clifford+T:  forecast over meter 1.06-71 (3.7 at most at bond 16, 14 at
+//                32, 71 at 64), 0.76-1.54 ns per unit metered, 0.011-0.98 ns
+//                per unit of price; longest forecast 13.5 ms;
+//   Clifford:    forecast over meter 1.00-2.08 (the frame stops at the first
+//                truncation), 0.78-1.14 ns per unit metered, 0.39-0.70 ns per
 //                unit of price; longest forecast 3.0 ms.
-// The meter's weights hold across kinds (0.73-1.21 ns per unit); what
-// differs is how far the bonds stay below their bounds, for Clifford+T
-// circuits whose T gates and Toffolis fill the frame's span early.
+// The meter's weights hold across kinds and bond limits: each kind of step
+// (updates of every size, centre steps, one-qubit gates) moves together from
+// run to run, so what is left of the spread per metered unit is the machine's.
+// What differs is how far the bonds stay below their bounds: Clifford+T
+// circuits whose T gates and Toffolis fill the frame's span early, and any
+// circuit after the first update that may drop weight switches the frame off.

@@ -281,18 +281,77 @@ export async function awaitInPage(base, at, condition, value, what, seen = value
   return outcome.value;
 }
 
-// Clicks an element as a pointer does. On a busy machine the page may not have laid the
-// element out yet when it is found, and the driver then calls it "not interactable"; the
-// click is tried again after the page's next frame, until the element takes it.
+// A press is aimed where the element is when it is aimed, and lands a moment later. On a
+// busy machine the page may move in between (a drawing that arrives grows what stands above
+// the element), and the press then falls on whatever moved there: the press is lost, and the
+// test waited its whole patience for what the press should have done. So every press made
+// here is checked by the page: the element aimed at is marked, the page says on which element
+// the next pointer press came down, and a press that came down elsewhere is made again once
+// the page has drawn its next frame, as a person presses again what moved from under the
+// pointer. A disabled control takes no press at all and is not checked.
+const AIM = '__velmoraAim';
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+// The script that marks `el` (a name in scope) as aimed at; answers whether the press on it
+// will be checked.
+const aimAt = (el) => `const aimed = ${el};
+  if (aimed.matches(':disabled')) { window.${AIM} = null; return false; }
+  if (!window.${AIM}Heard) {
+    window.${AIM}Heard = true;
+    // A pointer's press comes as pointerdown, then mousedown unless a handler of the first
+    // kept the second from coming (the diagram's gates do): the first one heard tells.
+    const heard = (e) => {
+      const aim = window.${AIM};
+      if (aim && aim.landed === null && e.isTrusted) aim.landed = aim.el === e.target || aim.el.contains(e.target);
+    };
+    window.addEventListener('pointerdown', heard, true);
+    window.addEventListener('mousedown', heard, true);
+  }
+  window.${AIM} = { el: aimed, landed: null };
+  return true;`;
+
+// Once the press aimed at has come down: whether it came down on the element aimed at. A page
+// the press replaced (a reload, a navigation) took it.
+async function pressLanded(base, at, what) {
+  const landed = await inPage(
+    base,
+    at,
+    `const aim = window.${AIM};
+     if (!aim) return true;
+     const end = Date.now() + ${WINDOW_WAIT_MS};
+     while (aim.landed === null) {
+       if (Date.now() > end) return null;
+       await new Promise((r) => setTimeout(r, 20));
+     }
+     window.${AIM} = null;
+     return aim.landed;`,
+  );
+  if (landed === null) throw waitedInVain(`the press on ${what} to come down in the page`, WINDOW_WAIT_MS, 'no pointer press');
+  return landed;
+}
+
+const nextFrame = (base, at) => inPage(base, at, 'await new Promise((r) => requestAnimationFrame(() => r())); return true;');
+
+// Clicks an element as a pointer does, until the press comes down on it (above). On a busy
+// machine the page may also not have laid the element out yet when it is found, and the
+// driver then calls it "not interactable"; the click is tried again after the page's next
+// frame, until the element takes it.
 export async function clickElement(base, at, element) {
   const end = Date.now() + WINDOW_WAIT_MS;
   for (;;) {
+    let clicked;
     try {
-      return await command(base, 'POST', `${at}/element/${element}/click`, {});
+      const checked = await command(base, 'POST', `${at}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1]; done((() => { ${aimAt('arguments[0]')} })());`,
+        args: [{ [ELEMENT_KEY]: element }],
+      });
+      clicked = await command(base, 'POST', `${at}/element/${element}/click`, {});
+      if (!checked || (await pressLanded(base, at, `element ${element}`))) return clicked;
+      if (Date.now() > end) throw new Error(`every click on element ${element} came down beside it while the page moved`);
     } catch (failure) {
       if (!/element not interactable/.test(failure.message) || Date.now() > end) throw failure;
     }
-    await inPage(base, at, 'await new Promise((r) => requestAnimationFrame(() => r())); return true;');
+    await nextFrame(base, at);
   }
 }
 
@@ -531,19 +590,27 @@ export async function personAt(display, home, pid) {
     },
     // A click at (x, y) of the page (CSS pixels of the window's view).
     click: (x, y) => xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)), 'click', '1'),
-    // A click on the middle of the element `selector` of the page the session shows.
-    // It is brought into view first, as a person scrolls to what they mean to click.
+    // A click on the middle of the element `selector` of the page the session shows, made
+    // again while it comes down beside the element (the page moved: `clickElement`). It is
+    // brought into view first, as a person scrolls to what they mean to click.
     async clickOn(base, at, selector) {
-      const box = await inPage(
-        base,
-        at,
-        `const el = document.querySelector(${JSON.stringify(selector)});
-         el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-         await new Promise((r) => requestAnimationFrame(() => r()));
-         const r = el.getBoundingClientRect();
-         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-      );
-      person.click(box.x, box.y);
+      const end = Date.now() + WINDOW_WAIT_MS;
+      for (;;) {
+        const box = await inPage(
+          base,
+          at,
+          `const el = document.querySelector(${JSON.stringify(selector)});
+           el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+           await new Promise((r) => requestAnimationFrame(() => r()));
+           const r = el.getBoundingClientRect();
+           const checked = (() => { ${aimAt('el')} })();
+           return { x: r.left + r.width / 2, y: r.top + r.height / 2, checked };`,
+        );
+        person.click(box.x, box.y);
+        if (!box.checked || (await pressLanded(base, at, selector))) return;
+        if (Date.now() > end) throw new Error(`every click on ${selector} came down beside it while the page moved`);
+        await nextFrame(base, at);
+      }
     },
     // The language chosen from the header's list as a person chooses it: a click on the list
     // opens its menu (a window of its own), a click on the language's row in it chooses.

@@ -17,14 +17,21 @@ const { awaitInPage, clickElement, inPage, limitedTo, pageReady, sessionLetGo, t
 // The page: the frame's handle takes `window.velmora` `builtAfter` ms after the page was
 // shown. Until then `window.velmora` is the root element, as a browser names an element on
 // the window by its id.
+// Its one element (`node-1`) may be disabled; a click on it comes down where `lands` says,
+// one entry a click ('on' the element or 'beside' it), then on it.
 function standInPage(builtAfter) {
-  const page = { typed: '', frames: 0 };
+  const page = { typed: '', frames: 0, lands: [], disabled: false, listeners: [] };
+  const element = { matches: (selector) => selector === ':disabled' && page.disabled, contains: (other) => other === element };
+  page.elements = { 'node-1': element };
   const root = { id: 'velmora', tagName: 'MAIN' };
   const requestAnimationFrame = (then) => setTimeout(() => {
     page.frames += 1;
     then();
   }, 0);
-  const window = { setTimeout, requestAnimationFrame, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' }, velmora: root };
+  const addEventListener = (type, listener) => {
+    if (type === 'pointerdown' || type === 'mousedown') page.listeners.push(listener);
+  };
+  const window = { setTimeout, requestAnimationFrame, addEventListener, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' }, velmora: root };
   window.window = window;
   page.context = createContext(window);
   page.build = () => {
@@ -36,11 +43,17 @@ function standInPage(builtAfter) {
     };
   };
   if (Number.isFinite(builtAfter)) setTimeout(page.build, builtAfter);
-  page.run = (script) =>
+  page.run = (script, args = []) =>
     new Promise((resolve) => {
       window.__done = resolve;
-      runInContext(`(function () { ${script} }).call(window, window.__done);`, page.context);
+      window.__args = args.map((arg) => (arg && typeof arg === 'object' ? page.elements[Object.values(arg)[0]] : arg));
+      runInContext(`(function () { ${script} }).apply(window, [...window.__args, window.__done]);`, page.context);
     });
+  // A press taken: it comes down on the element or beside it.
+  page.press = () => {
+    const target = page.lands.shift() === 'beside' ? {} : element;
+    if (!page.disabled) for (const listener of page.listeners) listener({ target, isTrusted: true });
+  };
   return page;
 }
 
@@ -60,11 +73,15 @@ before(async () => {
         response.writeHead(status, { 'content-type': 'application/json' });
         response.end(JSON.stringify({ value }));
       };
-      if (request.url.endsWith('/execute/async')) return answer(200, await driver.page.run(JSON.parse(body).script));
+      if (request.url.endsWith('/execute/async')) {
+        const { script, args } = JSON.parse(body);
+        return answer(200, await driver.page.run(script, args));
+      }
       if (request.url.endsWith('/click')) {
         driver.clicksAsked += 1;
         const refused = driver.clicks.shift();
         if (refused) return answer(400, { error: refused, message: '' });
+        driver.page.press();
         return answer(200, null);
       }
       if (request.url.endsWith('/url')) {
@@ -122,15 +139,20 @@ test('the driver is asked again until it answers that the dead page’s session 
   assert.ok(driver.goneAnswered >= 1, 'the wait ended on the answer that the session is gone');
 });
 
-// An element the page has not laid out yet is clicked once it is, a page's frame later; any
-// other refusal of the click fails it at once.
-test('a click waits for its element to take it, and fails on any other refusal', async () => {
+// An element the page has not laid out yet is clicked once it is, a page's frame later; a
+// click that came down beside its element (the page moved under it) is made again a frame
+// later; a disabled element's click is made once and not checked; any other refusal of the
+// click fails it at once.
+test('a click waits for its element to take it, is made again while it lands beside it, and fails on any other refusal', async () => {
   const cases = [
     { clicks: ['element not interactable', 'element not interactable'], asked: 3, frames: 2, fails: null },
+    { clicks: [], lands: ['beside', 'beside'], asked: 3, frames: 2, fails: null },
+    { clicks: [], lands: ['beside'], disabled: true, asked: 1, frames: 0, fails: null },
     { clicks: ['stale element reference'], asked: 1, frames: 0, fails: /stale element reference/ },
   ];
-  for (const { clicks, asked, frames, fails } of cases) {
+  for (const { clicks, lands = [], disabled = false, asked, frames, fails } of cases) {
     driver.page = standInPage(0);
+    Object.assign(driver.page, { lands: [...lands], disabled });
     driver.clicks = [...clicks];
     driver.clicksAsked = 0;
     const clicked = clickElement(base, '/session/s', 'node-1');

@@ -3,7 +3,7 @@
 // edge cases through the page's module.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, relay, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -94,6 +94,60 @@ test('error correction: closed until opened, then the code drawn, qubits flipped
   assert.equal(await page.textContent('#vl-qec-result'), START);
   assert.deepEqual(await qubitClasses(page), Array(read.n).fill('vl-qec-qubit'));
   assert.equal(await lit(page), 0);
+  assert.deepEqual(errors, []);
+});
+
+// Each qec call waits in the page until the test answers it.
+function holdQec() {
+  window.heldQec = [];
+  window.heldQecCall = (command, args) => new Promise((resolve) => window.heldQec.push({ args, resolve }));
+}
+const answerHeld = (page, answer) =>
+  page.evaluate(async (body) => {
+    while (window.heldQec.length === 0) await new Promise((r) => setTimeout(r, 10));
+    window.heldQec.shift().resolve(JSON.stringify(body));
+  }, answer);
+const controls = (page) =>
+  page.evaluate(() => ({
+    busy: document.querySelector('#vl-qec').getAttribute('aria-busy'),
+    disabled: ['#vl-qec-code', '#vl-qec-decode', '#vl-qec-measure'].filter((s) => document.querySelector(s).disabled),
+  }));
+
+test('error correction: while one operation runs, the controls that start one are disabled, and free again after', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, {
+    frame: true,
+    bridge: { ...DESKTOP, qec: relay('heldQecCall'), verify: engineAnswer('verify_qec_code') },
+  });
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(holdQec);
+  const ALL = ['#vl-qec-code', '#vl-qec-decode', '#vl-qec-measure'];
+  const FREE = { busy: null, disabled: [] };
+  // Each operation, started as a person starts it, holds every control until its answer is in.
+  const cases = [
+    ['the code read', () => page.click('#vl-qec-pane > summary'), 'qec_code_surface3', 'verify_qec_code', () => page.waitForSelector('#vl-qec-lattice svg')],
+    ['a threshold run', () => page.click('#vl-qec-measure'), 'qec_threshold_short', 'verify_qec_threshold', () => page.waitForSelector('#vl-qec-plot svg')],
+    [
+      'a decode',
+      async () => {
+        await page.click('#vl-qec-lattice [data-qubit="4"]');
+        await page.click('#vl-qec-decode');
+      },
+      'qec_decode_one',
+      'verify_qec_decode',
+      () => page.waitForFunction(() => document.querySelector('#vl-qec-result').dataset.logical !== undefined),
+    ],
+  ];
+  for (const [what, start, answer, verified, done] of cases) {
+    await setAnswer(page, 'verify', engineAnswer(verified));
+    await start();
+    await page.waitForFunction(() => window.heldQec.length === 1);
+    assert.deepEqual(await controls(page), { busy: 'true', disabled: ALL }, what);
+    await answerHeld(page, engineAnswer(answer));
+    await done();
+    assert.deepEqual(await controls(page), FREE, what);
+  }
+  assert.deepEqual((await qecCalls(page)).map(([op]) => op), ['code', 'threshold', 'decode']);
   assert.deepEqual(errors, []);
 });
 

@@ -397,6 +397,29 @@ function showEmpty({ parts, text }) {
   delete parts.resultLine.dataset.logical;
 }
 
+// The pane runs one engine operation at a time. While one runs, every control that starts
+// one (the code's choice, Decode, Measure) is disabled and the pane says it is busy, so a
+// press is never taken and then dropped unseen; Decode stays disabled while no code is drawn.
+function controlsFor({ parts, state }) {
+  const busy = state.busy;
+  parts.codeChoice.disabled = busy;
+  parts.decodeButton.disabled = busy || !state.code;
+  parts.measureButton.disabled = busy;
+  if (busy) parts.node.setAttribute('aria-busy', 'true');
+  else parts.node.removeAttribute('aria-busy');
+}
+
+function started(qec) {
+  if (!begin(qec.state)) return false;
+  controlsFor(qec);
+  return true;
+}
+
+function ended(qec) {
+  end(qec.state);
+  controlsFor(qec);
+}
+
 function flip(qec, qubit) {
   const { state, parts } = qec;
   flipped(state, qubit);
@@ -408,7 +431,7 @@ function flip(qec, qubit) {
 // The chosen code read and certified by the engine, and drawn.
 async function show(qec) {
   const { state, parts, text } = qec;
-  if (!begin(state)) return;
+  if (!started(qec)) return;
   const chosen = parts.codeChoice.value;
   parts.summary.textContent = text('qec.reading', { code: chosen });
   try {
@@ -425,15 +448,14 @@ async function show(qec) {
   } catch (failure) {
     parts.summary.textContent = messageOf(failure);
   } finally {
-    end(state);
+    ended(qec);
   }
 }
 
 // The syndrome of the flipped qubits decoded, its residual judged.
 async function decode(qec) {
   const { state, parts, text } = qec;
-  if (!state.code || !begin(state)) return;
-  parts.decodeButton.disabled = true;
+  if (!state.code || !started(qec)) return;
   try {
     const asked = await askDecode(qec.engine, state, parts.decoderChoice.value);
     if (!asked.ok) throw new Error(asked.error);
@@ -444,8 +466,7 @@ async function decode(qec) {
   } catch (failure) {
     parts.resultLine.textContent = messageOf(failure);
   } finally {
-    end(state);
-    parts.decodeButton.disabled = false;
+    ended(qec);
   }
 }
 
@@ -471,8 +492,7 @@ async function measure(qec) {
     parts.reading.textContent = text('qec.bad_shots', { max: MAX_SHOTS });
     return;
   }
-  begin(state);
-  parts.measureButton.disabled = true;
+  started(qec);
   parts.reading.textContent = text('qec.sampling');
   try {
     const asked = await askThreshold(qec.engine, parts.familyChoice.value, shots);
@@ -483,8 +503,7 @@ async function measure(qec) {
   } catch (failure) {
     parts.reading.textContent = messageOf(failure);
   } finally {
-    end(state);
-    parts.measureButton.disabled = false;
+    ended(qec);
   }
 }
 
@@ -499,6 +518,7 @@ export function qecPane({ engine, text = pageText }) {
   parts.witnessButton.addEventListener('click', () => toggleWitness(qec));
   parts.measureButton.addEventListener('click', () => measure(qec));
   parts.resultLine.textContent = text('qec.start');
+  controlsFor(qec);
   return {
     node: parts.node,
     show: () => show(qec),

@@ -4,7 +4,7 @@
 // and the schedule drawing's edge cases through the page's module.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, relay, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -96,6 +96,50 @@ test('pulse: opened on a program without calibrations it invites the example, wh
     schedule.calls.map((c) => `${c.name} ${c.qubits.map((q) => `$${q}`).join(', ')}: samples ${c.start}–${c.end}, line ${c.line}`),
   );
   assert.match(picture.label, new RegExp(`^Pulse schedule: ${schedule.duration} samples \\(\\S+ ns\\) on ${plural(schedule.frames.length, 'frame')}, ${plural(schedule.calls.length, 'gate call')}$`));
+  assert.deepEqual(errors, []);
+});
+
+// Each pulse and run call waits in the page until the test answers it.
+function holdCalls() {
+  window.held = [];
+  window.heldCall = (command) => new Promise((resolve) => window.held.push({ command, resolve }));
+}
+
+test('pulse: while a draw or a run is out, every control that starts one is disabled, and free again after', async () => {
+  const bridge = BRIDGE();
+  bridge.pulse = relay('heldCall');
+  bridge.run_job = relay('heldCall');
+  const { page, errors } = await session.framed(bridge);
+  await page.evaluate(holdCalls);
+  const ALL = ['#vl-pulse-draw', '#vl-pulse-run', '#vl-pulse-example'];
+  const BUSY = { busy: 'true', disabled: ALL };
+  const FREE = { busy: null, disabled: [] };
+  const controls = () =>
+    page.evaluate((all) => ({ busy: document.querySelector('#vl-pulse').getAttribute('aria-busy'), disabled: all.filter((s) => document.querySelector(s).disabled) }), ALL);
+  const held = (command) => page.waitForFunction((command) => window.held.length === 1 && window.held[0].command === command, command);
+  const answer = (body) => page.evaluate((body) => window.held.shift().resolve(JSON.stringify(body)), body);
+  // Each operation as a person starts it: the press, the call it holds, its answer, and what shows it ended.
+  const cases = [
+    ['the draw on opening', () => page.click('#vl-pulse-pane > summary'), 'pulse', 'pulse_schedule_bell', () => drawn(page)],
+    ['the example loaded and drawn', () => page.click('#vl-pulse-example'), 'pulse', 'pulse_schedule_example', () => page.waitForSelector('#vl-pulse-timeline svg')],
+    ['a draw', () => page.click('#vl-pulse-draw'), 'pulse', 'pulse_schedule_example', () => drawn(page)],
+    [
+      'a run',
+      () => page.click('#vl-pulse-run'),
+      'run_job',
+      'run_pulse_example',
+      () => page.waitForFunction(() => document.getElementById('vl-pulse-result').textContent !== 'Integrating the schedule…' && !document.getElementById('vl-pulse-run').disabled),
+    ],
+  ];
+  for (const [what, start, command, body, done] of cases) {
+    await start();
+    await held(command);
+    assert.deepEqual(await controls(), BUSY, what);
+    await answer(engineAnswer(body));
+    await done();
+    assert.deepEqual(await controls(), FREE, what);
+  }
+  assert.ok((await page.textContent('#vl-pulse-result')).endsWith('The result is sealed and its seal verifies here.'));
   assert.deepEqual(errors, []);
 });
 

@@ -327,15 +327,18 @@ export function pulsePane({ engine, source, load, text = pageText }) {
   );
 
   const state = pulseState();
-  const started = (pressed) => {
+  // One operation at a time: while one runs every control that starts one is disabled, so
+  // a press is never taken and then dropped unseen.
+  const controls = [drawButton, runButton, exampleButton];
+  const started = () => {
     if (!begin(state)) return false;
-    pressed.disabled = true;
+    for (const control of controls) control.disabled = true;
     node.setAttribute('aria-busy', 'true');
     return true;
   };
-  const ended = (pressed) => {
+  const ended = () => {
     end(state);
-    pressed.disabled = false;
+    for (const control of controls) control.disabled = false;
     node.removeAttribute('aria-busy');
   };
   const clearTimeline = () => {
@@ -344,7 +347,7 @@ export function pulsePane({ engine, source, load, text = pageText }) {
   };
 
   async function show() {
-    if (!started(drawButton)) return;
+    if (!started()) return;
     summary.classList.remove('bad');
     summary.textContent = text('pulse.reading');
     try {
@@ -360,12 +363,12 @@ export function pulsePane({ engine, source, load, text = pageText }) {
       clearTimeline();
       summary.textContent = joinSentences([messageOf(failure), text('pulse.invite')]);
     } finally {
-      ended(drawButton);
+      ended();
     }
   }
 
   async function run() {
-    if (!started(runButton)) return;
+    if (!started()) return;
     let ran = false;
     resultLine.classList.remove('bad');
     resultLine.textContent = text('pulse.integrating');
@@ -386,7 +389,7 @@ export function pulsePane({ engine, source, load, text = pageText }) {
       resultLine.textContent = messageOf(failure);
       resultLine.classList.add('bad');
     } finally {
-      ended(runButton);
+      ended();
     }
     if (drawsAfterRun(state, ran)) await show();
   }

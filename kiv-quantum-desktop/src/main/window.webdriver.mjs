@@ -1714,18 +1714,31 @@ async function theWindowThreadRunsNoCommand(base) {
     }
     figures.push(`${outcome.what} ${spent.toFixed(0)} ms (signer beside it ${Math.round(outcome.took)} ms, the call cancelled after it ${Math.round(outcome.worked)} ms)`);
   }
-  // Many calls at once, each carrying a program of 1.3 MB.
+  // Many calls at once, each carrying a program of 1.3 MB. On two busy cores their answers
+  // take minutes in all, so the test waits for them one answer at a time: each answer is an
+  // event, and only a call that stops answering runs out the wait.
   const before = mainThreadMs(pid);
   const many = await inPage(
     base,
     at,
     `const qasm = 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\n'.repeat(162500);
-     const calls = Array.from({ length: 120 }, () => kivShell.core.invoke('lint', { qasm }).then(() => true, () => false));
+     const many = { ended: 0, answered: 0 };
+     window.manyLints = many;
+     for (let i = 0; i < 120; i += 1) {
+       kivShell.core.invoke('lint', { qasm }).then(
+         () => { many.answered += 1; many.ended += 1; },
+         () => { many.ended += 1; },
+       );
+     }
      const asked = performance.now();
      await kivShell.core.invoke('signer', {});
-     const took = performance.now() - asked;
-     return { took, answered: (await Promise.all(calls)).filter(Boolean).length };`,
+     many.took = performance.now() - asked;
+     return { took: many.took };`,
   );
+  for (let ended = 0; ended < 120; ) {
+    ended = await awaitInPage(base, at, `window.manyLints.ended > ${ended}`, 'window.manyLints.ended', `an answer to the lint calls past the ${ended} answered`);
+  }
+  many.answered = await inPage(base, at, 'return window.manyLints.answered;');
   assert.equal(many.answered, 120, JSON.stringify(many));
   figures.push(`120 lint calls of 1.3 MB at once ${(mainThreadMs(pid) - before).toFixed(0)} ms (signer ${Math.round(many.took)} ms)`);
   await command(base, 'DELETE', at);

@@ -219,8 +219,10 @@ async function aKeptRunIsShownRunning(display) {
     assert.equal(isAlive(long.job), false, 'the kept run’s job process ended');
 
     // A second run; the person types another program; the page dies; the run's end goes to
-    // the history under the run's own program.
-    const short = await runFromThePage(base, at, app.pid, 22, 20);
+    // the history under the run's own program. It takes seconds of one core alone, so it still
+    // computes when the page is killed (at once), and ends within the wait when busy processes
+    // beside it leave it a tenth of a core.
+    const short = await runFromThePage(base, at, app.pid, 20, 12);
     const other = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nx q[0];\n';
     await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(other)}); return true;`);
     at = await killThePage(base, at, app.pid);

@@ -1246,8 +1246,10 @@ async function aKilledPageComesBack(display) {
       'the typed program kept as the draft',
       "({ draft: (localStorage.getItem('kiv.velmora.draft') ?? '').slice(-120), editor: window.velmora.program().slice(-120) })",
     );
-    // A job the page started: it outlives the page, and the page that comes back shows it.
-    const jobs = await startedJob(base, at, app.pid, 22, 20);
+    // A job the page started: it outlives the page, and the page that comes back shows it. It
+    // takes seconds of one core alone, so it still computes when the page is killed (at once),
+    // and ends within the wait when busy processes beside it leave it a tenth of a core.
+    const jobs = await startedJob(base, at, app.pid, 20, 12);
     assert.equal(jobs.length, 1, 'the job process started before the page was killed');
     const before = webProcessesOf(app.pid);
     assert.ok(before.length > 0, `the application (pid ${app.pid}) runs a web process`);

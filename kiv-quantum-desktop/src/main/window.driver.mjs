@@ -299,10 +299,13 @@ const aimAt = (el) => `const aimed = ${el};
   if (!window.${AIM}Heard) {
     window.${AIM}Heard = true;
     // A pointer's press comes as pointerdown, then mousedown unless a handler of the first
-    // kept the second from coming (the diagram's gates do): the first one heard tells.
+    // kept the second from coming (the diagram's gates do): the first one heard tells. A
+    // press on the label of a control reaches the control, as the person meant: pressing it
+    // again would undo it (a box ticked twice).
+    const on = (el, target) => el === target || el.contains(target) || target.closest?.('label')?.control === el;
     const heard = (e) => {
       const aim = window.${AIM};
-      if (aim && aim.landed === null && e.isTrusted) aim.landed = aim.el === e.target || aim.el.contains(e.target);
+      if (aim && aim.landed === null && e.isTrusted) aim.landed = on(aim.el, e.target);
     };
     window.addEventListener('pointerdown', heard, true);
     window.addEventListener('mousedown', heard, true);

@@ -18,7 +18,7 @@ const { awaitInPage, clickElement, inPage, limitedTo, pageReady, sessionLetGo, t
 // shown. Until then `window.velmora` is the root element, as a browser names an element on
 // the window by its id.
 // Its one element (`node-1`) may be disabled; a click on it comes down where `lands` says,
-// one entry a click ('on' the element or 'beside' it), then on it.
+// one entry a click ('on' the element, 'beside' it, or on its 'label'), then on it.
 function standInPage(builtAfter) {
   const page = { typed: '', frames: 0, lands: [], disabled: false, listeners: [] };
   const element = { matches: (selector) => selector === ':disabled' && page.disabled, contains: (other) => other === element };
@@ -49,9 +49,10 @@ function standInPage(builtAfter) {
       window.__args = args.map((arg) => (arg && typeof arg === 'object' ? page.elements[Object.values(arg)[0]] : arg));
       runInContext(`(function () { ${script} }).apply(window, [...window.__args, window.__done]);`, page.context);
     });
-  // A press taken: it comes down on the element or beside it.
+  // A press taken: it comes down on the element, beside it, or on the text of its label.
+  const besides = { beside: {}, label: { closest: (selector) => (selector === 'label' ? { control: element } : null) } };
   page.press = () => {
-    const target = page.lands.shift() === 'beside' ? {} : element;
+    const target = besides[page.lands.shift()] ?? element;
     if (!page.disabled) for (const listener of page.listeners) listener({ target, isTrusted: true });
   };
   return page;
@@ -141,12 +142,15 @@ test('the driver is asked again until it answers that the dead page’s session 
 
 // An element the page has not laid out yet is clicked once it is, a page's frame later; a
 // click that came down beside its element (the page moved under it) is made again a frame
-// later; a disabled element's click is made once and not checked; any other refusal of the
-// click fails it at once.
+// later, but not one that came down on its label, which reached it (made again, it would
+// undo a ticked box); a disabled element's click is made once and not checked; any other
+// refusal of the click fails it at once.
 test('a click waits for its element to take it, is made again while it lands beside it, and fails on any other refusal', async () => {
   const cases = [
     { clicks: ['element not interactable', 'element not interactable'], asked: 3, frames: 2, fails: null },
     { clicks: [], lands: ['beside', 'beside'], asked: 3, frames: 2, fails: null },
+    { clicks: [], lands: ['label'], asked: 1, frames: 0, fails: null },
+    { clicks: [], lands: ['beside', 'label'], asked: 2, frames: 1, fails: null },
     { clicks: [], lands: ['beside'], disabled: true, asked: 1, frames: 0, fails: null },
     { clicks: ['stale element reference'], asked: 1, frames: 0, fails: /stale element reference/ },
   ];

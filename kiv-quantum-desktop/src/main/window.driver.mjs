@@ -336,9 +336,10 @@ async function pressLanded(base, at, what) {
 const nextFrame = (base, at) => inPage(base, at, 'await new Promise((r) => requestAnimationFrame(() => r())); return true;');
 
 // Clicks an element as a pointer does, until the press comes down on it (above). On a busy
-// machine the page may also not have laid the element out yet when it is found, and the
-// driver then calls it "not interactable"; the click is tried again after the page's next
-// frame, until the element takes it.
+// machine the page may also not have laid the element out yet when it is found, or may have
+// moved it out of view since, and the driver then calls it "not interactable"; the element
+// is brought into view, as a person scrolls to what they mean to press, and the click is
+// tried again after the page's next frame, until the element takes it.
 export async function clickElement(base, at, element) {
   const end = Date.now() + WINDOW_WAIT_MS;
   for (;;) {
@@ -353,6 +354,10 @@ export async function clickElement(base, at, element) {
       if (Date.now() > end) throw new Error(`every click on element ${element} came down beside it while the page moved`);
     } catch (failure) {
       if (!/element not interactable/.test(failure.message) || Date.now() > end) throw failure;
+      await command(base, 'POST', `${at}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1]; arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' }); done(true);`,
+        args: [{ [ELEMENT_KEY]: element }],
+      });
     }
     await nextFrame(base, at);
   }

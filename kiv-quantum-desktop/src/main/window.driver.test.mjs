@@ -20,8 +20,12 @@ const { awaitInPage, clickElement, inPage, limitedTo, pageReady, sessionLetGo, t
 // Its one element (`node-1`) may be disabled; a click on it comes down where `lands` says,
 // one entry a click ('on' the element, 'beside' it, or on its 'label'), then on it.
 function standInPage(builtAfter) {
-  const page = { typed: '', frames: 0, lands: [], disabled: false, listeners: [] };
-  const element = { matches: (selector) => selector === ':disabled' && page.disabled, contains: (other) => other === element };
+  const page = { typed: '', frames: 0, lands: [], disabled: false, listeners: [], scrolled: 0 };
+  const element = {
+    matches: (selector) => selector === ':disabled' && page.disabled,
+    contains: (other) => other === element,
+    scrollIntoView: () => (page.scrolled += 1),
+  };
   page.elements = { 'node-1': element };
   const root = { id: 'velmora', tagName: 'MAIN' };
   const requestAnimationFrame = (then) => setTimeout(() => {
@@ -140,21 +144,22 @@ test('the driver is asked again until it answers that the dead page’s session 
   assert.ok(driver.goneAnswered >= 1, 'the wait ended on the answer that the session is gone');
 });
 
-// An element the page has not laid out yet is clicked once it is, a page's frame later; a
-// click that came down beside its element (the page moved under it) is made again a frame
-// later, but not one that came down on its label, which reached it (made again, it would
-// undo a ticked box); a disabled element's click is made once and not checked; any other
-// refusal of the click fails it at once.
+// An element the page has not laid out yet, or has moved out of view, is brought into view
+// and clicked again a page's frame later, until it takes the click; a click that came down
+// beside its element (the page moved under it) is made again a frame later, but not one that
+// came down on its label, which reached it (made again, it would undo a ticked box); a
+// disabled element's click is made once and not checked; any other refusal of the click
+// fails it at once.
 test('a click waits for its element to take it, is made again while it lands beside it, and fails on any other refusal', async () => {
   const cases = [
-    { clicks: ['element not interactable', 'element not interactable'], asked: 3, frames: 2, fails: null },
+    { clicks: ['element not interactable', 'element not interactable'], asked: 3, frames: 2, scrolled: 2, fails: null },
     { clicks: [], lands: ['beside', 'beside'], asked: 3, frames: 2, fails: null },
     { clicks: [], lands: ['label'], asked: 1, frames: 0, fails: null },
     { clicks: [], lands: ['beside', 'label'], asked: 2, frames: 1, fails: null },
     { clicks: [], lands: ['beside'], disabled: true, asked: 1, frames: 0, fails: null },
     { clicks: ['stale element reference'], asked: 1, frames: 0, fails: /stale element reference/ },
   ];
-  for (const { clicks, lands = [], disabled = false, asked, frames, fails } of cases) {
+  for (const { clicks, lands = [], disabled = false, asked, frames, scrolled = 0, fails } of cases) {
     driver.page = standInPage(0);
     Object.assign(driver.page, { lands: [...lands], disabled });
     driver.clicks = [...clicks];
@@ -164,6 +169,7 @@ test('a click waits for its element to take it, is made again while it lands bes
     else await clicked;
     assert.equal(driver.clicksAsked, asked, clicks.join(', '));
     assert.equal(driver.page.frames, frames, clicks.join(', '));
+    assert.equal(driver.page.scrolled, scrolled, clicks.join(', '));
   }
 });
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -359,10 +360,40 @@ Key key_of(SymptomSpan symptoms, std::uint32_t tag, const PartList& parts, std::
   return key;
 }
 
+// What a list's allocation takes from the heap: the allocator's chunks
+// are multiples of 16 bytes with a word of its own, 32 bytes at least.
+std::uint64_t heap_bytes(std::uint64_t bytes) {
+  if (bytes == 0) return 0;
+  return std::max<std::uint64_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+template <class T>
+std::uint64_t list_bytes(const std::vector<T>& list) {
+  return heap_bytes(std::uint64_t{list.capacity()} * sizeof(T));
+}
+
+// A tag longer than the string's own room (15 characters here) is held on
+// the heap.
+std::uint64_t tag_bytes(std::size_t length) { return length <= 15 ? 0 : heap_bytes(length + 1); }
+
 // The mechanisms found so far, one per key, each found again in constant
 // time. A newcomer with a known key only folds its probability in.
 class Merged {
  public:
+  // The tags a key's tag counts from 1 into, and the most the mechanisms may
+  // hold (`over` tells when they passed it).
+  Merged(const std::vector<std::string>& tags, std::uint64_t most_bytes) : tags_(tags), most_bytes_(most_bytes) {}
+
+  // Whether what the mechanisms found hold, with the tables that order them
+  // at the end, has passed the most they may hold. The lists of records are
+  // counted at half again their room, for the moment they move into a
+  // larger one and both are held.
+  bool over() const {
+    const std::uint64_t lists = list_bytes(mechanisms_) + list_bytes(identities_) + list_bytes(slots_);
+    const std::uint64_t ordering = std::uint64_t{mechanisms_.size()} * (sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t));
+    return owned_ + lists + lists / 2 + ordering > most_bytes_;
+  }
+
   // Folds an error of `probability` with this key into its mechanism, or
   // starts one with the key's parts.
   void add(const Key& key, double probability) {
@@ -412,6 +443,8 @@ class Merged {
     m.observables = key.observables;
     m.parts = key.parts->made();
     identities_.push_back({key.hash, key.tag});
+    owned_ += owned_bytes(m);
+    if (key.tag != 0) owned_ += tag_bytes(tags_[key.tag - 1].size());
     // Kept at most half full so that probes stay short.
     if (mechanisms_.size() * 2 > slots_.size()) {
       rehash(std::max<std::size_t>(64, slots_.size() * 2));
@@ -431,9 +464,12 @@ class Merged {
     for (std::uint32_t i = 0; i < mechanisms_.size(); ++i) place(i);
   }
 
+  const std::vector<std::string>& tags_;
+  std::uint64_t most_bytes_;
   std::vector<Mechanism> mechanisms_;
   std::vector<Identity> identities_;  // one per mechanism
   std::vector<std::uint32_t> slots_;  // a power of two of mechanism indices or kFree
+  std::uint64_t owned_ = 0;           // what the mechanisms' own lists and tags hold
 };
 
 // One more than each of the first two detectors, 0 where there is none: a
@@ -525,12 +561,14 @@ bool has_z(std::uint8_t pauli) { return pauli == 2 || pauli == 3; }
 // that leaves a sensitivity random.
 class Walk {
  public:
-  explicit Walk(const Circuit& c)
+  Walk(const Circuit& c, std::uint64_t most_bytes)
       : c_(c),
+        most_bytes_(most_bytes),
         detectors_(static_cast<std::uint32_t>(c.detectors.size())),
         records_(c.measurements),
         x_(c.qubits),
-        z_(c.qubits) {
+        z_(c.qubits),
+        merged_(c.tags, most_bytes) {
     // Room made up front spares the first model of a process from moving
     // its mechanisms into ever larger fresh memory as they are found.
     merged_.reserve(std::min(errors_in(c), kMostReserved));
@@ -556,9 +594,11 @@ class Walk {
       tag_ = tag_at(i);
       if (flip_at(i) != nullptr) {
         i = merge_flips(i);
+        if (merged_.over()) return FrameError::held(most_bytes_);
         continue;
       }
       if (!std::visit([this](const auto& o) { return step(o); }, c_.ops[i].op)) return FrameError::not_deterministic(i);
+      if (merged_.over()) return FrameError::held(most_bytes_);
     }
     return std::move(merged_).in_model_order(c_.tags);
   }
@@ -716,6 +756,7 @@ class Walk {
   }
 
   const Circuit& c_;
+  std::uint64_t most_bytes_;
   std::uint32_t detectors_;
   std::vector<Symptoms> records_;  // per measurement: what flips when its result flips
   std::vector<Symptoms> x_;        // per qubit: what an X error here flips
@@ -735,8 +776,26 @@ class Walk {
 
 }  // namespace
 
+std::uint64_t owned_bytes(const Mechanism& mechanism) {
+  std::uint64_t bytes = list_bytes(mechanism.detectors) + list_bytes(mechanism.parts);
+  for (const Mechanism::Part& part : mechanism.parts) bytes += list_bytes(part.detectors);
+  if (mechanism.tag) bytes += tag_bytes(mechanism.tag->capacity());
+  return bytes;
+}
+
+std::uint64_t model_bytes(const ErrorModel& model) {
+  std::uint64_t bytes = list_bytes(model.mechanisms) + list_bytes(model.coords);
+  for (const Mechanism& m : model.mechanisms) bytes += owned_bytes(m);
+  for (const std::vector<double>& c : model.coords) bytes += list_bytes(c);
+  return bytes;
+}
+
 FrameResult<ErrorModel> error_model(const Circuit& circuit) {
-  auto mechanisms = Walk(circuit).run();
+  return error_model(circuit, std::numeric_limits<std::uint64_t>::max());
+}
+
+FrameResult<ErrorModel> error_model(const Circuit& circuit, std::uint64_t most_bytes) {
+  auto mechanisms = Walk(circuit, most_bytes).run();
   if (!mechanisms) return std::move(mechanisms).error();
   ErrorModel model;
   model.mechanisms = std::move(mechanisms).value();
@@ -745,6 +804,7 @@ FrameResult<ErrorModel> error_model(const Circuit& circuit) {
   if (std::any_of(circuit.coords.begin(), circuit.coords.end(), [](const auto& c) { return !c.empty(); })) {
     model.coords = circuit.coords;
   }
+  if (model_bytes(model) > most_bytes) return FrameError::held(most_bytes);
   return model;
 }
 

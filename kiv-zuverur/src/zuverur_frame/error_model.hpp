@@ -51,6 +51,21 @@ struct ErrorModel {
 // or observable's sensitivity.
 FrameResult<ErrorModel> error_model(const Circuit& circuit);
 
+// The same, holding at most `most_bytes` while it is built: `Held`(most_bytes)
+// as soon as the mechanisms found so far, with the lists that hold and order
+// them, pass it (at `model_bytes`' measure), before the walk goes on to find
+// more.
+FrameResult<ErrorModel> error_model(const Circuit& circuit, std::uint64_t most_bytes);
+
+// What the lists a mechanism owns hold on the heap (its detectors, its parts
+// and theirs, a long tag), each at its room and with what the allocator
+// keeps beside it.
+std::uint64_t owned_bytes(const Mechanism& mechanism);
+
+// What a model holds: its list of mechanisms at its room, what each owns,
+// and the detectors' coordinates.
+std::uint64_t model_bytes(const ErrorModel& model);
+
 // A symptom is a detector index d, or the detector count plus an observable
 // index. Symptom sets are ascending lists of distinct symptoms.
 using Symptoms = std::vector<std::uint32_t>;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "zuverur_frame/lowered.test.hpp"
+#include "zuverur_frame/surface_memory.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
 namespace {
@@ -292,6 +293,29 @@ TEST(ErrorModel, Refusals) {
   }
   EXPECT_EQ(FrameError::not_deterministic(0).display(),
             "a detector or observable is not deterministic (it anticommutes with op 0)");
+}
+
+// A model built within a memory is the one built without a bound; past it
+// the walk ends where it stands. The noise below comes after a detector its
+// first reset leaves random, which a walk that went on to the start would
+// report instead.
+TEST(ErrorModel, HeldWithinTheMemoryGiven) {
+  const Circuit memory = lowered(surface_code_memory(5, 5, 0.01));
+  const ErrorModel whole = error_model(memory).value();
+  const std::uint64_t bytes = model_bytes(whole);
+  ASSERT_GT(whole.mechanisms.size(), 1000u);
+  EXPECT_EQ(error_model(memory, 2 * bytes).value(), whole);
+  for (const std::uint64_t most : {bytes - 1, bytes / 2, std::uint64_t{0}}) {
+    auto held = error_model(memory, most);
+    ASSERT_FALSE(held.ok()) << most;
+    EXPECT_EQ(held.error(), FrameError::held(most));
+  }
+  EXPECT_EQ(FrameError::held(4096).display(), "the error model takes more than the 4096 bytes it may hold");
+
+  const Circuit random_first =
+      lowered("R 0\nH 0\nM 0\nDETECTOR rec[-1]\nREPEAT 2000 {\nX_ERROR(0.1) 1\nM 1\nDETECTOR rec[-1]\n}");
+  EXPECT_EQ(error_model(random_first).error(), FrameError::not_deterministic(0));
+  EXPECT_EQ(error_model(random_first, 65536).error(), FrameError::held(65536));
 }
 
 TEST(ErrorModel, CountsAndCoordinates) {

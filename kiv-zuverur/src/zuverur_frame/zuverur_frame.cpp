@@ -161,6 +161,13 @@ FrameError FrameError::probability(double value) {
   return e;
 }
 
+FrameError FrameError::held(std::uint64_t bytes) {
+  FrameError e;
+  e.kind = Kind::Held;
+  e.bytes = bytes;
+  return e;
+}
+
 std::string FrameError::display() const {
   switch (kind) {
     case Kind::At:
@@ -171,6 +178,8 @@ std::string FrameError::display() const {
       return "a detector or observable is not deterministic (it anticommutes with op " + std::to_string(op) + ")";
     case Kind::Probability:
       return "probability " + text::display(value) + " is out of range";
+    case Kind::Held:
+      return "the error model takes more than the " + std::to_string(bytes) + " bytes it may hold";
   }
   internal_fault("a frame error of no known kind");
 }
@@ -418,9 +427,18 @@ std::vector<std::optional<Does>> kinds_of(const std::vector<Item>& items) {
 FrameResult<Unit> lower_list(const std::vector<Item>& items, const std::vector<std::optional<Does>>& kinds, Circuit& c,
                              std::vector<double>& shift, LowerState& state);
 
-// What the lowering has taken so far towards `kMostWork`.
+// What the lowering has taken so far towards its bound.
 std::uint64_t work_so_far(const Circuit& c, const LowerState& state) {
   return state.passes + state.scratch_base + c.ops.size() + state.entries;
+}
+
+FrameError past_the_bound(const LowerState& state, std::uint64_t line) {
+  std::string message = "the circuit unrolls to more than " + std::to_string(state.most_work) +
+                        " operations and passes through its blocks";
+  if (state.most_work < kMostWork) {
+    message += ", which take more than the " + std::to_string(state.memory_bytes) + " bytes it may hold";
+  }
+  return FrameError::at(std::move(message), line);
 }
 
 }  // namespace
@@ -468,25 +486,21 @@ FrameResult<Unit> lower_list(const std::vector<Item>& items, const std::vector<s
     } else {
       const std::uint64_t passes = state.checking ? 1 : block.count;
       const std::vector<std::optional<Does>> body_kinds = kinds_of(block.body);
-      const auto unrolled_past = [&] {
-        return FrameError::at("the circuit unrolls to more than " + std::to_string(kMostWork) +
-                                  " operations and passes through its blocks",
-                              block.line);
-      };
+      const auto unrolled_past = [&] { return past_the_bound(state, block.line); };
       for (std::uint64_t pass = 0; pass < passes; ++pass) {
         const std::uint64_t work_before = work_so_far(c, state);
         ++state.passes;
         const std::size_t ops_before = c.ops.size(), detectors_before = c.detectors.size();
         auto lowered = lower_list(block.body, body_kinds, c, shift, state);
         if (!lowered) return std::move(lowered).error();
-        if (work_so_far(c, state) > kMostWork) return unrolled_past();
+        if (work_so_far(c, state) > state.most_work) return unrolled_past();
         if (pass == 0 && passes > 1) {
           // Every pass costs as much as the first: the block is priced whole
           // here, before the other passes are made, and refused at once when
           // they would take it past the bound.
           const std::uint64_t more = passes - 1;
           const std::uint64_t per_pass = work_so_far(c, state) - work_before;
-          if (more > (kMostWork - work_so_far(c, state)) / per_pass) return unrolled_past();
+          if (more > (state.most_work - work_so_far(c, state)) / per_pass) return unrolled_past();
           // Within the bound: room for all of them at once rather than by
           // repeated growth.
           const std::uint64_t ops = c.ops.size() + (c.ops.size() - ops_before) * more;
@@ -559,7 +573,9 @@ void pack_qubits(Circuit& c) {
   c.qubits = count;
 }
 
-FrameResult<Circuit> parse(std::string_view text) {
+FrameResult<Circuit> parse(std::string_view text) { return parse(text, 0); }
+
+FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes) {
   const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
   std::size_t position = 0;
   auto items = zuverur_qec_text::circuit_block(numbered, position, false, 0, 0);
@@ -567,8 +583,15 @@ FrameResult<Circuit> parse(std::string_view text) {
   Circuit c;
   std::vector<double> shift;
   LowerState state;
+  if (memory_bytes > 0) {
+    state.most_work = std::min(kMostWork, memory_bytes / kBytesPerWork);
+    state.memory_bytes = memory_bytes;
+  }
   auto lowered = lower_items(*items, c, shift, state);
   if (!lowered) return std::move(lowered).error();
+  // Operations outside blocks are bounded by the text's own length; within a
+  // memory they count too.
+  if (work_so_far(c, state) > state.most_work) return past_the_bound(state, numbered.empty() ? 1 : numbered.back().number);
   // The correlated errors' carrier is the next qubit after all named ones.
   bool carried = false;
   auto carry = [&](std::uint32_t& q) {

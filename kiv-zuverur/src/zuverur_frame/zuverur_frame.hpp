@@ -86,17 +86,19 @@ struct Circuit {
 
 // A refusal of a detector circuit (or of its error model).
 struct FrameError {
-  enum class Kind : std::uint8_t { At, RecordOutOfRange, NotDeterministic, Probability };
+  enum class Kind : std::uint8_t { At, RecordOutOfRange, NotDeterministic, Probability, Held };
   Kind kind = Kind::At;
   std::string message;     // At
   std::uint64_t line = 0;  // At, RecordOutOfRange
   std::uint64_t op = 0;    // NotDeterministic: the index in `ops`
   double value = 0.0;      // Probability
+  std::uint64_t bytes = 0;  // Held: the memory the model was given
 
   static FrameError at(std::string message, std::uint64_t line);
   static FrameError record_out_of_range(std::uint64_t line);
   static FrameError not_deterministic(std::uint64_t op);
   static FrameError probability(double value);
+  static FrameError held(std::uint64_t bytes);
 
   std::string display() const;
   bool operator==(const FrameError&) const = default;
@@ -110,16 +112,27 @@ using FrameResult = Result<T, FrameError>;
 // `scratch_base` operations of the real one before them). `entries` counts
 // the targets of the detectors and observables lowered so far: they take
 // memory as operations do, so they count towards the same bound.
+// `most_work` bounds that work, `kMostWork` or what `memory_bytes` holds.
 struct LowerState {
   std::size_t depth = 0;
   std::uint64_t passes = 0;
   bool checking = false;
   std::uint64_t scratch_base = 0;
   std::uint64_t entries = 0;
+  std::uint64_t most_work = kMostWork;
+  std::uint64_t memory_bytes = 0;  // when the bound is a memory's
 };
+
+// What a unit of that work is priced at in a memory: an operation's record
+// and tag, thrice for the moment their lists grow into larger ones.
+inline constexpr std::uint64_t kBytesPerWork = 3 * (sizeof(Op) + sizeof(std::uint32_t));
 
 // Reads and lowers a detector-circuit text.
 FrameResult<Circuit> parse(std::string_view text);
+
+// The same within a memory: refused once its work passes what
+// `memory_bytes` holds at `kBytesPerWork` (or `kMostWork`).
+FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes);
 
 // Numbers the qubits the operations use 0, 1, … in the order of their
 // indices and sets `qubits` to how many there are, so that every table kept

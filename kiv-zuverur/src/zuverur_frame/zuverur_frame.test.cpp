@@ -119,6 +119,29 @@ TEST(FrameCircuit, ABlockPastTheBoundIsRefusedAfterItsFirstPass) {
   }
 }
 
+// Within a memory the bound is the work it holds at `kBytesPerWork`, met
+// the same way by blocks before they unroll and by operations written out;
+// the text within it reads as it does without one.
+TEST(FrameCircuit, WithinAMemoryTheBoundIsWhatItHolds) {
+  const std::uint64_t memory = 100 * kBytesPerWork + kBytesPerWork / 2;
+  const std::string past =
+      "the circuit unrolls to more than 100 operations and passes through its blocks, which take more than the " +
+      std::to_string(memory) + " bytes it may hold";
+  const auto within = [&](std::string_view text) {
+    auto c = parse(text, memory);
+    return c.ok() ? std::string("(read)") : c.error().display();
+  };
+  std::string written_out;
+  for (int i = 0; i < 101; ++i) written_out += "X_ERROR(0.1) 0\n";
+  EXPECT_EQ(within("REPEAT 1000000 {\nX_ERROR(0.1) 0\n}"), "line 1: " + past);
+  EXPECT_EQ(within("H 0\nREPEAT 60 {\nCX 0 1\n}"), "line 2: " + past);
+  EXPECT_EQ(within(written_out), "line 101: " + past);
+  const std::string hundred = written_out.substr(15);
+  EXPECT_EQ(within(hundred), "(read)");
+  EXPECT_EQ(parse(hundred, memory).value().ops, read(hundred).ops);
+  EXPECT_EQ(refusal(written_out), "(read)");
+}
+
 // Packing numbers the qubits used in the order of their indices; the tables
 // kept per qubit then follow them, and the shots sampled stay the same.
 TEST(FrameCircuit, PackedQubitsAreTheQubitsUsed) {

@@ -137,11 +137,20 @@ Status circuit_within(const zuverur_frame::Circuit& circuit, std::string_view pr
 
 // A circuit and its model; `prefix` goes before a failure's own text.
 Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
-  auto circuit = zuverur_frame::parse(text);
+  auto circuit = zuverur_frame::parse(text, memory_bytes);
   if (!circuit) return refused(std::string(prefix) + circuit.error().display());
   zuverur_frame::pack_qubits(*circuit);
   KIV_CHECK(circuit_within(*circuit, prefix, memory_bytes));
-  auto model = zuverur_frame::error_model(*circuit);
+  // The model's mechanisms grow with the circuit's noise, not with its
+  // detectors: they are held to what the tables leave and the walk stops
+  // once they pass it, so a small text cannot build a model past the job's
+  // memory before it is refused.
+  auto model = zuverur_frame::error_model(*circuit, memory_bytes - circuit_bytes(*circuit));
+  if (!model && model.error().kind == zuverur_frame::FrameError::Kind::Held) {
+    return refused(std::string(prefix) + "the error model of its " + std::to_string(circuit->detectors.size()) +
+                   " detectors takes, beside their tables, more than the " + std::to_string(memory_bytes) +
+                   " bytes a decoding holds here");
+  }
   if (!model) return refused(std::string(prefix) + model.error().display());
   return DecodeSource{std::move(circuit).value(), std::move(model).value()};
 }
@@ -188,16 +197,26 @@ Result<DecodeSource> decode_source(const CircuitDecode& request, std::uint64_t m
 
 // What a source's tables and the decoder's kept searches from at most
 // `sources` detectors hold beside the shots: a circuit's at its price, a
-// model's by its detectors.
+// model's by its detectors. The model's mechanisms are no longer held then
+// (`let_go_of_mechanisms`).
 std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, std::uint64_t sources) {
   const std::uint64_t tables =
       source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
   return catalog::saturating_add(tables, decoder.kept_bytes(sources));
 }
 
+// The shots are sampled from the circuit and decoded by the decoder, which
+// keeps what it needs of the model: the model's mechanisms, often the most
+// a decoding builds, are let go before them (its counts stay).
+void let_go_of_mechanisms(zuverur_frame::ErrorModel& model) {
+  std::vector<zuverur_frame::Mechanism>().swap(model.mechanisms);
+  std::vector<std::vector<double>>().swap(model.coords);
+}
+
 // The one shot whose fired detectors the request lists.
-Status decode_detectors(const IndexList& listed, const DecodeSource& source, const Dec& decoder, Json& result,
+Status decode_detectors(const IndexList& listed, DecodeSource& source, const Dec& decoder, Json& result,
                         std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+  let_go_of_mechanisms(source.model);
   Result<std::vector<std::size_t>> indices = indices_below(listed, source.model.detectors);
   if (!indices) return std::move(indices).error();
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
@@ -215,7 +234,7 @@ Status decode_detectors(const IndexList& listed, const DecodeSource& source, con
   return success();
 }
 
-Status decode_shots(const CircuitDecode& request, const DecodeSource& source, const Dec& decoder, Json& result,
+Status decode_shots(const CircuitDecode& request, DecodeSource& source, const Dec& decoder, Json& result,
                     std::uint64_t memory_bytes, const std::atomic<bool>* stop, Notes& notes) {
   if (request.shots_refused) return *request.shots_refused;
   const std::uint64_t shots = request.shots;
@@ -229,8 +248,11 @@ Status decode_shots(const CircuitDecode& request, const DecodeSource& source, co
   // before the first of them.
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
   const ShotRoom room{memory_bytes, 0};
-  KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), priced_fired(source.model, decoder.left_out()),
-                        true, source.model.detectors, held_beside_shots(source, decoder, UINT64_MAX), room));
+  const std::uint64_t fired = priced_fired(source.model), decoded = priced_fired(source.model, decoder.left_out());
+  const std::uint32_t detectors = source.model.detectors;
+  let_go_of_mechanisms(source.model);
+  KIV_CHECK(shot_within(decoder, "a shot", fired, decoded, true, detectors,
+                        held_beside_shots(source, decoder, UINT64_MAX), room));
   Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, shots, seed, stop, room);
   if (!failures) return std::move(failures).error();
   const double rate = static_cast<double>(*failures) / static_cast<double>(shots);

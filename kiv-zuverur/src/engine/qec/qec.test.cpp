@@ -596,8 +596,14 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
     std::uint64_t memory_bytes;
     std::string message;
   } refused[] = {
+      // Operations are held at 108 bytes each (36, thrice for the moment
+      // their lists grow), blocks priced whole before they unroll.
       {R"({"circuit": "REPEAT 100000000 {\nX_ERROR(0.1) 0\n}", "shots": 10})", kWindowMemoryBytes,
-       "circuit: line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks [J009]"},
+       "circuit: line 1: the circuit unrolls to more than 9942053 operations and passes through its blocks, which "
+       "take more than the 1073741824 bytes it may hold [J009]"},
+      {R"({"circuit": "M 0 1 2 3 4 5\nDETECTOR rec[-1]", "shots": 10})", 600,
+       "circuit: line 2: the circuit unrolls to more than 5 operations and passes through its blocks, which take "
+       "more than the 600 bytes it may hold [J009]"},
       {R"({"model": "repeat 100000000 {\nerror(0.1) D0\n}", "detectors": []})", kWindowMemoryBytes,
        "model: line 1: the blocks unroll to more than 50000000 instructions [J009]"},
       {R"({"model": "error(0.1) D16777215 L0", "detectors": []})", kWindowMemoryBytes,
@@ -608,13 +614,28 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
        "decoding holds here [J009]"},
       {R"({"circuit": "M 0 1\nDETECTOR rec[-1]", "shots": 10})", 600,
        "circuit: 1 detectors, 2 measurements and 2 qubits in use take about 832 bytes to decode, more than the 600 "
-       "bytes a decoding holds here [J009]"},
+       "bytes a decoding holds here [J009]"},      // The model of a memory of 50 rounds holds some 34 MB beside tables
+      // of 2 MB: its walk stops within the 16 MiB.
+      {R"({"memory": {"distance": 11, "rounds": 50, "p": 0.01}, "shots": 10})", 16 << 20,
+       "the error model of its 6000 detectors takes, beside their tables, more than the 16777216 bytes a decoding "
+       "holds here [J009]"},
+      {R"({"circuit": "X_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", "shots": 10})", 600,
+       "circuit: the error model of its 1 detectors takes, beside their tables, more than the 600 bytes a decoding "
+       "holds here [J009]"},
   };
   for (const auto& c : refused) {
     const Result<Json> answer = decode(Json::parse(c.request), c.memory_bytes);
     ASSERT_FALSE(answer.ok()) << c.request;
     EXPECT_EQ(answer.error().message, c.message) << c.request;
   }
+  // A sweep's models are held the same way, beside the tables of its points.
+  const Result<Json> swept = threshold(Json::parse(R"({"distances": [11], "p": [0.01], "rounds": 50, "shots": 10})"),
+                                       nullptr, 16 << 20);
+  ASSERT_FALSE(swept.ok());
+  EXPECT_EQ(swept.error().message,
+            "distance 11 at p 0.01: the error model of its 6000 detectors takes, beside the points' tables, more "
+            "than the 16777216 bytes a decoding holds here [J009]");
+  EXPECT_TRUE(decode(Json::parse(R"({"circuit": "X_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", "shots": 10})"), 4096).ok());
   // A circuit naming qubit 16,777,215 holds the tables of the one qubit it
   // uses: it decodes within a mebibyte, as its twin on qubit 0 does.
   const char* sparse =

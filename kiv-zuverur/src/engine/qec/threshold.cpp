@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/catalog/catalog.hpp"
 #include "engine/qec/capacity.hpp"
 #include "engine/qec/code.hpp"
 #include "engine/qec/crossing.hpp"
@@ -98,11 +99,21 @@ struct CircuitPoint {
   std::uint32_t detectors = 0;
 };
 
+// A point's model is built beside the tables of the points before it
+// (`held`) and its own, and let go once its decoder is built.
 Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t distance, std::uint32_t rounds, double p,
-                                 std::uint64_t memory_bytes) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p));
+                                 std::uint64_t memory_bytes, std::uint64_t held) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p),
+                                      memory_bytes - std::min(held, memory_bytes));
   if (!circuit) return sweep_refusal(circuit.error().display());
-  auto model = zuverur_frame::error_model(*circuit);
+  const std::uint64_t tables = catalog::saturating_add(held, circuit_bytes(*circuit));
+  auto model = zuverur_frame::error_model(*circuit, memory_bytes - std::min(tables, memory_bytes));
+  if (!model && model.error().kind == zuverur_frame::FrameError::Kind::Held) {
+    return sweep_refusal("distance " + std::to_string(distance) + " at p " + text::display(p) +
+                         ": the error model of its " + std::to_string(circuit->detectors.size()) +
+                         " detectors takes, beside the points' tables, more than the " + std::to_string(memory_bytes) +
+                         " bytes a decoding holds here");
+  }
   if (!model) return sweep_refusal(model.error().display());
   Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes);
   if (!built) return std::move(built).error();
@@ -180,6 +191,7 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
   if (request.decoder == "window") notes.insert(notes.end(), request.window.notes.begin(), request.window.notes.end());
   const std::optional<std::uint32_t> rounds_asked = request.rounds;
   std::vector<CircuitPoint> built;
+  std::uint64_t held = 0;
   for (const std::uint64_t d : settings.distances) {
     if (d % 2 == 0 || d < kLeastSurfaceDistance || d > kMostSurfaceDistance) {
       return sweep_refusal("surface: an odd distance from 3 to 11");
@@ -187,8 +199,9 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
     const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
-      Result<CircuitPoint> point = build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
+      Result<CircuitPoint> point = build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes, held);
       if (!point) return std::move(point).error();
+      held = catalog::saturating_add(held, circuit_bytes(point->circuit));
       built.push_back(std::move(point).value());
     }
   }

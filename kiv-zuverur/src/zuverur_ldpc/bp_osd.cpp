@@ -202,6 +202,38 @@ BpOsd BpOsd::from_model(const zuverur_frame::ErrorModel& model) {
   return d;
 }
 
+std::uint64_t BpOsd::build_bytes(const zuverur_frame::ErrorModel& model) {
+  std::uint64_t columns = 0, edges = 0;
+  for (const zuverur_frame::Mechanism& m : model.mechanisms) {
+    if (!(m.probability > 0.0) || m.detectors.empty()) continue;
+    ++columns;
+    edges += m.detectors.size();
+  }
+  const std::uint64_t rows = model.detectors;
+  const std::uint64_t words = (columns + 63) / 64;
+  constexpr std::uint64_t kList = sizeof(std::vector<std::size_t>);
+  // Per row its list of columns, offset and span row; per column its
+  // mechanism, list of edges, offset, prior, cost and observables; per edge
+  // its place in a row's list, a column's and both edge tables.
+  const std::uint64_t tables = rows * (kList + sizeof(std::size_t)) +
+                               columns * (sizeof(void*) + kList + 4 * sizeof(std::uint64_t)) +
+                               edges * (sizeof(std::uint32_t) + 3 * sizeof(std::size_t));
+  const std::uint64_t span = rows * (sizeof(zuverur_qec::Gf2Row) + sizeof(Word) * words) + sizeof(Word) * words;
+  return tables + span;
+}
+
+std::uint64_t BpOsd::shot_bytes() const {
+  const std::uint64_t edges = row_columns.size();
+  const std::uint64_t words = (std::uint64_t{columns} + 1 + 63) / 64;
+  // The syndrome, two messages per edge, the beliefs and decisions; the
+  // order, positions, values, pivot marks and free positions per column,
+  // the pivots and the matrix.
+  const std::uint64_t propagation = rows + 2 * sizeof(double) * edges + (sizeof(double) + 1) * std::uint64_t{columns};
+  const std::uint64_t statistics = (2 * sizeof(std::uint32_t) + 2 + sizeof(std::size_t)) * std::uint64_t{columns} +
+                                   sizeof(std::size_t) * std::uint64_t{rank} + sizeof(Word) * words * rows;
+  return propagation + statistics;
+}
+
 BpOsdDecision BpOsd::decode(std::span<const std::uint32_t> fired) const {
   std::vector<std::uint8_t> syndrome(rows, 0);
   for (const std::uint32_t r : fired) {

@@ -43,10 +43,22 @@ struct BpOsd {
   // The columns are the mechanisms with p > 0 and a detector, in model order.
   static BpOsd from_model(const zuverur_frame::ErrorModel& model);
 
+  // The most `from_model` holds while it builds the decoder of `model`: its
+  // tables, and the span that finds the check matrix's rank, a row of a bit
+  // per column for each detector at most. Reckoned from the model's counts
+  // before anything is built.
+  static std::uint64_t build_bytes(const zuverur_frame::ErrorModel& model);
+
   // The decision for the fired detectors (distinct, below `rows`). Never
   // fails: a shot no column combination explains still gets the cheapest
   // solution found.
   BpOsdDecision decode(std::span<const std::uint32_t> fired) const;
+
+  // The most one decoding holds, whatever the shot: belief propagation's
+  // messages and beliefs and, beside them when those do not explain the
+  // shot, the ordered statistics' orders and its reduced matrix of `rows`
+  // rows of `columns` + 1 bits, which outgrows the rest on large models.
+  std::uint64_t shot_bytes() const;
 };
 
 }  // namespace kiv_zuverur::zuverur_ldpc

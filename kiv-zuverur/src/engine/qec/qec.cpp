@@ -295,6 +295,15 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
         new zuverur_uf::UnionFind(zuverur_uf::UnionFind::from_graph(*graph))));
   }
   if (name == "bp_osd") {
+    // Its rank is found on a dense matrix of every detector by every
+    // mechanism, held beside the model it is built from.
+    const std::uint64_t bytes =
+        catalog::saturating_add(zuverur_ldpc::BpOsd::build_bytes(model), zuverur_frame::model_bytes(model));
+    if (bytes > memory_bytes) {
+      return refused("bp_osd: its tables for " + std::to_string(model.detectors) + " detectors and " +
+                     std::to_string(model.mechanisms.size()) + " mechanisms, beside the model, take " +
+                     more_than_held(bytes, memory_bytes));
+    }
     return Dec(std::unique_ptr<const zuverur_ldpc::BpOsd>(
         new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model))));
   }
@@ -346,6 +355,9 @@ std::uint64_t Dec::shot_bytes(std::size_t fired) const {
       most = std::max(most, zuverur_match::shot_bytes(w.graph, std::min(fired, w.detectors.size()), true));
     }
     return most;
+  }
+  if (const auto* bp_osd = std::get_if<std::unique_ptr<const zuverur_ldpc::BpOsd>>(&decoder)) {
+    return (*bp_osd)->shot_bytes();
   }
   return 0;
 }

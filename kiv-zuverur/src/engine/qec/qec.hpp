@@ -69,9 +69,10 @@ struct Dec {
   // that decodes it, beside the decoder's tables. The matching decoders'
   // offered pairs and matching grow with the square of the fired detectors
   // (the window decoder's, one window at a time, priced at the shot's fired
-  // count or the window's detectors when fewer); union_find and bp_osd hold
-  // no more per shot than their nodes' tables, priced with the model, and
-  // give 0.
+  // count or the window's detectors when fewer); bp_osd's, whatever the
+  // shot, its messages and the ordered statistics' dense matrix of every
+  // detector by every mechanism (`BpOsd::shot_bytes`); union_find holds no
+  // more per shot than its nodes' tables, priced with the model, and gives 0.
   std::uint64_t shot_bytes(std::size_t fired) const;
   // Per detector, 1 when the decoder leaves it out of the shots it decodes
   // (the matching decoder: a detector of a group that flips nothing and

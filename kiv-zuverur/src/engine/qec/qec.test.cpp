@@ -18,6 +18,7 @@
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
+#include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/matching_graph.hpp"
 #include "zuverur_match/zuverur_window.hpp"
 
@@ -649,6 +650,32 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
   EXPECT_EQ((*packed)["shots"], 5120);
   // A model of the detectors its budget holds decodes.
   EXPECT_TRUE(decode(Json::parse(R"({"model": "error(0.1) D4095 L0", "detectors": [4095]})"), 1 << 20).ok());
+}
+
+// bp_osd finds its check matrix's rank on a dense matrix of every detector
+// by every mechanism, and each shot's ordered statistics reduce another: a
+// long chain is refused before the decoder is built where they would pass
+// the memory, and decodes where they fit.
+TEST(QecDecodeRequest, BpOsdsDenseMatricesArePriced) {
+  std::string chain;
+  for (int d = 0; d + 1 < 3000; ++d) chain += "error(0.05) D" + std::to_string(d) + " D" + std::to_string(d + 1) + "\n";
+  chain += "error(0.05) D2999 L0\n";
+  Json request = Json::object();
+  request["model"] = chain;
+  request["detectors"] = Json::array({10, 11});
+  request["decoder"] = "bp_osd";
+  const auto model = dem(chain);
+  const std::uint64_t build = zuverur_ldpc::BpOsd::build_bytes(model) + zuverur_frame::model_bytes(model);
+  // The dense rows alone: 3000 of 3000 bits.
+  ASSERT_GT(build, std::uint64_t{3000} * 3000 / 8);
+  const Result<Json> refused = decode(request, build - 1);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "bp_osd: its tables for 3000 detectors and 3000 mechanisms, beside the model, "
+                                     "take about " + std::to_string(build) + " bytes to decode, more than the " +
+                                         std::to_string(build - 1) + " bytes a decoding holds here [J009]");
+  const Result<Json> answered = decode(request, 2 * build);
+  ASSERT_TRUE(answered.ok()) << answered.error().message;
+  EXPECT_EQ((*answered)["predicted"], Json::array());
 }
 
 // The kept path searches are held at the bytes their rows take: a

@@ -29,6 +29,8 @@ using Word = std::uint64_t;
 
 bool bit_of(const Word* row, std::size_t p) { return ((row[p / 64] >> (p % 64)) & 1U) != 0; }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 // The augmented matrix [H | s] with its columns permuted into belief order,
 // reduced to echelon form on the most likely columns first.
 struct Reduced {
@@ -40,7 +42,10 @@ struct Reduced {
   Word* row(std::size_t r) { return bits.data() + r * words; }
 };
 
-Reduced reduce(const BpOsd& d, std::span<const std::uint32_t> position, std::span<const std::uint8_t> syndrome) {
+// Each pivot clears its column from every row: between two of them the
+// caller's stop flag ends the reduction unfinished.
+Reduced reduce(const BpOsd& d, std::span<const std::uint32_t> position, std::span<const std::uint8_t> syndrome,
+               const std::atomic<bool>* stop) {
   Reduced m;
   m.words = (std::size_t{d.columns} + 1 + 63) / 64;
   m.bits.assign(std::size_t{d.rows} * m.words, 0);
@@ -54,6 +59,7 @@ Reduced reduce(const BpOsd& d, std::span<const std::uint32_t> position, std::spa
   }
   const std::size_t wanted = std::min<std::size_t>(d.rows, d.rank);
   for (std::size_t p = 0; p < d.columns && m.pivot_columns.size() < wanted; ++p) {
+    if (stopped(stop)) return m;
     const std::size_t next = m.pivot_columns.size();
     std::size_t found = next;
     while (found < d.rows && !bit_of(m.row(found), p)) ++found;
@@ -73,7 +79,7 @@ Reduced reduce(const BpOsd& d, std::span<const std::uint32_t> position, std::spa
 // Ordered-statistics decoding on the final beliefs: the observables of the
 // cheapest solution among the order-0 one and the sweep's candidates.
 std::uint64_t ordered_statistics(const BpOsd& d, std::span<const double> posterior,
-                                 std::span<const std::uint8_t> syndrome) {
+                                 std::span<const std::uint8_t> syndrome, const std::atomic<bool>* stop) {
   std::vector<std::uint32_t> order(d.columns);
   std::iota(order.begin(), order.end(), 0U);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -84,7 +90,8 @@ std::uint64_t ordered_statistics(const BpOsd& d, std::span<const double> posteri
   std::vector<std::uint32_t> position(d.columns);
   for (std::uint32_t p = 0; p < d.columns; ++p) position[order[p]] = p;
 
-  const Reduced m = reduce(d, position, syndrome);
+  const Reduced m = reduce(d, position, syndrome, stop);
+  if (stopped(stop)) return 0;
   const std::size_t pivots = m.pivot_columns.size();
   const auto cost_at = [&](std::size_t p) { return d.cost[order[p]]; };
 
@@ -125,6 +132,7 @@ std::uint64_t ordered_statistics(const BpOsd& d, std::span<const double> posteri
   std::vector<std::size_t> best;
   if (d.osd_order > 0) {
     for (const std::size_t p : free_positions) {
+      if (stopped(stop)) return 0;
       const std::size_t set[] = {p};
       const double c = candidate_cost(set);
       if (c < best_cost) best_cost = c, best.assign(set, set + 1);
@@ -154,7 +162,7 @@ std::uint64_t ordered_statistics(const BpOsd& d, std::span<const double> posteri
 
 }  // namespace
 
-BpOsd BpOsd::from_model(const zuverur_frame::ErrorModel& model) {
+BpOsd BpOsd::from_model(const zuverur_frame::ErrorModel& model, const std::atomic<bool>* stop) {
   BpOsd d;
   d.rows = model.detectors;
   std::vector<std::vector<std::uint32_t>> by_row(d.rows);
@@ -194,6 +202,7 @@ BpOsd BpOsd::from_model(const zuverur_frame::ErrorModel& model) {
   Span span;
   std::vector<std::uint64_t> vector((std::size_t{d.columns} + 63) / 64);
   for (const std::vector<std::uint32_t>& row : by_row) {
+    if (stopped(stop)) break;
     std::fill(vector.begin(), vector.end(), 0);
     for (const std::uint32_t c : row) vector[c / 64] ^= std::uint64_t{1} << (c % 64);
     span.insert(vector);
@@ -234,7 +243,7 @@ std::uint64_t BpOsd::shot_bytes() const {
   return propagation + statistics;
 }
 
-BpOsdDecision BpOsd::decode(std::span<const std::uint32_t> fired) const {
+BpOsdDecision BpOsd::decode(std::span<const std::uint32_t> fired, const std::atomic<bool>* stop) const {
   std::vector<std::uint8_t> syndrome(rows, 0);
   for (const std::uint32_t r : fired) {
     if (r >= rows) internal_fault("fired detector past the model's count");
@@ -249,6 +258,7 @@ BpOsdDecision BpOsd::decode(std::span<const std::uint32_t> fired) const {
   std::vector<std::uint8_t> decision(columns, 0);
 
   for (std::uint32_t t = 1; t <= max_iterations; ++t) {
+    if (stopped(stop)) return {0, false, t - 1, true};
     const double alpha = t >= 1075 ? 1.0 : 1.0 - std::ldexp(1.0, -static_cast<int>(t));
 
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -313,7 +323,8 @@ BpOsdDecision BpOsd::decode(std::span<const std::uint32_t> fired) const {
       return {observables, true, t};
     }
   }
-  return {ordered_statistics(*this, posterior, syndrome), false, max_iterations};
+  const std::uint64_t observables = ordered_statistics(*this, posterior, syndrome, stop);
+  return {observables, false, max_iterations, stopped(stop)};
 }
 
 }  // namespace kiv_zuverur::zuverur_ldpc

@@ -7,6 +7,7 @@
 // the order-0 one and a sweep of one- and two-column changes is taken.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +20,7 @@ struct BpOsdDecision {
   std::uint64_t observables = 0;  // the predicted flips
   bool converged = false;         // belief propagation alone explained the shot
   std::uint32_t iterations = 0;
+  bool stopped = false;  // the caller's stop flag ended it; the rest means nothing
   bool operator==(const BpOsdDecision&) const = default;
 };
 
@@ -41,7 +43,9 @@ struct BpOsd {
   std::uint32_t rank = 0;  // of the check matrix over GF(2)
 
   // The columns are the mechanisms with p > 0 and a detector, in model order.
-  static BpOsd from_model(const zuverur_frame::ErrorModel& model);
+  // `stop`, when given and set, ends the search for the rank early; the
+  // decoder is then unfit for use and the caller, who stopped it, drops it.
+  static BpOsd from_model(const zuverur_frame::ErrorModel& model, const std::atomic<bool>* stop = nullptr);
 
   // The most `from_model` holds while it builds the decoder of `model`: its
   // tables, and the span that finds the check matrix's rank, a row of a bit
@@ -51,8 +55,9 @@ struct BpOsd {
 
   // The decision for the fired detectors (distinct, below `rows`). Never
   // fails: a shot no column combination explains still gets the cheapest
-  // solution found.
-  BpOsdDecision decode(std::span<const std::uint32_t> fired) const;
+  // solution found. `stop`, when given and set, ends it between two
+  // iterations or two pivots (`stopped`).
+  BpOsdDecision decode(std::span<const std::uint32_t> fired, const std::atomic<bool>* stop = nullptr) const;
 
   // The most one decoding holds, whatever the shot: belief propagation's
   // messages and beliefs and, beside them when those do not explain the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "numeric/repro.hpp"
 #include "zuverur_match/models.test.hpp"
 
@@ -84,6 +86,27 @@ TEST(BpOsd, SurfaceMemoryShots) {
     zuverur_frame::xor_into(two, ms[(i * 7 + 3) % ms.size()].detectors);
     EXPECT_EQ(d.decode(two), d.decode(two)) << i;
   }
+}
+
+// The caller's stop flag ends the rank's search, belief propagation and the
+// ordered statistics' reduction where they stand; unset, it changes nothing.
+TEST(BpOsd, AStopEndsEachLongLoop) {
+  const auto memory = zuverur_match::testing_models::surface_memory_d3();
+  ASSERT_TRUE(memory);
+  const std::atomic<bool> stop{true}, go{false};
+  const BpOsd whole = BpOsd::from_model(memory->model);
+  ASSERT_GT(whole.rank, 0u);
+  EXPECT_EQ(BpOsd::from_model(memory->model, &go).rank, whole.rank);
+  EXPECT_EQ(BpOsd::from_model(memory->model, &stop).rank, 0u);
+
+  const std::vector<std::uint32_t> fired = memory->model.mechanisms[0].detectors;
+  EXPECT_EQ(whole.decode(fired, &go), whole.decode(fired));
+  EXPECT_EQ(whole.decode(fired, &stop), (BpOsdDecision{0, false, 0, true}));
+  // With no iterations the shot goes to the ordered statistics at once.
+  BpOsd statistics_only = whole;
+  statistics_only.max_iterations = 0;
+  EXPECT_EQ(statistics_only.decode(fired, &go).observables, memory->model.mechanisms[0].observables);
+  EXPECT_EQ(statistics_only.decode(fired, &stop), (BpOsdDecision{0, false, 0, true}));
 }
 
 }  // namespace

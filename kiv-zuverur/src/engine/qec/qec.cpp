@@ -79,8 +79,10 @@ Result<Prediction> run_union_find(const zuverur_uf::UnionFind& uf, std::span<con
   return Prediction{*flips, Json::object()};
 }
 
-Result<Prediction> run_bp_osd(const zuverur_ldpc::BpOsd& d, std::span<const std::uint32_t> fired) {
-  const zuverur_ldpc::BpOsdDecision decision = d.decode(fired);
+Result<Prediction> run_bp_osd(const zuverur_ldpc::BpOsd& d, std::span<const std::uint32_t> fired,
+                              const std::atomic<bool>* stop) {
+  const zuverur_ldpc::BpOsdDecision decision = d.decode(fired, stop);
+  if (decision.stopped) return stopped_decoding();
   Json detail = Json::object();
   detail["converged"] = decision.converged;
   detail["iterations"] = decision.iterations;
@@ -272,7 +274,7 @@ Dec& Dec::operator=(Dec&&) noexcept = default;
 Dec::~Dec() = default;
 
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window,
-                        std::uint64_t memory_bytes) {
+                        std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   if (name == "matching") {
     auto graph = graphlike(name, model);
     if (!graph) return std::move(graph).error();
@@ -305,7 +307,7 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
                      more_than_held(bytes, memory_bytes));
     }
     return Dec(std::unique_ptr<const zuverur_ldpc::BpOsd>(
-        new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model))));
+        new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model, stop))));
   }
   if (name == "window") {
     auto stream =
@@ -332,7 +334,7 @@ Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot&
       return run_union_find(*uf, fired, slot);
     }
     Result<Prediction> operator()(const std::unique_ptr<const zuverur_ldpc::BpOsd>& d) const {
-      return run_bp_osd(*d, fired);
+      return run_bp_osd(*d, fired, stop);
     }
     Result<Prediction> operator()(const std::shared_ptr<const zuverur_window::StreamDecoder>& d) const {
       return run_window(d, fired);
@@ -462,8 +464,9 @@ Result<Json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes
   Result<DecodeSource> source = decode_source(asked, memory_bytes, notes);
   if (!source) return std::move(source).error();
   notes.insert(notes.end(), asked.decoder_notes.begin(), asked.decoder_notes.end());
-  Result<Dec> decoder = decoder_for(asked.decoder, source->model, asked.window, memory_bytes);
+  Result<Dec> decoder = decoder_for(asked.decoder, source->model, asked.window, memory_bytes, stop);
   if (!decoder) return std::move(decoder).error();
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
   if (asked.decoder == "window") notes.insert(notes.end(), asked.window.notes.begin(), asked.window.notes.end());
 
   Json result = Json::object();

@@ -119,9 +119,11 @@ struct WindowOptions {
 
 // The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
 // or "window", compared exactly) for `model`; `window` is read by the window
-// decoder alone.
+// decoder alone. `stop`, when given and set, ends bp_osd's build early (its
+// rank is searched row by row): the decoder answered then is unfit for use,
+// and the caller, who stopped it, drops it.
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window = {},
-                        std::uint64_t memory_bytes = kWindowMemoryBytes);
+                        std::uint64_t memory_bytes = kWindowMemoryBytes, const std::atomic<bool>* stop = nullptr);
 
 // The bytes a circuit's decoding is priced at before its model is built:
 // its detectors, measurements and qubits in use at the prices above.

@@ -99,10 +99,12 @@ struct CircuitPoint {
   std::uint32_t detectors = 0;
 };
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 // A point's model is built beside the tables of the points before it
 // (`held`) and its own, and let go once its decoder is built.
 Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t distance, std::uint32_t rounds, double p,
-                                 std::uint64_t memory_bytes, std::uint64_t held) {
+                                 std::uint64_t memory_bytes, std::uint64_t held, const std::atomic<bool>* stop) {
   auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p),
                                       memory_bytes - std::min(held, memory_bytes));
   if (!circuit) return sweep_refusal(circuit.error().display());
@@ -115,8 +117,9 @@ Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t dist
                          " bytes a decoding holds here");
   }
   if (!model) return sweep_refusal(model.error().display());
-  Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes);
+  Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes, stop);
   if (!built) return std::move(built).error();
+  if (stopped(stop)) return stopped_decoding();
   const std::uint64_t decoded = priced_fired(*model, built->left_out());
   return CircuitPoint{.distance = distance,
                       .rounds = rounds,
@@ -182,8 +185,6 @@ Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const cros
   return out;
 }
 
-bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
-
 Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
   const sweep::Settings& settings = request.settings;
   Notes notes = settings.notes;
@@ -199,7 +200,8 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
     const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
-      Result<CircuitPoint> point = build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes, held);
+      Result<CircuitPoint> point =
+          build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes, held, stop);
       if (!point) return std::move(point).error();
       held = catalog::saturating_add(held, circuit_bytes(point->circuit));
       built.push_back(std::move(point).value());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -376,6 +375,14 @@ std::uint64_t list_bytes(const std::vector<T>& list) {
 // the heap.
 std::uint64_t tag_bytes(std::size_t length) { return length <= 15 ? 0 : heap_bytes(length + 1); }
 
+// What the lists a mechanism owns hold on the heap.
+std::uint64_t owned_bytes(const Mechanism& mechanism) {
+  std::uint64_t bytes = list_bytes(mechanism.detectors) + list_bytes(mechanism.parts);
+  for (const Mechanism::Part& part : mechanism.parts) bytes += list_bytes(part.detectors);
+  if (mechanism.tag) bytes += tag_bytes(mechanism.tag->capacity());
+  return bytes;
+}
+
 // The mechanisms found so far, one per key, each found again in constant
 // time. A newcomer with a known key only folds its probability in.
 class Merged {
@@ -390,7 +397,8 @@ class Merged {
   // larger one and both are held.
   bool over() const {
     const std::uint64_t lists = list_bytes(mechanisms_) + list_bytes(identities_) + list_bytes(slots_);
-    const std::uint64_t ordering = std::uint64_t{mechanisms_.size()} * (sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t));
+    const std::uint64_t ordering =
+        std::uint64_t{mechanisms_.size()} * (sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t));
     return owned_ + lists + lists / 2 + ordering > most_bytes_;
   }
 
@@ -776,22 +784,11 @@ class Walk {
 
 }  // namespace
 
-std::uint64_t owned_bytes(const Mechanism& mechanism) {
-  std::uint64_t bytes = list_bytes(mechanism.detectors) + list_bytes(mechanism.parts);
-  for (const Mechanism::Part& part : mechanism.parts) bytes += list_bytes(part.detectors);
-  if (mechanism.tag) bytes += tag_bytes(mechanism.tag->capacity());
-  return bytes;
-}
-
 std::uint64_t model_bytes(const ErrorModel& model) {
   std::uint64_t bytes = list_bytes(model.mechanisms) + list_bytes(model.coords);
   for (const Mechanism& m : model.mechanisms) bytes += owned_bytes(m);
   for (const std::vector<double>& c : model.coords) bytes += list_bytes(c);
   return bytes;
-}
-
-FrameResult<ErrorModel> error_model(const Circuit& circuit) {
-  return error_model(circuit, std::numeric_limits<std::uint64_t>::max());
 }
 
 FrameResult<ErrorModel> error_model(const Circuit& circuit, std::uint64_t most_bytes) {

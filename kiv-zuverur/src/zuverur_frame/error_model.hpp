@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,21 +50,16 @@ struct ErrorModel {
 // The model of the circuit, or `NotDeterministic`(op index) at the first
 // reset or measurement (from the end) whose basis does not fix a detector's
 // or observable's sensitivity.
-FrameResult<ErrorModel> error_model(const Circuit& circuit);
+// Built within `most_bytes`: `Held`(most_bytes) as soon as the mechanisms
+// found so far, with the lists that hold and order them, pass it (at
+// `model_bytes`' measure), before the walk goes on to find more.
+FrameResult<ErrorModel> error_model(const Circuit& circuit,
+                                    std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max());
 
-// The same, holding at most `most_bytes` while it is built: `Held`(most_bytes)
-// as soon as the mechanisms found so far, with the lists that hold and order
-// them, pass it (at `model_bytes`' measure), before the walk goes on to find
-// more.
-FrameResult<ErrorModel> error_model(const Circuit& circuit, std::uint64_t most_bytes);
-
-// What the lists a mechanism owns hold on the heap (its detectors, its parts
-// and theirs, a long tag), each at its room and with what the allocator
-// keeps beside it.
-std::uint64_t owned_bytes(const Mechanism& mechanism);
-
-// What a model holds: its list of mechanisms at its room, what each owns,
-// and the detectors' coordinates.
+// What a model holds: its list of mechanisms at its room, the lists each
+// mechanism owns (its detectors, its parts and theirs, a long tag), each at
+// its room and with what the allocator keeps beside it, and the detectors'
+// coordinates.
 std::uint64_t model_bytes(const ErrorModel& model);
 
 // A symptom is a detector index d, or the detector count plus an observable

@@ -573,8 +573,6 @@ void pack_qubits(Circuit& c) {
   c.qubits = count;
 }
 
-FrameResult<Circuit> parse(std::string_view text) { return parse(text, 0); }
-
 FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes) {
   const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
   std::size_t position = 0;
@@ -591,7 +589,9 @@ FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes) {
   if (!lowered) return std::move(lowered).error();
   // Operations outside blocks are bounded by the text's own length; within a
   // memory they count too.
-  if (work_so_far(c, state) > state.most_work) return past_the_bound(state, numbered.empty() ? 1 : numbered.back().number);
+  if (work_so_far(c, state) > state.most_work) {
+    return past_the_bound(state, numbered.empty() ? 1 : numbered.back().number);
+  }
   // The correlated errors' carrier is the next qubit after all named ones.
   bool carried = false;
   auto carry = [&](std::uint32_t& q) {

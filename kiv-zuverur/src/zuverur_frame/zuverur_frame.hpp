@@ -127,12 +127,10 @@ struct LowerState {
 // and tag, thrice for the moment their lists grow into larger ones.
 inline constexpr std::uint64_t kBytesPerWork = 3 * (sizeof(Op) + sizeof(std::uint32_t));
 
-// Reads and lowers a detector-circuit text.
-FrameResult<Circuit> parse(std::string_view text);
-
-// The same within a memory: refused once its work passes what
-// `memory_bytes` holds at `kBytesPerWork` (or `kMostWork`).
-FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes);
+// Reads and lowers a detector-circuit text; within a memory (`memory_bytes`
+// above 0), refused once its work passes what the memory holds at
+// `kBytesPerWork` (or `kMostWork`).
+FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes = 0);
 
 // Numbers the qubits the operations use 0, 1, … in the order of their
 // indices and sets `qubits` to how many there are, so that every table kept

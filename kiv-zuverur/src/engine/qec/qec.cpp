@@ -14,6 +14,7 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
+#include "engine/stop_flag.hpp"
 #include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
@@ -149,9 +150,7 @@ Result<DecodeSource> circuit_source(std::string_view text, std::string_view pref
   // memory before it is refused.
   auto model = zuverur_frame::error_model(*circuit, memory_bytes - circuit_bytes(*circuit));
   if (!model && model.error().kind == zuverur_frame::FrameError::Kind::Held) {
-    return refused(std::string(prefix) + "the error model of its " + std::to_string(circuit->detectors.size()) +
-                   " detectors takes, beside their tables, more than the " + std::to_string(memory_bytes) +
-                   " bytes a decoding holds here");
+    return refused(std::string(prefix) + model_past_memory(circuit->detectors.size(), "their tables", memory_bytes));
   }
   if (!model) return refused(std::string(prefix) + model.error().display());
   return DecodeSource{std::move(circuit).value(), std::move(model).value()};
@@ -248,7 +247,7 @@ Status decode_shots(const CircuitDecode& request, DecodeSource& source, const De
   notes.insert(notes.end(), request.seed_notes.begin(), request.seed_notes.end());
   // A stopped decoding ends before its shots are priced, as it would
   // before the first of them.
-  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
+  if (stop_flag::stopped(stop)) return stopped_decoding();
   const ShotRoom room{memory_bytes, 0};
   const std::uint64_t fired = priced_fired(source.model), decoded = priced_fired(source.model, decoder.left_out());
   const std::uint32_t detectors = source.model.detectors;
@@ -409,6 +408,11 @@ std::optional<std::string> Dec::kept_note() const {
          "fired them, which is slower";
 }
 
+std::string model_past_memory(std::uint64_t detectors, std::string_view beside, std::uint64_t memory_bytes) {
+  return "the error model of its " + std::to_string(detectors) + " detectors takes, beside " + std::string(beside) +
+         ", more than the " + std::to_string(memory_bytes) + " bytes a decoding holds here";
+}
+
 std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit) {
   return catalog::saturating_add(catalog::saturating_add(priced(circuit.detectors.size(), kBytesPerDetector),
                                                          priced(circuit.measurements, kBytesPerMeasurement)),
@@ -466,7 +470,7 @@ Result<Json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes
   notes.insert(notes.end(), asked.decoder_notes.begin(), asked.decoder_notes.end());
   Result<Dec> decoder = decoder_for(asked.decoder, source->model, asked.window, memory_bytes, stop);
   if (!decoder) return std::move(decoder).error();
-  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
+  if (stop_flag::stopped(stop)) return stopped_decoding();
   if (asked.decoder == "window") notes.insert(notes.end(), asked.window.notes.begin(), asked.window.notes.end());
 
   Json result = Json::object();

@@ -129,6 +129,11 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
 // its detectors, measurements and qubits in use at the prices above.
 std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit);
 
+// The words of a model whose walk passed the memory a decoding holds:
+// "the error model of its {detectors} detectors takes, beside {beside}, more
+// than the {memory_bytes} bytes a decoding holds here".
+std::string model_past_memory(std::uint64_t detectors, std::string_view beside, std::uint64_t memory_bytes);
+
 // The fired detectors a shot of `model` is priced at: their mean count (a
 // detector fires when an odd number of the mechanisms touching it occur)
 // plus four times its square root, at most every detector; of those not

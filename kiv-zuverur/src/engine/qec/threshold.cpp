@@ -16,6 +16,7 @@
 #include "engine/qec/request.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
+#include "engine/stop_flag.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
@@ -99,22 +100,19 @@ struct CircuitPoint {
   std::uint32_t detectors = 0;
 };
 
-bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+using stop_flag::stopped;
 
 // A point's model is built beside the tables of the points before it
 // (`held`) and its own, and let go once its decoder is built.
 Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t distance, std::uint32_t rounds, double p,
                                  std::uint64_t memory_bytes, std::uint64_t held, const std::atomic<bool>* stop) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p),
-                                      memory_bytes - std::min(held, memory_bytes));
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p), memory_bytes);
   if (!circuit) return sweep_refusal(circuit.error().display());
   const std::uint64_t tables = catalog::saturating_add(held, circuit_bytes(*circuit));
   auto model = zuverur_frame::error_model(*circuit, memory_bytes - std::min(tables, memory_bytes));
   if (!model && model.error().kind == zuverur_frame::FrameError::Kind::Held) {
-    return sweep_refusal("distance " + std::to_string(distance) + " at p " + text::display(p) +
-                         ": the error model of its " + std::to_string(circuit->detectors.size()) +
-                         " detectors takes, beside the points' tables, more than the " + std::to_string(memory_bytes) +
-                         " bytes a decoding holds here");
+    return sweep_refusal("distance " + std::to_string(distance) + " at p " + text::display(p) + ": " +
+                         model_past_memory(circuit->detectors.size(), "the points' tables", memory_bytes));
   }
   if (!model) return sweep_refusal(model.error().display());
   Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes, stop);

@@ -405,8 +405,13 @@ TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t de
       continue;
     }
     ++instructions;
-    auto done = instruction(std::get<DemInstruction>(item.item));
+    const DemInstruction& one = std::get<DemInstruction>(item.item);
+    auto done = instruction(one);
     if (!done) return done;
+    if (zuverur_frame::saturating_bytes(held_bytes, zuverur_frame::list_bytes(mechanisms)) > most_bytes) {
+      return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
+                                std::to_string(most_bytes) + " bytes it may hold");
+    }
   }
   return Unit{};
 }
@@ -429,11 +434,15 @@ TextResult<Unit> DemWalk::instruction(const DemInstruction& item) {
       auto index = detector(std::get<DemTarget::Detector>(t.target).index, line);
       if (!index) return std::move(index).error();
       if (item.args.empty()) continue;
-      std::vector<double>& coords = coordinates[*index];
+      const auto [at, added] = coordinates.try_emplace(*index);
+      std::vector<double>& coords = at->second;
+      held_bytes -= zuverur_frame::list_bytes(coords);
+      if (added) held_bytes += zuverur_frame::heap_bytes(4 * sizeof(void*) + sizeof(*at));
       coords.clear();
       for (std::size_t i = 0; i < item.args.size(); ++i) {
         coords.push_back(item.args[i].value + (i < coordinate_shift.size() ? coordinate_shift[i] : 0.0));
       }
+      held_bytes += zuverur_frame::list_bytes(coords);
     }
     return Unit{};
   }
@@ -509,6 +518,17 @@ void DemWalk::add(Mechanism m) {
   const auto [at, added] =
       mechanism_at.try_emplace(MechanismKey{m.detectors, m.observables, m.tag, std::move(parts)}, mechanisms.size());
   if (added) {
+    // The key's node and its lists, and the lists the mechanism owns.
+    const auto& [key, place] = *at;
+    const auto text_bytes = [](const std::optional<std::string>& tag) {
+      return tag && tag->capacity() > 15 ? zuverur_frame::heap_bytes(tag->capacity() + 1) : 0;
+    };
+    std::uint64_t bytes = zuverur_frame::heap_bytes(4 * sizeof(void*) + sizeof(*at)) +
+                          zuverur_frame::list_bytes(std::get<0>(key)) + zuverur_frame::list_bytes(std::get<3>(key)) +
+                          text_bytes(std::get<2>(key)) + zuverur_frame::list_bytes(m.detectors) +
+                          zuverur_frame::list_bytes(m.parts) + text_bytes(m.tag);
+    for (const Mechanism::Part& part : m.parts) bytes += zuverur_frame::list_bytes(part.detectors);
+    held_bytes = zuverur_frame::saturating_bytes(held_bytes, bytes);
     mechanisms.push_back(std::move(m));
     return;
   }

@@ -212,6 +212,12 @@ struct DemWalk {
   std::map<std::uint64_t, std::vector<double>> coordinates;
   std::uint64_t instructions = 0;  // instructions and block passes so far
   std::uint32_t observable_count = 0;
+  // The most the mechanisms, their keys and the coordinates may hold: past
+  // it the walk ends at the line it stands at ("the model's mechanisms and
+  // coordinates so far take more than the {most_bytes} bytes it may hold"),
+  // so that a short text of large blocks is refused before it is built.
+  std::uint64_t most_bytes = UINT64_MAX;
+  std::uint64_t held_bytes = 0;  // what they hold so far, but the list of mechanisms
 
   // Expands the items (the top-level call passes `dem_block`'s items and
   // depth 0); a failure names the line of the item at fault.

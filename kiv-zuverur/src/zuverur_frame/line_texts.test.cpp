@@ -348,6 +348,50 @@ TEST(QecModelWalk, ABlockPastTheLimitIsRefusedAfterItsFirstPass) {
   }
 }
 
+// A walk within a memory counts what it builds as it builds it: what the
+// finished model holds is never more than the count, and a block of new
+// mechanisms or coordinates is refused at the line where they pass the
+// bound, long before its passes end; a block of one repeated line, merged
+// into one mechanism, is not.
+TEST(QecModelWalk, WithinAMemoryItEndsWhereWhatItHoldsPassesIt) {
+  const char* const fits[] = {
+      "error(0.1) D0 D1 ^ D2 L0\ndetector(1, 2, 3) D0\nerror[a_tag_of_more_than_fifteen](0.2) D1",
+      "repeat 300 {\nerror(0.01) D0 D1 L0\ndetector(0, 1) D0\nshift_detectors(0, 1) 1\n}",
+  };
+  for (const char* text : fits) {
+    auto items = model(text);
+    ASSERT_TRUE(items.ok()) << text;
+    DemWalk walk;
+    ASSERT_TRUE(walk.items(*items, 0).ok()) << text;
+    const std::uint64_t counted = walk.held_bytes + zuverur_frame::list_bytes(walk.mechanisms);
+    EXPECT_GE(counted, zuverur_frame::model_bytes(walk.finish())) << text;
+  }
+  const struct {
+    const char* text;
+    const char* display;
+  } refused[] = {
+      {"repeat 3000000 {\nerror(0.01) D0 D1 L0\nshift_detectors 1\n}",
+       "line 2: the model's mechanisms and coordinates so far take more than the 1048576 bytes it may hold"},
+      {"repeat 3000000 {\ndetector(0, 1) D0\nshift_detectors 1\n}",
+       "line 2: the model's mechanisms and coordinates so far take more than the 1048576 bytes it may hold"},
+  };
+  for (const auto& c : refused) {
+    auto items = model(c.text);
+    ASSERT_TRUE(items.ok()) << c.text;
+    DemWalk walk;
+    walk.most_bytes = 1 << 20;
+    const TextResult<Unit> walked = walk.items(*items, 0);
+    ASSERT_FALSE(walked.ok()) << c.text;
+    EXPECT_EQ(walked.error().display(), c.display) << c.text;
+    EXPECT_LT(walk.instructions, 100000U) << c.text;
+  }
+  auto merged = model("repeat 3000000 {\nerror(0.0000001) D0 D1 L0\n}");
+  ASSERT_TRUE(merged.ok());
+  DemWalk walk;
+  walk.most_bytes = 1 << 20;
+  EXPECT_TRUE(walk.items(*merged, 0).ok());
+}
+
 // Merging as they come gives the bits merging after a stable sort gives:
 // the lines of each key in their own order.
 TEST(QecModelWalk, MergedInLineOrderAcrossOtherKeys) {

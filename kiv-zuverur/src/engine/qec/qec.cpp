@@ -169,7 +169,10 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
   std::size_t position = 0;
   auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
   if (!items) return refused("model: " + items.error().display());
+  // A short text of large blocks describes a large model: its walk holds
+  // what it builds within the memory.
   zuverur_qec_text::DemWalk walk;
+  walk.most_bytes = memory_bytes;
   auto walked = walk.items(*items, 0);
   if (!walked) return refused("model: " + walked.error().display());
   // A model has every detector up to the highest it names, and its tables
@@ -180,7 +183,11 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
     return refused("model: detector " + std::to_string(walk.detector_count - 1) + " makes " +
                    std::to_string(walk.detector_count) + " detectors, " + more_than_held(bytes, memory_bytes));
   }
-  return DecodeSource{std::nullopt, walk.finish()};
+  DecodeSource source{std::nullopt, walk.finish()};
+  if (catalog::saturating_add(zuverur_frame::model_bytes(source.model), bytes) > memory_bytes) {
+    return refused("model: " + model_past_memory(source.model.detectors, "their tables", memory_bytes));
+  }
+  return source;
 }
 
 // The input the request read, with the notes of the inputs passed over and

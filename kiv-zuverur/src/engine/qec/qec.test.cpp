@@ -674,8 +674,25 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
   ASSERT_TRUE(packed.ok()) << packed.error().message;
   EXPECT_EQ(*packed, decode(Json::parse(twin), 1 << 20).value());
   EXPECT_EQ((*packed)["shots"], 5120);
-  // A model of the detectors its budget holds decodes.
-  EXPECT_TRUE(decode(Json::parse(R"({"model": "error(0.1) D4095 L0", "detectors": [4095]})"), 1 << 20).ok());
+  // A model of the detectors its budget holds, beside its mechanisms,
+  // decodes; a byte less is refused before any decoder is built.
+  const Json one = Json::parse(R"({"model": "error(0.1) D4095 L0", "detectors": [4095]})");
+  const std::uint64_t holds = 4096 * kBytesPerDetector + zuverur_frame::model_bytes(dem("error(0.1) D4095 L0"));
+  EXPECT_TRUE(decode(one, holds).ok());
+  const Result<Json> short_of_it = decode(one, holds - 1);
+  ASSERT_FALSE(short_of_it.ok());
+  EXPECT_EQ(short_of_it.error().message,
+            "model: the error model of its 4096 detectors takes, beside their tables, more than the " +
+                std::to_string(holds - 1) + " bytes a decoding holds here [J009]");
+  // A short text of a long block of new mechanisms ends where they pass the
+  // memory, not at the end of the block.
+  const Result<Json> long_block = decode(
+      Json::parse(R"({"model": "repeat 3000000 {\nerror(0.01) D0 D1 L0\nshift_detectors 1\n}", "detectors": [0]})"),
+      1 << 20);
+  ASSERT_FALSE(long_block.ok());
+  EXPECT_EQ(long_block.error().message,
+            "model: line 2: the model's mechanisms and coordinates so far take more than the 1048576 bytes it may "
+            "hold [J009]");
 }
 
 // bp_osd finds its check matrix's rank on a dense matrix of every detector

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/targets/importer.hpp"
+#include "engine/targets/importer.test.hpp"
 #include "engine/targets/job.hpp"
 #include "engine/targets/layout.hpp"
 #include "engine/targets/placement.hpp"
@@ -171,6 +173,63 @@ TEST(FamilyPairs, AMixedChainKeepsOnlyThePairsOfItsFamilysGate) {
     EXPECT_EQ(five.error().message, "the program needs 5 connected qubits; the target's largest connected part has 3")
         << c.reader;
   }
+}
+
+// A device that names its cx two ways, cx on some pairs and cnot (in either
+// case) on others, offers one gate on every pair: none is left out, the
+// target lists the gate under one name, and five qubits place on the chain.
+TEST(FamilyPairs, AGateNamedTwoWaysKeepsEveryPair) {
+  struct Case {
+    const char* reader;
+    Json document;
+  };
+  const Case cases[] = {
+      {"device-properties", properties_chain({"cx", "cnot", "cx", "CNOT"})},
+      {"instruction-target", instruction_chain({"cnot", "cx", "cx", "cnot"})},
+      {"dynamic-architecture", architecture_chain({"cx", "cnot", "cnot", "cx"})},
+      {"device-capabilities", capabilities_chain({"CNOT", "CX", "cx", "Cnot"})},
+  };
+  const Expected expected{"cx", {{0, 1}, {1, 2}, {2, 3}, {3, 4}}};
+  for (const Case& c : cases) {
+    const auto target = import(c.document, c.reader);
+    ASSERT_TRUE(target.ok()) << c.reader << ": " << target.error().message;
+    EXPECT_EQ(target->coupling, (std::vector<Pair>{{0, 1}, {1, 2}, {2, 3}, {3, 4}})) << c.reader;
+    std::size_t pairs = 0;
+    for (const GateAt& g : target->gates) {
+      if (g.qubits.size() != 2) continue;
+      EXPECT_EQ(g.gate, "cx") << c.reader;
+      ++pairs;
+    }
+    EXPECT_EQ(pairs, 4u) << c.reader;
+    const std::string& note = target->source.note.value_or("");
+    EXPECT_TRUE(note.ends_with("; cnot read as cx, the same gate")) << c.reader << ": " << note;
+    EXPECT_EQ(Target::from_json(target->to_json()).value(), *target) << c.reader;
+    const auto five = job::prepare(place_request(kFive, *target));
+    ASSERT_TRUE(five.ok()) << c.reader << ": " << five.error().message;
+    expect_on_offered_pairs(five->placement, expected, c.reader);
+  }
+  // A pair listed under both names keeps one entry, the cx with its own figures.
+  Json both = instruction_chain({"cx", "cx", "cx", "cx"});
+  both["instructions"]["cnot"]["(1, 2)"] = {{"error", 0.3}};
+  both["instructions"]["cnot"]["(2, 1)"] = {{"error", 0.04}};
+  const auto target = import(both, "instruction-target");
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  const std::vector<const GateAt*> cx = entries_named(*target, "cx");
+  ASSERT_EQ(cx.size(), 5u);
+  for (const GateAt* g : cx) {
+    if (g->qubits == std::vector<std::uint16_t>{1, 2}) {
+      EXPECT_EQ(g->error, 0.02);
+    }
+    if (g->qubits == std::vector<std::uint16_t>{2, 1}) {
+      EXPECT_EQ(g->error, 0.04);
+    }
+  }
+  EXPECT_TRUE(entries_named(*target, "cnot").empty());
+  // One name alone is read as written.
+  const auto plain = import(instruction_chain({"cnot", "cnot", "cnot", "cnot"}), "instruction-target");
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
+  EXPECT_EQ(entries_named(*plain, "cnot").size(), 4u);
+  EXPECT_EQ(plain->source.note->find("cnot read as cx"), std::string::npos);
 }
 
 // Qubits QB1 and QB2 move into a resonator; QB2's pair with it offers an

@@ -117,6 +117,9 @@ void expect_on_offered_pairs(const layout::Placement& placement, const Expected&
 constexpr const char* kThree =
     "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
     "cx q[0], q[2]; c = measure q;";
+constexpr const char* kFourOnAChain =
+    "OPENQASM 3.0; include \"stdgates.inc\"; qubit[4] q; bit[4] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
+    "cx q[2], q[3]; c = measure q;";
 constexpr const char* kFive =
     "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q; bit[5] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
     "cx q[2], q[3]; cx q[3], q[4]; c = measure q;";
@@ -230,6 +233,62 @@ TEST(FamilyPairs, AGateNamedTwoWaysKeepsEveryPair) {
   ASSERT_TRUE(plain.ok()) << plain.error().message;
   EXPECT_EQ(entries_named(*plain, "cnot").size(), 4u);
   EXPECT_EQ(plain->source.note->find("cnot read as cx"), std::string::npos);
+}
+
+// Two parts, each offering a gate the family's cz can be costed as: the gate
+// whose pairs join more qubits is the target's, so a program as wide as that
+// part is placed; where neither joins more, the compiler's first (cz) stays.
+TEST(FamilyPairs, TheGateWhosePairsJoinTheMostQubitsIsTheTargets) {
+  const auto device = [](const std::vector<std::pair<std::string, Pair>>& pairs, int n) {
+    Json instructions = Json::object();
+    for (int q = 0; q < n; ++q) {
+      for (const char* g : {"rz", "sx", "x"}) instructions[g]["(" + std::to_string(q) + ",)"] = {{"error", 0.001}};
+    }
+    for (const auto& [gate, p] : pairs) {
+      instructions[gate]["(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")"] = {{"error", 0.02}};
+    }
+    return Json{{"num_qubits", n}, {"instructions", instructions}};
+  };
+  struct Case {
+    Json document;
+    std::vector<Pair> coupling;
+    std::string gate;    // the one two-qubit gate left
+    std::string remark;  // what the note says of the choice, or nothing
+  };
+  const Case cases[] = {
+      // cz on a triangle of three, ecr on a chain of four (one of its pairs
+      // offering cz as well): ecr.
+      {device({{"cz", {0, 1}},
+               {"cz", {1, 2}},
+               {"cz", {0, 2}},
+               {"ecr", {3, 4}},
+               {"ecr", {4, 5}},
+               {"cz", {4, 5}},
+               {"ecr", {5, 6}}},
+              7),
+       {{3, 4}, {4, 5}, {5, 6}},
+       "ecr",
+       "; the pairs' gate is ecr, not cz: ecr's pairs join 4 qubits, cz's 3; pairs left out of the coupling, as they "
+       "offer no ecr (the compiler's cz): (0, 1) with cz, (0, 2) with cz, (1, 2) with cz"},
+      // Three and three: cz, the compiler's first.
+      {device({{"cz", {0, 1}}, {"cz", {1, 2}}, {"ecr", {3, 4}}, {"ecr", {4, 5}}}, 6), {{0, 1}, {1, 2}}, "cz", ""},
+  };
+  for (const Case& c : cases) {
+    const auto target = import(c.document, "instruction-target");
+    ASSERT_TRUE(target.ok()) << target.error().message;
+    EXPECT_EQ(target->coupling, c.coupling) << c.gate;
+    for (const GateAt& g : target->gates) EXPECT_TRUE(g.qubits.size() == 1 || g.gate == c.gate) << g.gate;
+    const std::string& note = target->source.note.value_or("");
+    EXPECT_EQ(note.find("; the pairs' gate is") != std::string::npos, !c.remark.empty()) << note;
+    if (!c.remark.empty()) {
+      EXPECT_NE(note.find(c.remark), std::string::npos) << note;
+    }
+    EXPECT_EQ(Target::from_json(target->to_json()).value(), *target);
+    Pairs offered(c.coupling.begin(), c.coupling.end());
+    const auto wide = job::prepare(place_request(c.coupling.size() == 3 ? kFourOnAChain : kThree, *target));
+    ASSERT_TRUE(wide.ok()) << wide.error().message;
+    expect_on_offered_pairs(wide->placement, Expected{c.gate, offered}, c.gate);
+  }
 }
 
 // Qubits QB1 and QB2 move into a resonator; QB2's pair with it offers an

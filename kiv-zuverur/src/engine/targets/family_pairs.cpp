@@ -257,20 +257,21 @@ Chosen choose_pair_gate(const Target& target) {
 
 // The gates the compiler would take before the chosen one are left out of
 // every pair still coupled, so that the target is costed as the chosen gate;
-// answers the note's remark, "; the pairs' gate is ecr, not cz: ecr's pairs
-// join 4 qubits, cz's 3".
+// answers the note's remark, "; ecr rather than cz, whose pairs join 3
+// qubits" (with several: "; ecr rather than cz or cx, whose pairs join 3 and
+// 2 qubits").
 std::string leave_out_earlier_gates(Target& target, const Chosen& chosen) {
   if (chosen.index == 0) return "";
-  const PairGate& gate = chosen.gates[chosen.index];
-  std::string remark = "; the pairs' gate is " + gate.offered + ", not ";
-  std::string sizes = gate.offered + "'s pairs join " + counted_noun(chosen.parts[chosen.index], "qubit");
+  std::string names;
+  std::string sizes;
   for (std::size_t i = 0; i < chosen.index; ++i) {
     const std::string& name = chosen.gates[i].offered;
-    remark += (i == 0 ? "" : " or ") + name;
-    sizes += ", " + name + "'s " + std::to_string(chosen.parts[i]);
+    names += (i == 0 ? "" : " or ") + name;
+    sizes += (i == 0 ? "" : " and ") + std::to_string(chosen.parts[i]);
     std::erase_if(target.gates, [&](const GateAt& g) { return g.qubits.size() == 2 && g.gate == name; });
   }
-  return remark + ": " + sizes;
+  return "; " + chosen.gates[chosen.index].offered + " rather than " + names + ", whose pairs join " + sizes +
+         " qubits";
 }
 
 // "; the device falls into {k} connected parts, the largest of {m} qubits"

@@ -268,8 +268,13 @@ TEST(FamilyPairs, TheGateWhosePairsJoinTheMostQubitsIsTheTargets) {
               7),
        {{3, 4}, {4, 5}, {5, 6}},
        "ecr",
-       "; the pairs' gate is ecr, not cz: ecr's pairs join 4 qubits, cz's 3; pairs left out of the coupling, as they "
+       "; ecr rather than cz, whose pairs join 3 qubits; pairs left out of the coupling, as they "
        "offer no ecr (the compiler's cz): (0, 1) with cz, (0, 2) with cz, (1, 2) with cz"},
+      // cz joins two, cx three, ecr four: ecr, both others left out.
+      {device({{"cz", {0, 1}}, {"cx", {2, 3}}, {"cx", {3, 4}}, {"ecr", {5, 6}}, {"ecr", {6, 7}}, {"ecr", {7, 8}}}, 9),
+       {{5, 6}, {6, 7}, {7, 8}},
+       "ecr",
+       "; ecr rather than cz or cx, whose pairs join 2 and 3 qubits"},
       // Three and three: cz, the compiler's first.
       {device({{"cz", {0, 1}}, {"cz", {1, 2}}, {"ecr", {3, 4}}, {"ecr", {4, 5}}}, 6), {{0, 1}, {1, 2}}, "cz", ""},
   };
@@ -279,7 +284,7 @@ TEST(FamilyPairs, TheGateWhosePairsJoinTheMostQubitsIsTheTargets) {
     EXPECT_EQ(target->coupling, c.coupling) << c.gate;
     for (const GateAt& g : target->gates) EXPECT_TRUE(g.qubits.size() == 1 || g.gate == c.gate) << g.gate;
     const std::string& note = target->source.note.value_or("");
-    EXPECT_EQ(note.find("; the pairs' gate is") != std::string::npos, !c.remark.empty()) << note;
+    EXPECT_EQ(note.find(" rather than ") != std::string::npos, !c.remark.empty()) << note;
     if (!c.remark.empty()) {
       EXPECT_NE(note.find(c.remark), std::string::npos) << note;
     }

@@ -104,6 +104,29 @@ std::optional<PairGate> pair_gate_of(const Target& target) {
   return out;
 }
 
+// The gates the family's two-qubit gate can be costed as on this target, in
+// the order the compiler takes them: the first it takes, then the one it
+// takes where the first is not listed, and so on, within the one family.
+// A family through resonators is costed as its first gate alone.
+std::vector<PairGate> pair_gates_of(const Target& target) {
+  std::vector<PairGate> out;
+  const auto first = pair_gate_of(target);
+  if (!first) return out;
+  out.push_back(*first);
+  if (first->move) return out;
+  const std::uint8_t basis = layout::native_of(target)->basis;
+  Target rest = target;
+  while (true) {
+    std::erase_if(rest.gates, [&](const GateAt& g) { return g.qubits.size() == 2 && g.gate == out.back().offered; });
+    const auto native = layout::native_of(rest);
+    if (!native.ok() || native->basis != basis) break;
+    const auto next = pair_gate_of(rest);
+    if (!next || next->native != first->native || next->move) break;
+    out.push_back(*next);
+  }
+  return out;
+}
+
 // Leaves the pairs that do not offer `gate` out of the target and answers
 // them, in pair order.
 std::vector<PairLeftOut> leave_out_pairs(Target& target, const PairGate& gate) {
@@ -200,6 +223,57 @@ std::uint16_t root(std::vector<std::uint16_t>& up, std::uint16_t q) {
   return q;
 }
 
+// The qubits of the largest connected part that the pairs offering `gate`
+// join (resonators not counted).
+std::size_t largest_part_offering(const Target& target, std::string_view gate) {
+  std::vector<std::uint16_t> up(target.qubits.size());
+  std::iota(up.begin(), up.end(), std::uint16_t{0});
+  for (const GateAt& g : target.gates) {
+    if (g.qubits.size() == 2 && g.gate == gate) up[root(up, g.qubits[0])] = root(up, g.qubits[1]);
+  }
+  std::vector<std::size_t> qubits_in(target.qubits.size(), 0);
+  for (std::uint16_t q = 0; q < target.qubits.size(); ++q) {
+    if (!target.qubits[q].resonator) ++qubits_in[root(up, q)];
+  }
+  return qubits_in.empty() ? 0 : *std::max_element(qubits_in.begin(), qubits_in.end());
+}
+
+// Of the gates the family can be costed as, the one whose pairs join the
+// largest connected part; the compiler's first where none joins more.
+struct Chosen {
+  std::vector<PairGate> gates;  // in the compiler's order
+  std::vector<std::size_t> parts;
+  std::size_t index = 0;
+};
+
+Chosen choose_pair_gate(const Target& target) {
+  Chosen out{pair_gates_of(target), {}, 0};
+  for (const PairGate& g : out.gates) out.parts.push_back(largest_part_offering(target, g.offered));
+  for (std::size_t i = 1; i < out.gates.size(); ++i) {
+    if (out.parts[i] > out.parts[out.index]) out.index = i;
+  }
+  return out;
+}
+
+// The gates the compiler would take before the chosen one are left out of
+// every pair still coupled, so that the target is costed as the chosen gate;
+// answers the note's remark, "; ecr rather than cz, whose pairs join 3
+// qubits" (with several: "; ecr rather than cz or cx, whose pairs join 3 and
+// 2 qubits").
+std::string leave_out_earlier_gates(Target& target, const Chosen& chosen) {
+  if (chosen.index == 0) return "";
+  std::string names;
+  std::string sizes;
+  for (std::size_t i = 0; i < chosen.index; ++i) {
+    const std::string& name = chosen.gates[i].offered;
+    names += (i == 0 ? "" : " or ") + name;
+    sizes += (i == 0 ? "" : " and ") + std::to_string(chosen.parts[i]);
+    std::erase_if(target.gates, [&](const GateAt& g) { return g.qubits.size() == 2 && g.gate == name; });
+  }
+  return "; " + chosen.gates[chosen.index].offered + " rather than " + names + ", whose pairs join " + sizes +
+         " qubits";
+}
+
 // "; the device falls into {k} connected parts, the largest of {m} qubits"
 // when the coupling leaves more than one part; resonators join their parts
 // but are not counted as qubits.
@@ -223,9 +297,12 @@ std::string parts_remark(const Target& target) {
 
 Result<Target> keep_family_pairs(Target target) {
   ListRemark left{};
-  if (const auto gate = pair_gate_of(target)) {
-    const std::vector<PairLeftOut> pairs = leave_out_pairs(target, *gate);
-    if (!pairs.empty()) left = left_out_remark(target, pairs, *gate);
+  std::string costed;
+  if (const Chosen chosen = choose_pair_gate(target); !chosen.gates.empty()) {
+    const PairGate& gate = chosen.gates[chosen.index];
+    const std::vector<PairLeftOut> pairs = leave_out_pairs(target, gate);
+    costed = leave_out_earlier_gates(target, chosen);
+    if (!pairs.empty()) left = left_out_remark(target, pairs, gate);
   }
 
   ListRemark alone{};
@@ -245,7 +322,7 @@ Result<Target> keep_family_pairs(Target target) {
     }
   }
 
-  std::string note = target.source.note.value_or("");
+  std::string note = target.source.note.value_or("") + costed;
   const std::size_t used = note.size() + parts.size();
   const std::size_t least = (left.empty() ? 0 : left.counted.size()) + (alone.empty() ? 0 : alone.counted.size());
   if (used + least > kMostStringBytes) {

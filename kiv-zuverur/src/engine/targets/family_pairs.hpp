@@ -12,7 +12,11 @@
 namespace kiv_zuverur::engine::targets::importer {
 
 // Leaves out every coupled pair that does not offer the gate the target's
-// family costs its two-qubit gate as, with the two-qubit gates it offered;
+// family costs its two-qubit gate as, with the two-qubit gates it offered
+// (of the gates it can be costed as, the one whose pairs join the largest
+// connected part, the compiler's first on a tie; the gates the compiler
+// takes before the chosen one are left out of every pair and the note says
+// so: "; ecr rather than cz, whose pairs join 3 qubits");
 // a pair with a resonator stays for its move alone. Nothing is left out when
 // the target's gates make no family (placement then refuses the target).
 // The source note then names the pairs left out and what they offered, the

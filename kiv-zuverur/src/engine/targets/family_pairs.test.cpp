@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/targets/importer.hpp"
+#include "engine/targets/importer.test.hpp"
 #include "engine/targets/job.hpp"
 #include "engine/targets/layout.hpp"
 #include "engine/targets/placement.hpp"
@@ -115,6 +117,9 @@ void expect_on_offered_pairs(const layout::Placement& placement, const Expected&
 constexpr const char* kThree =
     "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
     "cx q[0], q[2]; c = measure q;";
+constexpr const char* kFourOnAChain =
+    "OPENQASM 3.0; include \"stdgates.inc\"; qubit[4] q; bit[4] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
+    "cx q[2], q[3]; c = measure q;";
 constexpr const char* kFive =
     "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q; bit[5] c; h q[0]; cx q[0], q[1]; cx q[1], q[2]; "
     "cx q[2], q[3]; cx q[3], q[4]; c = measure q;";
@@ -170,6 +175,124 @@ TEST(FamilyPairs, AMixedChainKeepsOnlyThePairsOfItsFamilysGate) {
     ASSERT_FALSE(five.ok()) << c.reader;
     EXPECT_EQ(five.error().message, "the program needs 5 connected qubits; the target's largest connected part has 3")
         << c.reader;
+  }
+}
+
+// A device that names its cx two ways, cx on some pairs and cnot (in either
+// case) on others, offers one gate on every pair: none is left out, the
+// target lists the gate under one name, and five qubits place on the chain.
+TEST(FamilyPairs, AGateNamedTwoWaysKeepsEveryPair) {
+  struct Case {
+    const char* reader;
+    Json document;
+  };
+  const Case cases[] = {
+      {"device-properties", properties_chain({"cx", "cnot", "cx", "CNOT"})},
+      {"instruction-target", instruction_chain({"cnot", "cx", "cx", "cnot"})},
+      {"dynamic-architecture", architecture_chain({"cx", "cnot", "cnot", "cx"})},
+      {"device-capabilities", capabilities_chain({"CNOT", "CX", "cx", "Cnot"})},
+  };
+  const Expected expected{"cx", {{0, 1}, {1, 2}, {2, 3}, {3, 4}}};
+  for (const Case& c : cases) {
+    const auto target = import(c.document, c.reader);
+    ASSERT_TRUE(target.ok()) << c.reader << ": " << target.error().message;
+    EXPECT_EQ(target->coupling, (std::vector<Pair>{{0, 1}, {1, 2}, {2, 3}, {3, 4}})) << c.reader;
+    std::size_t pairs = 0;
+    for (const GateAt& g : target->gates) {
+      if (g.qubits.size() != 2) continue;
+      EXPECT_EQ(g.gate, "cx") << c.reader;
+      ++pairs;
+    }
+    EXPECT_EQ(pairs, 4u) << c.reader;
+    const std::string& note = target->source.note.value_or("");
+    EXPECT_TRUE(note.ends_with("; cnot read as cx, the same gate")) << c.reader << ": " << note;
+    EXPECT_EQ(Target::from_json(target->to_json()).value(), *target) << c.reader;
+    const auto five = job::prepare(place_request(kFive, *target));
+    ASSERT_TRUE(five.ok()) << c.reader << ": " << five.error().message;
+    expect_on_offered_pairs(five->placement, expected, c.reader);
+  }
+  // A pair listed under both names keeps one entry, the cx with its own figures.
+  Json both = instruction_chain({"cx", "cx", "cx", "cx"});
+  both["instructions"]["cnot"]["(1, 2)"] = {{"error", 0.3}};
+  both["instructions"]["cnot"]["(2, 1)"] = {{"error", 0.04}};
+  const auto target = import(both, "instruction-target");
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  const std::vector<const GateAt*> cx = entries_named(*target, "cx");
+  ASSERT_EQ(cx.size(), 5u);
+  for (const GateAt* g : cx) {
+    if (g->qubits == std::vector<std::uint16_t>{1, 2}) {
+      EXPECT_EQ(g->error, 0.02);
+    }
+    if (g->qubits == std::vector<std::uint16_t>{2, 1}) {
+      EXPECT_EQ(g->error, 0.04);
+    }
+  }
+  EXPECT_TRUE(entries_named(*target, "cnot").empty());
+  // One name alone is read as written.
+  const auto plain = import(instruction_chain({"cnot", "cnot", "cnot", "cnot"}), "instruction-target");
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
+  EXPECT_EQ(entries_named(*plain, "cnot").size(), 4u);
+  EXPECT_EQ(plain->source.note->find("cnot read as cx"), std::string::npos);
+}
+
+// Two parts, each offering a gate the family's cz can be costed as: the gate
+// whose pairs join more qubits is the target's, so a program as wide as that
+// part is placed; where neither joins more, the compiler's first (cz) stays.
+TEST(FamilyPairs, TheGateWhosePairsJoinTheMostQubitsIsTheTargets) {
+  const auto device = [](const std::vector<std::pair<std::string, Pair>>& pairs, int n) {
+    Json instructions = Json::object();
+    for (int q = 0; q < n; ++q) {
+      for (const char* g : {"rz", "sx", "x"}) instructions[g]["(" + std::to_string(q) + ",)"] = {{"error", 0.001}};
+    }
+    for (const auto& [gate, p] : pairs) {
+      instructions[gate]["(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")"] = {{"error", 0.02}};
+    }
+    return Json{{"num_qubits", n}, {"instructions", instructions}};
+  };
+  struct Case {
+    Json document;
+    std::vector<Pair> coupling;
+    std::string gate;    // the one two-qubit gate left
+    std::string remark;  // what the note says of the choice, or nothing
+  };
+  const Case cases[] = {
+      // cz on a triangle of three, ecr on a chain of four (one of its pairs
+      // offering cz as well): ecr.
+      {device({{"cz", {0, 1}},
+               {"cz", {1, 2}},
+               {"cz", {0, 2}},
+               {"ecr", {3, 4}},
+               {"ecr", {4, 5}},
+               {"cz", {4, 5}},
+               {"ecr", {5, 6}}},
+              7),
+       {{3, 4}, {4, 5}, {5, 6}},
+       "ecr",
+       "; ecr rather than cz, whose pairs join 3 qubits; pairs left out of the coupling, as they "
+       "offer no ecr (the compiler's cz): (0, 1) with cz, (0, 2) with cz, (1, 2) with cz"},
+      // cz joins two, cx three, ecr four: ecr, both others left out.
+      {device({{"cz", {0, 1}}, {"cx", {2, 3}}, {"cx", {3, 4}}, {"ecr", {5, 6}}, {"ecr", {6, 7}}, {"ecr", {7, 8}}}, 9),
+       {{5, 6}, {6, 7}, {7, 8}},
+       "ecr",
+       "; ecr rather than cz or cx, whose pairs join 2 and 3 qubits"},
+      // Three and three: cz, the compiler's first.
+      {device({{"cz", {0, 1}}, {"cz", {1, 2}}, {"ecr", {3, 4}}, {"ecr", {4, 5}}}, 6), {{0, 1}, {1, 2}}, "cz", ""},
+  };
+  for (const Case& c : cases) {
+    const auto target = import(c.document, "instruction-target");
+    ASSERT_TRUE(target.ok()) << target.error().message;
+    EXPECT_EQ(target->coupling, c.coupling) << c.gate;
+    for (const GateAt& g : target->gates) EXPECT_TRUE(g.qubits.size() == 1 || g.gate == c.gate) << g.gate;
+    const std::string& note = target->source.note.value_or("");
+    EXPECT_EQ(note.find(" rather than ") != std::string::npos, !c.remark.empty()) << note;
+    if (!c.remark.empty()) {
+      EXPECT_NE(note.find(c.remark), std::string::npos) << note;
+    }
+    EXPECT_EQ(Target::from_json(target->to_json()).value(), *target);
+    Pairs offered(c.coupling.begin(), c.coupling.end());
+    const auto wide = job::prepare(place_request(c.coupling.size() == 3 ? kFourOnAChain : kThree, *target));
+    ASSERT_TRUE(wide.ok()) << wide.error().message;
+    expect_on_offered_pairs(wide->placement, Expected{c.gate, offered}, c.gate);
   }
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/receipt.hpp"
 #include "engine/targets/device_capabilities.hpp"
@@ -48,6 +51,29 @@ Result<Target> read_as(const Json& document, std::string_view format) {
 }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// A device may name one gate two ways, cx on some pairs and cnot on others.
+// The family's two-qubit gate is one name, so the pairs of the other name
+// would be left out of the coupling though they offer the same gate: where
+// both names stand, cnot is read as cx (an entry that then repeats a cx on
+// the same qubits is dropped, the cx kept) and the remark says so.
+std::string one_name_per_gate(std::vector<GateAt>& gates) {
+  constexpr std::string_view kName = "cx";
+  constexpr std::string_view kOther = "cnot";
+  const auto named = [&](std::string_view name) {
+    return std::any_of(gates.begin(), gates.end(), [&](const GateAt& g) { return g.gate == name; });
+  };
+  if (!named(kName) || !named(kOther)) return "";
+  std::set<std::vector<std::uint16_t>> carrying;
+  for (const GateAt& g : gates) {
+    if (g.gate == kName) carrying.insert(g.qubits);
+  }
+  std::erase_if(gates, [&](const GateAt& g) { return g.gate == kOther && carrying.contains(g.qubits); });
+  for (GateAt& g : gates) {
+    if (g.gate == kOther) g.gate = std::string(kName);
+  }
+  return "; cnot read as cx, the same gate";
+}
 
 Status text_fits(std::string_view member, const std::optional<std::string>& text) {
   if (!text || text->size() <= kMostStringBytes) return success();
@@ -266,6 +292,12 @@ Status texts_fit(std::string_view name, const Source& source, const Calibration&
 Result<Target> assemble(std::string name, Source source, Calibration calibration, std::vector<Qubit> qubits,
                         std::vector<GateAt> gates, std::vector<Pair> coupling) {
   KIV_CHECK(texts_fit(name, source, calibration, qubits));
+  if (const std::string remark = one_name_per_gate(gates); !remark.empty()) {
+    // Within the document's bound or not at all: the renaming stands either way.
+    if (source.note.value_or("").size() + remark.size() <= kMostStringBytes) {
+      source.note = source.note.value_or("") + remark;
+    }
+  }
   KIV_TRY(Target target, Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),
                                         std::move(gates), std::move(coupling)));
   return keep_family_pairs(std::move(target));

@@ -112,7 +112,9 @@ Status texts_fit(std::string_view name, const Source& source, const Calibration&
                  std::span<const Qubit> qubits);
 
 // What every format reader ends with: its texts held to the document's
-// limits (`texts_fit`), the target built and checked (`Target::create`), and
+// limits (`texts_fit`), one name for a gate a device names two ways (cnot
+// read as cx where both stand, said in the note), the target built and
+// checked (`Target::create`), and
 // its coupling kept to the pairs its gate family can use, with what was left
 // out said in the note (`keep_family_pairs`).
 Result<Target> assemble(std::string name, Source source, Calibration calibration, std::vector<Qubit> qubits,

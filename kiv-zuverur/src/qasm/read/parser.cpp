@@ -207,8 +207,17 @@ Parsed<ast::Name> Parser::name() {
   return ast::Name{*w, token_loc(pos_++)};
 }
 
-Parsed<ast::Name> Parser::declared_name(std::string_view what) {
+Parsed<ast::Name> Parser::own_name(std::string_view what) {
   KIV_TRY(ast::Name n, name());
+  if (n.text.starts_with('$')) {
+    pos_ -= 1;
+    return err("Q106", "`" + n.text + "` is a physical qubit; give the " + std::string(what) + " a name of its own");
+  }
+  return n;
+}
+
+Parsed<ast::Name> Parser::declared_name(std::string_view what) {
+  KIV_TRY(ast::Name n, own_name(what));
   if (lex::reserved_word(n.text)) {
     pos_ -= 1;
     return err("Q106", "`" + n.text + "` is a word of the language; give the " + std::string(what) + " another name");
@@ -895,7 +904,7 @@ Parsed<ast::StmtKind> Parser::for_stmt() {
       node.ty = std::move(type);
     }
   }
-  KIV_TRY(node.var, name());
+  KIV_TRY(node.var, own_name("loop's variable"));
   // A word of the language as the variable (`for in [0:3]`) is refused at
   // that word, as the elaboration refuses it, not where `in` is missed.
   if (!at_word("in") && lex::reserved_word(node.var.text)) {
@@ -1161,7 +1170,7 @@ Parsed<ast::StmtKind> Parser::include() {
 
 Parsed<ast::StmtKind> Parser::declaration(ast::Storage storage) {
   KIV_TRY(ast::Type type, ty());
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, own_name("variable"));
   S::Declare node;
   node.storage = storage;
   if (eat("=")) {
@@ -1209,7 +1218,7 @@ Parsed<ast::StmtKind> Parser::old_register(bool creg) {
 
 Parsed<ast::StmtKind> Parser::alias() {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, own_name("alias"));
   KIV_CHECK(expect("="));
   KIV_TRY(Sized value, binary(0));
   while (eat("++")) {
@@ -1331,6 +1340,11 @@ Parsed<ast::StmtKind> Parser::extern_decl() {
       return err("Q004",
                  "an `extern` takes an array as a reference: `readonly array[int[8], 2]` or "
                  "`mutable array[int[8], 2]`");
+    }
+    // Qubits are the program's to act on: a routine outside it takes
+    // classical values, and one acting on qubits is a `def`.
+    if (open == 1 && argument_start && (at_word("qubit") || at_word("qreg"))) {
+      return err("Q004", "an `extern` takes classical values, not qubits: a routine that acts on qubits is a `def`");
     }
     if (open == 1 && (at_word("readonly") || at_word("mutable"))) {
       const lex::Token* next = peek(1);

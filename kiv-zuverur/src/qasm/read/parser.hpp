@@ -89,8 +89,12 @@ class Parser {
   bool eat(std::string_view symbol);
   Parsed<ast::Loc> expect(std::string_view symbol);
   Parsed<ast::Name> name();
-  // A name that a statement declares: no word of the language; `what` names
+  // A name a statement gives to what it makes: no physical qubit (`$0`),
+  // which names a place of the device and is never declared; `what` names
   // what it declares in the refusal.
+  Parsed<ast::Name> own_name(std::string_view what);
+  // A name that a statement declares: an `own_name` and no word of the
+  // language.
   Parsed<ast::Name> declared_name(std::string_view what);
   Parsed<Unit> fits(std::size_t height) const;
   diag::Diagnostic too_deep() const;

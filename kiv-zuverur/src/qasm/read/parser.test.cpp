@@ -390,6 +390,17 @@ TEST(ParserStatements, Refusals) {
        "[Q004]"},
       {"extern e(mutable bit);",
        "line 1: `readonly` and `mutable` mark an array argument, as `readonly array[int[8], 2]` [Q004]"},
+      {"extern e(int, qubit[2]) -> int;",
+       "line 1: an `extern` takes classical values, not qubits: a routine that acts on qubits is a `def` [Q004]"},
+      {"qubit $0;", "line 1: `$0` is a physical qubit; give the register a name of its own [Q106]"},
+      {"bit $1;", "line 1: `$1` is a physical qubit; give the variable a name of its own [Q106]"},
+      {"gate g $0 { x $0; }", "line 1: `$0` is a physical qubit; give the qubit a name of its own [Q106]"},
+      {"def f(qubit $2) { }", "line 1: `$2` is a physical qubit; give the argument a name of its own [Q106]"},
+      {"let $1 = $0;", "line 1: `$1` is a physical qubit; give the alias a name of its own [Q106]"},
+      {"for int $0 in [0:1] { }",
+       "line 1: `$0` is a physical qubit; give the loop's variable a name of its own [Q106]"},
+      {"extern e(qubit);",
+       "line 1: an `extern` takes classical values, not qubits: a routine that acts on qubits is a `def` [Q004]"},
       {"inv @ gate g a { x a; }",
        "line 1: a modifier stands before a gate call, and `gate` begins a definition: define the gate, then call it "
        "under the modifier [Q004]"},
@@ -408,13 +419,16 @@ TEST(ParserStatements, RefusalsAreLocatedOnTheirToken) {
     std::uint32_t column;
   };
   const Case cases[] = {
-      {"for i in [3] { }", 10},                                    // the `[`
-      {"switch (x) { default { } default { } }", 26},             // the second `default`
-      {"inv(2) @ x q;", 4},                                        // the `(`
-      {"qubit q[2];", 8},                                          // the `[`
-      {"bit c = 1 2;", 11},                                        // the 2
-      {"qreg q[2] = 0;", 11},                                      // the `=`
-      {"gate g(a b) c { }", 10},                                   // the `b`
+      {"for i in [3] { }", 10},                        // the `[`
+      {"switch (x) { default { } default { } }", 26},  // the second `default`
+      {"inv(2) @ x q;", 4},                            // the `(`
+      {"qubit q[2];", 8},                              // the `[`
+      {"bit c = 1 2;", 11},                            // the 2
+      {"qreg q[2] = 0;", 11},                          // the `=`
+      {"gate g(a b) c { }", 10},                       // the `b`
+      {"extern e(int, qreg r);", 15},                  // the `qreg`
+      {"input bit[2] $3;", 14},                        // the `$3`
+      {"gate g a, $1 { }", 11},                        // the `$1`
   };
   for (const Case& c : cases) EXPECT_EQ(read_program(c.src).at.column, c.column) << c.src;
 }

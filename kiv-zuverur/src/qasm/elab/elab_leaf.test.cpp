@@ -45,6 +45,7 @@ TEST(ElabLeaf, RefusedDeclarations) {
   const Case cases[] = {
       {"{ qubit q; }", "line 1: declare `qubit` at the top level, outside `if` blocks, loops and subroutines [Q105]"},
       {"qubit a;\nlet b = $3;", "line 1: a program that names physical qubits (`$0`) declares none of its own [Q124]"},
+      {"qubit $0;", "line 1: a program that names physical qubits (`$0`) declares none of its own [Q124]"},
       {"qubit q;\nqubit q;", "line 2: q is declared twice [Q101]"},
       {"qubit[2] q;\nbit q;", "line 2: q is declared twice [Q101]"},
       {"qubit[2.5] q;", "line 1: 2.5 is not a register size or index [Q110]"},

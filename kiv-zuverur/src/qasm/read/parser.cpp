@@ -1189,7 +1189,13 @@ Parsed<ast::StmtKind> Parser::declaration(ast::Storage storage) {
 Parsed<ast::StmtKind> Parser::qubit() {
   ++pos_;
   KIV_TRY(ast::Box<Expr> sz, size());
-  KIV_TRY(ast::Name n, declared_name("register"));
+  // A register written as a physical qubit is a program that names physical
+  // qubits and declares one of its own: the elaboration refuses that, at
+  // the statement.
+  const lex::Token* next = peek(0);
+  const std::string* word = next ? ident_of(*next) : nullptr;
+  const bool physical = word != nullptr && word->starts_with('$');
+  KIV_TRY(ast::Name n, physical ? name() : declared_name("register"));
   KIV_CHECK(expect(";"));
   return ast::StmtKind{S::Qubit{std::move(n), std::move(sz)}};
 }

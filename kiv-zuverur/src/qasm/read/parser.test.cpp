@@ -392,7 +392,6 @@ TEST(ParserStatements, Refusals) {
        "line 1: `readonly` and `mutable` mark an array argument, as `readonly array[int[8], 2]` [Q004]"},
       {"extern e(int, qubit[2]) -> int;",
        "line 1: an `extern` takes classical values, not qubits: a routine that acts on qubits is a `def` [Q004]"},
-      {"qubit $0;", "line 1: `$0` is a physical qubit; give the register a name of its own [Q106]"},
       {"bit $1;", "line 1: `$1` is a physical qubit; give the variable a name of its own [Q106]"},
       {"gate g $0 { x $0; }", "line 1: `$0` is a physical qubit; give the qubit a name of its own [Q106]"},
       {"def f(qubit $2) { }", "line 1: `$2` is a physical qubit; give the argument a name of its own [Q106]"},

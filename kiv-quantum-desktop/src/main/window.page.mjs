@@ -362,17 +362,43 @@ async function aRunKeptAcrossASwitch(base, at) {
   assert.equal(isAlive(long.job), false, 'the kept run’s job process ended');
 }
 
-// A key typed while a review is open is refused with a word in the page's language, and the
-// program waits; the review closed, keys are taken again.
+// Keys typed while a review is open are refused with a word in the page's language, and the
+// program waits: a word typed, and bursts typed at 4 ms a key (faster than the editor reads
+// back what the web engine's editable content took, which once let the end of a burst into
+// the text), each checked once every key of it has reached the page. The review closed, keys
+// are taken again.
 async function keysDuringAReview(base, at, lang) {
   const before = await inPage(base, at, 'return window.velmora.program();');
   await inPage(base, at, `window.velmora.propose(window.velmora.program() + 'z q[1];\\n', { kind: 'engine', name: 'a test' }, null); return true;`);
   await awaitInPage(base, at, "!document.querySelector('#vl-review').hidden && document.querySelector('#vl-review-second') !== null", 'true', 'the review opened');
-  await inPage(base, at, "document.querySelector('#vl-status').textContent = ''; return true;");
-  await person.clickOn(base, at, '.vl-editor .cm-scroller');
-  person.type('xyz', 8);
-  const said = await awaitInPage(base, at, "document.querySelector('#vl-status').textContent !== ''", "({ status: document.querySelector('#vl-status').textContent, program: window.velmora.program() })", 'a word for the keys refused');
-  assert.deepEqual(said, { status: lang === 'en' ? 'Choose on the proposal under review first.' : '请先对正在审阅的提议作出选择。', program: before });
+  await inPage(
+    base,
+    at,
+    "window.keysHeard = 0; if (!window.keysCounted) { window.keysCounted = true; document.addEventListener('keydown', () => (window.keysHeard += 1), true); } return true;",
+  );
+  let sent = 0;
+  for (const [burst, msPerKey] of [['xyz', 8], ['a burst of keys under review 0123456789 abcdefghij', 4], ['x q[0]; cx q[0], q[1]; h q[1]; measure q;', 4]]) {
+    await inPage(base, at, "document.querySelector('#vl-status').textContent = ''; return true;");
+    await person.clickOn(base, at, '.vl-editor .cm-scroller');
+    person.type(burst, msPerKey);
+    sent += [...burst].length;
+    await awaitInPage(
+      base,
+      at,
+      `window.keysHeard >= ${sent} && document.querySelector('#vl-status').textContent !== ''`,
+      'true',
+      `a word for the keys refused (${JSON.stringify(burst)})`,
+      "({ heard: window.keysHeard, status: document.querySelector('#vl-status').textContent })",
+    );
+    // What the web engine took of the last key is read back by the editor before its next frame.
+    const said = await inPage(
+      base,
+      at,
+      `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+       return { status: document.querySelector('#vl-status').textContent, program: window.velmora.program() };`,
+    );
+    assert.deepEqual(said, { status: lang === 'en' ? 'Choose on the proposal under review first.' : '请先对正在审阅的提议作出选择。', program: before }, `the keys ${JSON.stringify(burst)} typed under review`);
+  }
   await person.clickOn(base, at, '#vl-review-second');
   await awaitInPage(base, at, "document.querySelector('#vl-review').hidden", 'true', 'the review was closed');
 }

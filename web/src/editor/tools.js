@@ -3,7 +3,7 @@
 // other occurrences of the selection, completion, search, the lint source with its gutter, and
 // the editing, completion, search and history keys with Tab indenting.
 import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
-import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, indentWithTab, insertNewlineAndIndent } from '@codemirror/commands';
 import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, linter } from '@codemirror/lint';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
@@ -25,6 +25,11 @@ const leaveWithTab = EditorView.domEventObservers({
     view.setTabFocusMode(false);
   },
 });
+
+// A line break typed as the Linefeed key (what text typed through the X test extension, a
+// dictation or a typing tool, sends for a new line) starts a line as Enter does: the web
+// engine itself types nothing for it, and the line break was lost without a word.
+const linefeedAsEnter = { key: '\n', run: insertNewlineAndIndent };
 
 // lint(view): the frame's lint source; delay: ms after the last change; needsRefresh(update):
 // whether a transaction asks for a lint of the same text. Answers the extensions for the
@@ -53,6 +58,7 @@ export function editorTools({ lint, delay, needsRefresh }) {
         ...completionKeymap,
         ...closeBracketsKeymap,
         ...defaultKeymap,
+        linefeedAsEnter,
         ...searchKeymap,
         ...historyKeymap,
         indentWithTab,

@@ -22,9 +22,11 @@ const characterOf = (event) =>
   !event.ctrlKey && !event.metaKey && !event.altKey && typeof event.key === 'string' && [...event.key].length === 1 ? event.key : null;
 
 // The key press `event` taken by the editor `view` as the person's own, wherever the focus is
-// now. A key that would change the text of a read-only editor is refused (refused ()).
-export function takeKey(view, event, refused = () => {}) {
-  if (view.state.readOnly && typesText(event)) {
+// now. A key that would change the text of a read-only editor is refused (refused ()); so is
+// one made while it was read-only (`readOnlyThen`), though the click after it let it write
+// again (a review closed by its own button).
+export function takeKey(view, event, refused = () => {}, { readOnlyThen = false } = {}) {
+  if ((view.state.readOnly || readOnlyThen) && typesText(event)) {
     refused();
     return;
   }
@@ -47,14 +49,15 @@ export function typedOrder(refused = () => {}) {
   const noted = (event) => (latest = Math.max(latest ?? event.timeStamp, event.timeStamp));
   const extension = ViewPlugin.define((view) => {
     const doc = view.dom.ownerDocument;
-    // The latest click made while the editor had the keys: its time, and the editor's
-    // selection as it was then (moved along with the changes of the text since).
+    // The latest click made while the editor had the keys: its time, whether the editor was
+    // read-only then, and the editor's selection as it was then (moved along with the changes
+    // of the text since).
     let click = null;
     // While the editor takes a key typed before the click: what the key changed.
     let taking = null;
     const onPointer = (event) => {
       noted(event);
-      if (view.hasFocus) click = { at: event.timeStamp, selection: view.state.selection };
+      if (view.hasFocus) click = { at: event.timeStamp, readOnly: view.state.readOnly, selection: view.state.selection };
     };
     const onKey = (event) => {
       if (click === null || !(event.timeStamp < click.at) || event.isComposing) {
@@ -71,7 +74,7 @@ export function typedOrder(refused = () => {}) {
       taking = { changes: null };
       try {
         if (moved) view.dispatch({ selection: click.selection });
-        takeKey(view, event, refused);
+        takeKey(view, event, refused, { readOnlyThen: click.readOnly });
         click.selection = view.state.selection;
         if (moved) view.dispatch({ selection: taking.changes ? clicked.map(taking.changes) : clicked });
       } finally {

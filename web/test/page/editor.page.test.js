@@ -296,6 +296,17 @@ test('keys typed before a click that reach the page after it are the editor’s,
   const refused = await clickThenKeys('#probe-button');
   assert.equal(refused.text, inside.text);
   assert.equal(await page.evaluate(() => window.seen.refusals), 1);
+  // Read-only when the click was made, and the click let it write again (a review closed by
+  // its own button): the keys made under the review are refused too, not typed after it.
+  await focusEnd(page);
+  await made(['w', 'Enter']);
+  const closed = await page.evaluate(() => {
+    document.querySelector('#probe-button').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    window.ed.setReadOnly(false);
+    const prevented = window.made.map((event) => (document.activeElement.dispatchEvent(event), event.defaultPrevented));
+    return { text: window.ed.text(), prevented, refusals: window.seen.refusals };
+  });
+  assert.deepEqual(closed, { text: inside.text, prevented: [true, true], refusals: 3 });
 });
 
 // Under a review the editor is read-only: a key that would change the text is refused with a

@@ -62,16 +62,11 @@ export function lineDiagnostic(doc, line, message) {
 }
 
 // While the editor is read-only, a key that would have changed the text, a paste or a drop
-// is refused with a word (refused ()), never dropped without one. The web engine is kept from
-// typing it too: its editable content would take the key on its own, and a burst of keys
-// faster than the editor reads its content back once slipped a few of them into the text
-// under a review.
-const refusalWhileReadOnly = (refused) => [
+// is refused with a word (refused ()), never dropped without one.
+const refusalWhileReadOnly = (refused) =>
   EditorView.domEventObservers({
     keydown(event, view) {
-      if (!view.state.readOnly || !typesText(event)) return;
-      if (!event.isComposing) event.preventDefault();
-      refused();
+      if (view.state.readOnly && typesText(event)) refused();
     },
     paste(event, view) {
       if (view.state.readOnly) refused();
@@ -79,15 +74,7 @@ const refusalWhileReadOnly = (refused) => [
     drop(event, view) {
       if (view.state.readOnly) refused();
     },
-  }),
-  EditorView.domEventHandlers({
-    beforeinput(event, view) {
-      if (!view.state.readOnly) return false;
-      event.preventDefault();
-      return true;
-    },
-  }),
-];
+  });
 
 // host: the element the editor fills. Options:
 //   lint(view) → diagnostics (or a promise of them), the frame's lint source;

@@ -25,7 +25,7 @@ const characterOf = (event) =>
 // now. A key that would change the text of a read-only editor is refused (refused ()); so is
 // one made while it was read-only (`readOnlyThen`), though the click after it let it write
 // again (a review closed by its own button).
-export function takeKey(view, event, refused = () => {}, { readOnlyThen = false } = {}) {
+export function takeKey(view, event, refused = () => {}, readOnlyThen = false) {
   if ((view.state.readOnly || readOnlyThen) && typesText(event)) {
     refused();
     return;
@@ -74,7 +74,7 @@ export function typedOrder(refused = () => {}) {
       taking = { changes: null };
       try {
         if (moved) view.dispatch({ selection: click.selection });
-        takeKey(view, event, refused, { readOnlyThen: click.readOnly });
+        takeKey(view, event, refused, click.readOnly);
         click.selection = view.state.selection;
         if (moved) view.dispatch({ selection: taking.changes ? clicked.map(taking.changes) : clicked });
       } finally {

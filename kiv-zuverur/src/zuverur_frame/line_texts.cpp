@@ -408,7 +408,10 @@ TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t de
     const DemInstruction& one = std::get<DemInstruction>(item.item);
     auto done = instruction(one);
     if (!done) return done;
-    if (zuverur_frame::saturating_bytes(held_bytes, zuverur_frame::list_bytes(mechanisms)) > most_bytes) {
+    // The list of mechanisms counts half again for the moment it grows into
+    // a larger one and both are held.
+    const std::uint64_t list = zuverur_frame::list_bytes(mechanisms);
+    if (zuverur_frame::saturating_bytes(held_bytes, list + list / 2) > most_bytes) {
       return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
                                 std::to_string(most_bytes) + " bytes it may hold");
     }

@@ -408,10 +408,11 @@ TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t de
     const DemInstruction& one = std::get<DemInstruction>(item.item);
     auto done = instruction(one);
     if (!done) return done;
-    // The list of mechanisms counts half again for the moment it grows into
-    // a larger one and both are held.
+    // A full list of mechanisms counts the larger one it grows into next, as
+    // both are held at that moment.
     const std::uint64_t list = zuverur_frame::list_bytes(mechanisms);
-    if (zuverur_frame::saturating_bytes(held_bytes, list + list / 2) > most_bytes) {
+    const std::uint64_t growing = mechanisms.size() == mechanisms.capacity() ? 3 * list : list;
+    if (zuverur_frame::saturating_bytes(held_bytes, growing) > most_bytes) {
       return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
                                 std::to_string(most_bytes) + " bytes it may hold");
     }

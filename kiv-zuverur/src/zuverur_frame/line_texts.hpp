@@ -217,7 +217,9 @@ struct DemWalk {
   // coordinates so far take more than the {most_bytes} bytes it may hold"),
   // so that a short text of large blocks is refused before it is built.
   std::uint64_t most_bytes = UINT64_MAX;
-  std::uint64_t held_bytes = 0;  // what they hold so far, but the list of mechanisms (counted at half again its room)
+  // What they hold so far, but the list of mechanisms (counted with the one
+  // it grows into next when it is full).
+  std::uint64_t held_bytes = 0;
 
   // Expands the items (the top-level call passes `dem_block`'s items and
   // depth 0); a failure names the line of the item at fault.

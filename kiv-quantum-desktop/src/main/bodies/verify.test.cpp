@@ -291,7 +291,8 @@ TEST(VerifyCommand, ANumberPastTheBoundIsQuotedAsTheJobProcessQuotedIt) {
   };
   for (const auto& c : cases) {
     Json request = kRequest;
-    for (const auto& [name, value] : doc(c.members).items()) request[name] = value;
+    const Json members = doc(c.members);
+    for (const auto& [name, value] : members.items()) request[name] = value;
     std::string text = dump(sealed_job(key, request, result));
     std::string request_text = dump(request);
     text.replace(text.find(kPlace), kPlace.size(), c.written);

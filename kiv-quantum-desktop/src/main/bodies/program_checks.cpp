@@ -8,6 +8,7 @@
 #include "engine/checks/equiv.hpp"
 #include "engine/checks/novelty.hpp"
 #include "engine/job/lint.hpp"
+#include "engine/members.hpp"
 #include "engine/repair/repair.hpp"
 #include "json.hpp"
 #include "main/frame/background.hpp"
@@ -252,8 +253,27 @@ Routing novelty_route(std::string_view args) {
   return blocking_if(work > kChecksWorkAtOnce);
 }
 
+namespace {
+
+// The members of the novelty call's arguments, and of each reference it is
+// weighed against ({"name", "qasm"}; an item of another kind is skipped).
+constexpr kiv_zuverur::engine::members::Member kNoveltyReferenceMembers[] = {{"name"}, {"qasm"}};
+constexpr kiv_zuverur::engine::members::Table kNoveltyReference{"a reference", kNoveltyReferenceMembers};
+constexpr kiv_zuverur::engine::members::Shape kEachNoveltyReference{&kNoveltyReference};
+constexpr kiv_zuverur::engine::members::Member kNoveltyMembers[] = {
+    {"qasm"}, {"inputs"}, {"against", {.each = &kEachNoveltyReference}}, {"weighed"}, {"reference"}};
+constexpr kiv_zuverur::engine::members::Table kNoveltyArguments{"the novelty call's arguments", kNoveltyMembers};
+
+}  // namespace
+
 std::string novelty(JsonDocument args) {
   const Json& arguments = args.value;
+  // A member the assessment does not read (a misspelt "againts") would run
+  // it as if that member were absent; it is named before the program is
+  // looked for, so that a misspelt "qasm" is named too.
+  if (auto known = kiv_zuverur::engine::members::check(arguments, {&kNoveltyArguments}, "J003"); !known.ok()) {
+    return error_json(known.error().message);
+  }
   const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
   if (!qasm) return error_json("give \"qasm\": the program");
   auto inputs = inputs_from(kiv_zuverur::json::member_or_null(arguments, "inputs"));

@@ -179,6 +179,26 @@ TEST(NoveltyCommand, ArgumentsAreReadBeforeTheAssessment) {
   }
 }
 
+// A member the assessment does not read is refused by its path, never run
+// as if it were absent (a misspelt "againts" once assessed against nothing).
+TEST(NoveltyCommand, AMemberItDoesNotReadIsRefusedByItsPath) {
+  const char* const kMembers = "qasm, inputs, against, weighed, reference [J003]";
+  struct Case {
+    const char* args;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{R"({"qasm":"OPENQASM 3.0;","againts":[]})",
+                std::string("`againts` is no member of the novelty call's arguments; its members are ") + kMembers},
+           Case{R"({"Qasm":"OPENQASM 3.0;"})",
+                std::string("`Qasm` is no member of the novelty call's arguments; its members are ") + kMembers},
+           Case{R"({"qasm":"OPENQASM 3.0;","against":[3,{"name":"a","qasm":"x"},{"name":"b","qams":"x"}]})",
+                "`against[2].qams` is no member of a reference; its members are name, qasm [J003]"},
+       }) {
+    EXPECT_EQ(answer_json(novelty(c.args)), (Json{{"error", c.error}})) << c.args;
+  }
+}
+
 TEST(NoveltyCommand, AnswersTheAssessment) {
   EXPECT_EQ(novelty("[1]"), R"({"error":"give \"qasm\": the program"})");
   const Json unread = answer_json(novelty(R"({"qasm":"qubit q; h r;"})"));

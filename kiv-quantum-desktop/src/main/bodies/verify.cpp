@@ -1,8 +1,11 @@
 #include "main/bodies/verify.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/job/job.hpp"
@@ -109,6 +112,18 @@ std::string unreadable(std::string_view text) {
   return job_answer(record);
 }
 
+// The request's first number past the bound as `text` writes it, located
+// within the request as the job process locates it; none when the first
+// such number stands elsewhere or the text does not read so.
+std::optional<kiv_zuverur::json::WrittenNumber> request_number_as_written(std::string_view text,
+                                                                          const std::atomic<bool>* stop) {
+  const auto reading = kiv_zuverur::json::read_as_written(text, ijson::kMostDepth, stop);
+  if (!reading.ok() || !reading->past_bound) return std::nullopt;
+  const auto inside = kiv_zuverur::json::located_inside(reading->past_bound->location, "request");
+  if (!inside) return std::nullopt;
+  return kiv_zuverur::json::WrittenNumber{*inside, reading->past_bound->written};
+}
+
 }  // namespace
 
 std::string verify(std::string_view text) {
@@ -134,6 +149,12 @@ std::string verify(std::string_view text) {
   if (!document.ok()) return unreadable(text);
   job::Check record = job::check(*document, stop);
   if (body_cancelled()) return cancelled_answer();
+  // A number past the bound is quoted as the text writes it, in the words
+  // the engine refused it with; only then is the text read a third time.
+  if (record.request_number) {
+    if (const auto written = request_number_as_written(text, stop)) record = job::check(*document, stop, &*written);
+    if (body_cancelled()) return cancelled_answer();
+  }
 
   const std::string first_problem = record.problems.empty() ? "" : record.problems.front();
   const bool no_job = first_problem == "not_a_job" || first_problem == "no_receipt";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/answer/answer_fixture.test.hpp"
@@ -18,6 +19,7 @@
 #include "hash.hpp"
 #include "json.hpp"
 #include "json.test.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -210,8 +212,10 @@ TEST(VerifyCommand, ASealedRequestTheEngineWouldNotRunIsNamed) {
   };
   for (const Case& c : {
            Case{R"({"seed":9007199254740992})", "`seed`: a whole number: it is written 9007199254740992"},
-           Case{R"({"seed":9007199254740993.0})", "`seed`: a number: it reads as 9007199254740992"},
-           Case{R"({"params":{"theta":1e19}})", "`params.theta`: a number: it reads as 1e19"},
+           // Quoted as the sealed text writes them: this text is the
+           // general writer's, which spells these doubles so.
+           Case{R"({"seed":9007199254740993.0})", "`seed`: a number: it is written 9.007199254740992e+15"},
+           Case{R"({"params":{"theta":1e19}})", "`params.theta`: a number: it is written 1e+19"},
            Case{R"({"seed":9007199254740991,"shots":1e3})", nullptr},
        }) {
     Json request = kRequest;
@@ -266,6 +270,41 @@ TEST(VerifyCommand, ARequestTheEngineRefusesIsGivenTheEnginesReason) {
       EXPECT_TRUE(refused["message"].get<std::string>().starts_with("line 1: ")) << dump(refused);
     }
     EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "request_refused", "signer"}));
+  }
+}
+
+// A number past the bound is quoted as the sealed text writes it, in the
+// words the job process refused the same request text with on arrival, at
+// any depth and in every spelling.
+TEST(VerifyCommand, ANumberPastTheBoundIsQuotedAsTheJobProcessQuotedIt) {
+  const auto key = engine_testing::key_of(41);
+  const Json result = doc(R"({"method":"stabilizer","counts":{"0":4},"schema":"kiv.zuverur.job-result/1"})");
+  constexpr std::string_view kPlace = "7777777";
+  const struct {
+    const char* members;  // the number's place written as 7777777
+    const char* written;
+  } cases[] = {
+      {R"({"observables":[{"pauli":"Z0","coeff":7777777}]})", "1e16"},
+      {R"({"params":{"theta":7777777}})", "1E+19"},
+      {R"({"seed":7777777})", "9007199254740993.0"},
+      {R"({"shots":7777777})", "9007199254740992"},
+  };
+  for (const auto& c : cases) {
+    Json request = kRequest;
+    const Json members = doc(c.members);
+    for (const auto& [name, value] : members.items()) request[name] = value;
+    std::string text = dump(sealed_job(key, request, result));
+    std::string request_text = dump(request);
+    text.replace(text.find(kPlace), kPlace.size(), c.written);
+    request_text.replace(request_text.find(kPlace), kPlace.size(), c.written);
+    const Json engine = doc(answer_job(R"({"request":)" + request_text + R"(,"job_bytes":1073741824})"));
+    ASSERT_TRUE(engine.contains("error")) << dump(engine);
+    const std::string refusal = engine["error"].get<std::string>();
+    EXPECT_NE(refusal.find(std::string("it is written ") + c.written), std::string::npos) << refusal;
+    const Json answer = answer_to(text);
+    EXPECT_EQ(answer["valid"], false) << c.members;
+    EXPECT_EQ(answer["request_refused"]["message"], refusal) << c.members;
+    EXPECT_EQ(answer["request_number"], refusal.substr(0, refusal.size() - std::string(" [J005]").size())) << c.members;
   }
 }
 

@@ -451,7 +451,17 @@ Error without_envelope(const Json& message) {
   std::string why =
       "the job did not arrive: the job process reads {\"request\": the job request, \"job_bytes\": its memory "
       "budget}, and this message has no \"request\"";
-  if (kiv_zuverur::json::member(message, "qasm")) why += "; its \"qasm\" belongs inside \"request\"";
+  if (kiv_zuverur::json::member(message, "qasm")) {
+    why += "; its \"qasm\" belongs inside \"request\"";
+  } else if (message.is_object()) {
+    // A misspelt envelope ("Request", "requests") is named, as every member
+    // the envelope does not hold is.
+    for (auto it = message.begin(); it != message.end(); ++it) {
+      if (it.key() == "job_bytes") continue;
+      why += ", and it holds " + kiv_zuverur::text::quoted_name(it.key());
+      break;
+    }
+  }
   return not_a_job(std::move(why));
 }
 

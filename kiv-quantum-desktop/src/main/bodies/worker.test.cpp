@@ -546,6 +546,9 @@ TEST(AnswerJob, AMessageWithoutItsEnvelopeSaysWhereTheJobGoes) {
            {R"({"qasm":"OPENQASM 3.0; qubit q;","shots":10})",
             envelope + "; its \"qasm\" belongs inside \"request\" [J001]"},
            {R"({"job_bytes":1073741824})", envelope + " [J001]"},
+           // A misspelt envelope is named.
+           {R"({"job_bytes":1073741824,"Request":{"qasm":"qubit q;"}})",
+            envelope + ", and it holds \"Request\" [J001]"},
            {"[1]", envelope + " [J001]"},
            // A request that is there but holds no program is the job's own fault.
            {R"({"request":{"shots":10}})", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},

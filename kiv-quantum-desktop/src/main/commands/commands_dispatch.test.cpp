@@ -172,10 +172,14 @@ TEST(Dispatch, ADocumentArgumentThatReadsReachesTheBodyAsItsValue) {
   EXPECT_EQ(seen->json(0), kiv_zuverur::json::Json({{"qasm", 1}}));
 
   seen.reset();
-  ASSERT_EQ(call_through_shell(probes, state, "lint", R"({"qasm":"x","inputs":"{\"n\":2,\"n\":-3}"})").answer, "{}");
+  ASSERT_EQ(call_through_shell(probes, state, "lint", R"({"qasm":"x","inputs":"{\"n\":2,\"m\":-3}"})").answer, "{}");
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->text(0), "x");
-  EXPECT_EQ(seen->inputs(1), (kiv_zuverur::qasm::Inputs{{"n", -3}}));
+  EXPECT_EQ(seen->inputs(1), (kiv_zuverur::qasm::Inputs{{"m", -3}, {"n", 2}}));
+  // Inputs that name one twice never reach the body.
+  seen.reset();
+  EXPECT_NE(call_through_shell(probes, state, "lint", R"({"qasm":"x","inputs":"{\"n\":2,\"n\":-3}"})").answer, "{}");
+  EXPECT_FALSE(seen);
 
   seen.reset();
   ASSERT_EQ(call_through_shell(probes, state, "verdict", R"({"job":"[]","intent":" \n"})").answer, "{}");

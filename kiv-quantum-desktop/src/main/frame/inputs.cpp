@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/named_call.hpp"
+#include "engine/refusal.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
 #include "text.hpp"
@@ -63,9 +64,18 @@ class Reader {
       if (!peek(':')) return fault(at_end() ? "the text ended where ':' was expected" : "expected ':' after the name");
       ++at_;
       skip_space();
+      // A name given twice is refused where it stands: readers differ on
+      // which of the two they keep, so the program written out would not be
+      // the one a reader of the inputs sees.
+      if (inputs.contains(*name)) {
+        return kiv_zuverur::Error{kiv_zuverur::engine::refusal::tag(
+            std::string(kPrefix) + kiv_zuverur::json::written_twice(*name) + " (at line " + line_of(name_at) +
+                " column " + column_of(name_at) + ")",
+            "J003")};
+      }
       auto value = integer(*name);
       if (!value) return std::move(value).error();
-      inputs.insert_or_assign(*name, *value);  // the last of a repeated name wins
+      inputs.emplace(*name, *value);
       skip_space();
       if (peek(',')) {
         ++at_;
@@ -149,22 +159,32 @@ class Reader {
   Error fault(std::string_view what) const { return fault(what, at_); }
 
   Error fault(std::string_view what, std::size_t offset) const {
-    std::size_t line = 1;
-    std::size_t line_start = 0;
+    return Error{std::string(kPrefix) + std::string(what) + " at line " + line_of(offset) + " column " +
+                 column_of(offset)};
+  }
+
+  std::size_t line_start(std::size_t offset) const {
+    std::size_t start = 0;
     for (std::size_t k = 0; k < offset && k < text_.size(); ++k) {
-      if (text_[k] == '\n') {
-        ++line;
-        line_start = k + 1;
-      }
+      if (text_[k] == '\n') start = k + 1;
     }
-    // The column of the character at the fault, counted in characters from
-    // 1; at the end of the text, the count of characters on its last line.
+    return start;
+  }
+
+  std::string line_of(std::size_t offset) const {
+    std::size_t line = 1;
+    for (std::size_t k = 0; k < offset && k < text_.size(); ++k) line += text_[k] == '\n' ? 1 : 0;
+    return std::to_string(line);
+  }
+
+  // The column of the character at `offset`, counted in characters from 1;
+  // at the end of the text, the count of characters on its last line.
+  std::string column_of(std::size_t offset) const {
     std::size_t column = offset < text_.size() ? 1 : 0;
-    for (std::size_t k = line_start; k < offset && k < text_.size(); ++k) {
+    for (std::size_t k = line_start(offset); k < offset && k < text_.size(); ++k) {
       if (!kiv_zuverur::unicode::is_continuation(static_cast<unsigned char>(text_[k]))) ++column;
     }
-    return Error{std::string(kPrefix) + std::string(what) + " at line " + std::to_string(line) + " column " +
-                 std::to_string(column)};
+    return std::to_string(column);
   }
 
   void skip_space() {

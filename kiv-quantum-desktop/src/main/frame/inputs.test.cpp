@@ -51,8 +51,21 @@ TEST(InputsOf, WholeNumbersReadInEverySpellingWithinTheBound) {
   }
 }
 
-TEST(InputsOf, TheLastOfARepeatedNameWinsAndNamesAreCaseSensitive) {
-  EXPECT_EQ(inputs_read_ok(R"({"n":1,"n":2})"), (Inputs{{"n", 2}}));
+// A name given twice, however its second is spelt, is refused where the
+// second stands: which of the two a reader keeps is not said.
+TEST(InputsOf, ARepeatedNameIsRefusedAndNamesAreCaseSensitive) {
+  struct Case {
+    const char* text;
+    const char* column;
+  };
+  for (const Case& c :
+       {Case{R"({"n":1,"n":2})", "8"}, Case{R"({"n":1,"\u006e":1})", "8"}, Case{R"({"a":1,"n":2,"n":2})", "14"}}) {
+    EXPECT_EQ(inputs_fault_of(c.text),
+              std::string("inputs: `n` is written twice: each member is named once, since JSON "
+                          "readers differ on which of the two they keep (at line 1 column ") +
+                  c.column + ") [J003]")
+        << c.text;
+  }
   EXPECT_EQ(inputs_read_ok(R"({"n":1,"N":1})"), (Inputs{{"N", 1}, {"n", 1}}));
   EXPECT_EQ(inputs_read_ok(R"({"a\u0062":5})"), (Inputs{{"ab", 5}}));
 }

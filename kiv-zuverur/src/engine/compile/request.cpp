@@ -65,11 +65,12 @@ Json copied(const Json& from, std::initializer_list<const char*> path) {
 
 Result<Asked> read_request(const registry::Registry& registry, const Json& request) {
   KIV_CHECK(receipt::exact_request(request));
+  // A member the compile does not read (a misspelt "levle") would compile as
+  // if it were absent; it is named before the program is looked for, so
+  // that a misspelt "Qasm" is named rather than taken for a missing one.
+  KIV_CHECK(members::check(request, {&kRequest}, "J006"));
   const Json* qasm = json::member(request, kProgram);
   if (qasm == nullptr || !qasm->is_string()) return Error{"give \"qasm\": the program"};
-  // A member the compile does not read (a misspelt "levle") would compile as
-  // if it were absent.
-  KIV_CHECK(members::check(request, {&kRequest}, "J006"));
   KIV_TRY(auto read, qasm::parse_lines_with(qasm->get_ref<const std::string&>(), {}));
   KIV_TRY(Compile compile, read_request_compile(registry.passes, request));
   return Asked{std::move(read.first), std::move(compile)};

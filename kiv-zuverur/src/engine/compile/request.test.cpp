@@ -92,6 +92,10 @@ TEST(CompileCallIn, AMemberItDoesNotReadIsRefusedByItsPath) {
       {R"("levle": null})", "answered"},
   };
   for (const auto& c : cases) EXPECT_EQ(answer_of(program + c.members), c.answer) << c.members;
+  // A misspelt program is named too, not taken for a missing one.
+  EXPECT_EQ(answer_of(std::string(R"({"Qasm": ")") + kBellText + "\"}"),
+            "`Qasm` is no member of a compile request; its members are qasm, epsilon, level, target, basis, stages, "
+            "twirl, dd, passes [J006]");
   // The reading alone refuses as the compile does, and reads what it runs.
   const auto asked = read_request(registry::builtins(), Json::parse(program + R"("level": 0, "basis": "standard"})"));
   ASSERT_TRUE(asked.ok()) << asked.error().message;

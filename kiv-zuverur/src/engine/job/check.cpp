@@ -284,7 +284,7 @@ bool Check::valid() const {
   return !(energy.is_boolean() && !energy.get<bool>()) && !(plan.is_boolean() && !plan.get<bool>());
 }
 
-Check check(const Json& job, const std::atomic<bool>* stop) {
+Check check(const Json& job, const std::atomic<bool>* stop, const json::WrittenNumber* written) {
   Check c;
   if (nests_too_deep(job)) {
     add(c, "unreadable");
@@ -340,14 +340,14 @@ Check check(const Json& job, const std::atomic<bool>* stop) {
   if (c.form != "first" && holds_inexact(request, result, set)) add(c, "inexact_number");
   // Whatever its receipt's form, a request no job runs is not a job that
   // ran: the engine refuses it (J005) before any plan.
-  if (auto refusal = receipt::inexact_request(request)) {
+  if (auto refusal = receipt::inexact_request(request, written)) {
     add(c, "request_number");
     c.request_number = std::move(*refusal);
   }
   // Nor is a request the engine now refuses as it reads it: said with the
   // engine's own code and words.
   if (!set && !ended()) {
-    if (const std::optional<Error> refused = reading_refusal(request, result)) {
+    if (const std::optional<Error> refused = reading_refusal(request, result, written)) {
       add(c, "request_refused");
       c.request_refused = refusal::refusal_json(*refused);
     }

@@ -126,8 +126,10 @@ struct Check {
 // set and between the long passes over a job: once seen set, the check
 // ends, and what it left unchecked is not valid ("stopped", or a set's
 // "set_item" and "set_root"); the caller that gave the flag reads nothing
-// into that record.
-Check check(const Json& job, const std::atomic<bool>* stop = nullptr);
+// into that record. `written`, when given, is the request's first number past
+// the bound as the job's text writes it (located within the request), so that
+// its refusal quotes it as the engine quoted it when the request arrived.
+Check check(const Json& job, const std::atomic<bool>* stop = nullptr, const json::WrittenNumber* written = nullptr);
 
 // Whether a sealed job {"request", "result" with its "receipt"} verifies, and
 // the receipt's "key" exactly as stored (null when it has none). Fails when

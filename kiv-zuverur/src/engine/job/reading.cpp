@@ -58,9 +58,16 @@ Status job_reading(const Json& request) {
 
 }  // namespace
 
-std::optional<Error> reading_refusal(const Json& request, const Json& result) {
+std::optional<Error> reading_refusal(const Json& request, const Json& result, const json::WrittenNumber* written) {
   const auto schema = json::string_member(result, "schema");
   Status read = success();
+  // Each reader refuses a number past the bound first; here it is quoted as
+  // the sealed text writes it, as it was when the request arrived.
+  const bool read_here =
+      schema == "kiv.zuverur.job-result/1" || schema == "kiv.zuverur.compile-result/1" || schema == "kiv.zuverur.qec/1";
+  if (read_here) {
+    if (Status exact = receipt::exact_request(request, written); !exact.ok()) return std::move(exact).error();
+  }
   if (schema == "kiv.zuverur.job-result/1") {
     read = job_reading(request);
   } else if (schema == "kiv.zuverur.compile-result/1") {

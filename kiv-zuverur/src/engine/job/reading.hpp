@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "json.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::job {
@@ -18,7 +19,10 @@ namespace kiv_zuverur::engine::job {
 // compile's or an error-correction operation's); none when it reads, and
 // for a result of any other kind. A job's named method, or "auto", is
 // planned by what the request asks alone; what depends on the computer that
-// runs it (its memory, a GPU) is not judged here, and nothing runs.
-std::optional<Error> reading_refusal(const nlohmann::ordered_json& request, const nlohmann::ordered_json& result);
+// runs it (its memory, a GPU) is not judged here, and nothing runs. A number
+// past the bound is quoted as `written` gives it when that is its place (as
+// the text of the sealed document writes it), else as it is held.
+std::optional<Error> reading_refusal(const nlohmann::ordered_json& request, const nlohmann::ordered_json& result,
+                                     const json::WrittenNumber* written = nullptr);
 
 }  // namespace kiv_zuverur::engine::job

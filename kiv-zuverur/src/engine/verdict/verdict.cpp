@@ -144,16 +144,18 @@ Result<std::string> shape(const Json& intent) {
   if (!intent.is_object()) {
     return Error{"an intent is an object, as {\"distribution\": {...}} or {\"equivalent\": \"<the reference program>\"}"};
   }
-  const auto named = [&](std::string_view k) { return member(intent, k) != nullptr; };
-  if (std::count_if(kKinds.begin(), kKinds.end(), named) != 1) {
-    return Error{"an intent names one of distribution, equivalent, prepares or sampled"};
-  }
-  const std::string_view kind = *std::find_if(kKinds.begin(), kKinds.end(), named);
+  // Every name is looked up before the kind is counted, so that a misspelt
+  // kind ("distributon") is named rather than taken for a missing one.
   for (const auto& [name, value] : intent.items()) {
     if (std::find(kFields.begin(), kFields.end(), name) == kFields.end()) {
       return Error{"`" + name + "` is not a field of an intent (" + joined(kFields) + ")"};
     }
   }
+  const auto named = [&](std::string_view k) { return member(intent, k) != nullptr; };
+  if (std::count_if(kKinds.begin(), kKinds.end(), named) != 1) {
+    return Error{"an intent names one of distribution, equivalent, prepares or sampled"};
+  }
+  const std::string_view kind = *std::find_if(kKinds.begin(), kKinds.end(), named);
   if (kind != "sampled") {
     for (std::string_view field : kTestFields) {
       if (member(intent, field) != nullptr) {

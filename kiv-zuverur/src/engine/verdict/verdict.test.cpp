@@ -61,7 +61,12 @@ TEST(Intents, FormFaultsInTheirOrder) {
       {R"({"distribution": null, "equivalent": 3})",
        "an intent names one of distribution, equivalent, prepares or sampled"},
       // A misspelt member, before any value is looked at.
-      {R"({"distribution": 5, "tolerence": 0.1})", std::string("`tolerence` is not a field of an intent (") + kFields + ")"},
+      {R"({"distribution": 5, "tolerence": 0.1})",
+       std::string("`tolerence` is not a field of an intent (") + kFields + ")"},
+      // A misspelt or miscased kind is named, not counted as no kind.
+      {R"({"distributon": {"0": 1}})", std::string("`distributon` is not a field of an intent (") + kFields + ")"},
+      {R"({"Sampled": {"0": 1}, "sampled": {"0": 1}})",
+       std::string("`Sampled` is not a field of an intent (") + kFields + ")"},
       {R"({"equivalent": "...", "shots": 5})",
        "a equivalent intent takes no shots: only a sampled intent is a statistical test"},
       {R"({"prepares": "qubit q;", "seed": 1, "test": "g_test"})",
@@ -71,7 +76,9 @@ TEST(Intents, FormFaultsInTheirOrder) {
       {R"({"distribution": {"0": 1.5}})", "distribution: 0 takes a probability, 0 to 1"},
       {R"({"distribution": {"0": "1"}})", "distribution: 0 takes a probability, 0 to 1"},
       {R"({"distribution": {"0x": 1}})", "distribution: 0x is not a bit string (the highest bit first)"},
-      {R"({"distribution": {"": 1}})", "distribution: " " is not a bit string (the highest bit first)"},
+      {R"({"distribution": {"": 1}})",
+       "distribution: "
+       " is not a bit string (the highest bit first)"},
       {R"({"distribution": {"0": 0.5, "1": 0.49}})", "distribution: its probabilities sum to 0.99, not 1"},
       {R"({"distribution": {"0": 0.5, "1": 0.4999999995}})", ""},
       {R"({"distribution": {}})", "distribution: its probabilities sum to 0, not 1"},
@@ -103,7 +110,8 @@ TEST(Intents, FormFaultsInTheirOrder) {
        R"("seed" is a whole number)"},
       {R"({"equivalent": "qubit q;", "tolerance": 0})", "a equivalent intent takes no tolerance"},
       {R"({"prepares": 7})", R"("prepares" is the reference program's text)"},
-      {R"({"equivalent": "  bell.qasm \n"})", R"("equivalent" is the reference program's text, not its file name (bell.qasm))"},
+      {R"({"equivalent": "  bell.qasm \n"})",
+       R"("equivalent" is the reference program's text, not its file name (bell.qasm))"},
       // With a semicolon it is program text, and does not read.
       {R"({"equivalent": "bell.qasm;"})", "the reference does not read: line 1: "},
       {R"({"prepares": "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n"})", ""},

@@ -13,11 +13,13 @@ namespace kiv_zuverur_qpu::redaction {
 
 namespace {
 
-// The content of one string value (inside its quotes) and where it stands.
+// The content of one string (inside its quotes) and where it stands; a
+// member's name is a string that names a place rather than a value in it.
 struct Value {
   std::size_t from;
   std::size_t to;
   std::uint32_t place;
+  bool name = false;
 };
 
 // What stands between two places' values when they are grouped: a
@@ -60,9 +62,9 @@ std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
-// Every string value of a text, with its place, read in one pass. Member
-// names are not values; a text that is not JSON still has its quoted
-// strings read as values at the places its brackets give.
+// Every string of a text, with its place, read in one pass, member names
+// marked as such; a text that is not JSON still has its quoted strings read
+// as values at the places its brackets give.
 std::vector<Value> values_of(std::string_view text) {
   struct Frame {
     bool object;
@@ -109,6 +111,7 @@ std::vector<Value> values_of(std::string_view text) {
           Frame& frame = frames.back();
           frame.inner = places.within(frame.place, text.substr(at + 1, *end - at - 1));
           frame.expecting_name = false;
+          values.push_back(Value{at + 1, *end, frame.place, true});
         } else {
           values.push_back(Value{at + 1, *end, here()});
         }
@@ -159,7 +162,12 @@ std::vector<View> joined_strings(const View& view) {
   const std::string_view text = view.bytes();
   std::vector<View> layers;
   if (text.find('"') != std::string_view::npos) {
-    const std::vector<Value> values = values_of(text);
+    std::vector<Value> strings = values_of(text);
+    std::vector<Value> values;
+    values.reserve(strings.size());
+    for (const Value& v : strings) {
+      if (!v.name) values.push_back(v);
+    }
     const bool nested = std::any_of(values.begin(), values.end(), [&](const Value& v) {
       return text.substr(v.from, v.to - v.from).find("\\\"") != std::string_view::npos;
     });
@@ -167,6 +175,14 @@ std::vector<View> joined_strings(const View& view) {
       ViewBuilder in_order(view);
       for (const Value& v : values) add_string_content(view, v.from, v.to, in_order);
       layers.push_back(in_order.finish());
+    }
+    // A member's name joined to the strings on either side of it, in the
+    // order they stand: a credential may be cut between a name and its
+    // value.
+    if (values.size() < strings.size() && strings.size() >= 2) {
+      ViewBuilder with_names(view);
+      for (const Value& v : strings) add_string_content(view, v.from, v.to, with_names);
+      layers.push_back(with_names.finish());
     }
     if (values.size() >= 2 && !places_together(values)) {
       // Each place's values in the order they stand, the places in the

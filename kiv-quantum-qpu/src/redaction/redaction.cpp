@@ -535,8 +535,27 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
     }
   }
   if (auto latin1 = latin1_undone(view)) {
-    const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };
-    if (!charge(latin1->size()) ? unread() : plain(latin1->bytes(), there)) return true;
+    // What UTF-8 read as Latin-1 wrote may itself be any layer (full-width
+    // letters, escapes): it is read in all of them, as one more level.
+    Depth deeper = depth;
+    ++deeper.escapes;
+    if (depth.escapes >= kMostEscapeLevels || !charge(latin1->size()) ? unread() : below(*latin1, deeper, false)) {
+      return true;
+    }
+  }
+  // Escapes may spell the bytes of UTF-16 ("%41%00"): a layer with NUL
+  // bytes where UTF-16 has them is read as UTF-16 too, as one more level.
+  if (view.bytes().find('\0') != std::string_view::npos) {
+    const Utf16 utf16 = utf16_of(view.bytes());
+    for (const bool little : {true, false}) {
+      if (!(little ? utf16.little : utf16.big)) continue;
+      const View wide = utf16_read(view, little);
+      Depth deeper = depth;
+      ++deeper.escapes;
+      if (depth.escapes >= kMostEscapeLevels || !charge(wide.size()) ? unread() : below(wide, deeper, false)) {
+        return true;
+      }
+    }
   }
   for (const View& layer : joined) {
     Depth deeper = depth;

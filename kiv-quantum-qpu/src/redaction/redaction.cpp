@@ -162,6 +162,49 @@ Utf16 utf16_of(std::string_view bytes) {
   return Utf16{odd * 4 >= units && units > 0, even * 4 >= units && units > 0};
 }
 
+// The stretches [from, to) of `bytes` that read as UTF-16 of one byte
+// order: from a unit of an ASCII character (its high byte NUL, its low one
+// not) on, over at most two other units in a row (characters past ASCII),
+// and back over two such units before it.
+std::vector<std::pair<std::size_t, std::size_t>> utf16_stretches(std::string_view bytes, bool little) {
+  constexpr std::size_t kMostOthers = 2;
+  const auto ascii = [&](std::size_t at) {
+    const char low = little ? bytes[at] : bytes[at + 1];
+    const char high = little ? bytes[at + 1] : bytes[at];
+    return high == '\0' && low != '\0';
+  };
+  const auto other = [&](std::size_t at) { return bytes[at] != '\0' && bytes[at + 1] != '\0'; };
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  std::size_t last_end = 0;
+  for (std::size_t at = 0; at + 1 < bytes.size();) {
+    if (!ascii(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t from = at;
+    for (std::size_t back = 0; back < kMostOthers && from >= last_end + 2 && other(from - 2); ++back) from -= 2;
+    std::size_t to = at + 2;
+    std::size_t others = 0;
+    for (std::size_t next = to; next + 1 < bytes.size();) {
+      if (ascii(next)) {
+        others = 0;
+        next += 2;
+        to = next;
+      } else if (other(next) && ++others <= kMostOthers) {
+        next += 2;
+      } else {
+        break;
+      }
+    }
+    // The units past ASCII the stretch ends with belong to it.
+    for (std::size_t tail = 0; tail < kMostOthers && to + 1 < bytes.size() && other(to); ++tail) to += 2;
+    stretches.emplace_back(from, to);
+    last_end = to;
+    at = to;
+  }
+  return stretches;
+}
+
 }  // namespace
 
 std::size_t Credentials::add(std::string_view text, std::optional<std::size_t> head) {
@@ -543,17 +586,21 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
       return true;
     }
   }
-  // Escapes may spell the bytes of UTF-16 ("%41%00"): a layer with NUL
-  // bytes where UTF-16 has them is read as UTF-16 too, as one more level.
+  // Escapes may spell the bytes of UTF-16 ("%41%00"): each stretch of a
+  // layer that has NUL bytes where UTF-16 has them is read as UTF-16 too, as
+  // one more level.
   if (view.bytes().find('\0') != std::string_view::npos) {
-    const Utf16 utf16 = utf16_of(view.bytes());
     for (const bool little : {true, false}) {
-      if (!(little ? utf16.little : utf16.big)) continue;
-      const View wide = utf16_read(view, little);
-      Depth deeper = depth;
-      ++deeper.escapes;
-      if (depth.escapes >= kMostEscapeLevels || !charge(wide.size()) ? unread() : below(wide, deeper, false)) {
-        return true;
+      for (const auto& [from, to] : utf16_stretches(view.bytes(), little)) {
+        if (to - from < 2 * kLeastCredentialBytes) continue;
+        ViewBuilder stretch(view);
+        stretch.copy(from, to);
+        const View wide = utf16_read(stretch.finish(), little);
+        Depth deeper = depth;
+        ++deeper.escapes;
+        if (depth.escapes >= kMostEscapeLevels || !charge(wide.size()) ? unread() : below(wide, deeper, false)) {
+          return true;
+        }
       }
     }
   }

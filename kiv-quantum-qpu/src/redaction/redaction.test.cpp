@@ -145,10 +145,12 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
   // JSON-escaped as such.
   EXPECT_EQ(redact("a " + wrap::latin1_misread(accented) + " b", accented), "a " + kGone + " b");
   EXPECT_EQ(redact("a cl\\u00c3\\u00a9-SECRET-42 b", accented), "a " + kGone + " b");
-  // Percent escapes of its UTF-16, a letter past Latin-1 among them.
+  // Percent escapes of its UTF-16, a letter past Latin-1 among them, in a
+  // longer text that is no UTF-16.
   const std::string greek = "\xCE\x94" "elta-SECRET-42";
-  EXPECT_EQ(redact("q=" + wrap::each_byte("\x94\x03" + wrap::utf16le("elta-SECRET-42"), "%%%02X") + "&", greek),
-            "q=" + kGone + "&");
+  const std::string before = R"({"note":"queued on lab-7, the calibration of this morning, its readout checked twice","q":")";
+  EXPECT_EQ(redact(before + wrap::each_byte("\x94\x03" + wrap::utf16le("elta-SECRET-42"), "%%%02X") + "\"}", greek),
+            before + kGone + "\"}");
   EXPECT_EQ(redact("a CL\xC3\x89-secret-42 b", accented), "a " + kGone + " b");
   // Its letters in other forms: decomposed, as a label of a domain name, and
   // a sharp s written in capitals as "SS".

@@ -46,7 +46,8 @@ std::size_t alignments(Encoding encoding);
 // The bytes `characters` of the encoding stand for, read from its character
 // `skip` on (breaks and other characters passed over), added to `out`; the
 // bits of a last character that make no whole byte are left, and so are
-// those before a "=" of padding, after which the bytes begin anew.
+// those before a "=" of padding, after which the bytes begin anew; "0x"
+// before a byte of hexadecimal is passed over.
 void decode(Encoding encoding, std::string_view characters, std::size_t skip, std::string& out);
 
 namespace detail {
@@ -85,8 +86,9 @@ std::size_t past_breaks(std::string_view text, std::size_t at);
 // wrapped or broken by a character that shows nothing, over the padding of
 // one base64 text written before another, and over the blanks between
 // groups of one length, as long as base64 follows), then the base32 and then
-// the hexadecimal runs within it; then the runs of hexadecimal bytes written
-// apart by one separator. `each`
+// the hexadecimal runs within it (going on over the same breaks and blanks,
+// and over one "-" or "_" between groups); then the runs of hexadecimal
+// bytes written apart by one separator, or each after "0x". `each`
 // answers true when the run holds a credential; the runs inside it are then
 // passed over.
 template <class Each>
@@ -199,8 +201,17 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
     return hex(digits) && hex(digits + 1) && (!hex(digits + 2) || prefix_at(digits + 2) > 0);
   };
   for (std::size_t at = 0; at + 4 < text.size();) {
+    if (!hex(at)) {
+      ++at;
+      continue;
+    }
     const std::size_t prefix = prefix_at(at);
-    if (!one_byte(at + prefix) || (prefix == 0 && at > 0 && hex(at - 1))) {
+    // Most places begin nothing: two digits and a separator, or "0x" and a
+    // byte, are looked for first.
+    const bool begins = prefix == 0 ? hex(at) && hex(at + 1) && detail::separates_bytes(text[at + 2]) &&
+                                          (at == 0 || !hex(at - 1))
+                                    : one_byte(at + prefix);
+    if (!begins) {
       ++at;
       continue;
     }

@@ -153,7 +153,8 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
            "x": "session=SESSSECRET-9; sid=SIDSECRET-10", "queue": "a"})",
        R"({"cookie": "…", "headers": "Set-Cookie: …", "x": "session=…; sid=…", "queue": "a"})",
        {"session=COOKIESECRET-7", "COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
-      {R"({"headers": {"Authorization": "Basic QkFTSUNTRUNSRVQtMTE="}})", R"({"headers": {"Authorization": "…"}})",
+      {R"({"headers": {"Authorization": "Basic QkFTSUNTRUNSRVQtMTE="}})",
+       R"({"headers": {"Authorization": "…"}})",
        {"Basic QkFTSUNTRUNSRVQtMTE=", "QkFTSUNTRUNSRVQtMTE="}},
       // A password joined to its short flag, curl's user and password in a
       // word of its own, after a flag in a shell's command or joined to it,

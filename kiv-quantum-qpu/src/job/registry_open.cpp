@@ -288,7 +288,8 @@ void add_set_aside_secrets(const Json& listed, const Stores& stores, std::vector
     Json inline_written = credential;
     if (inline_written.is_object() && inline_written.size() == 1) inline_written.erase("env");
     if (!inline_written.empty()) {
-      for (std::string& value : credential_values(Json{{"credential", inline_written}})) add_once(secrets, std::move(value));
+      for (std::string& value : credential_values(Json{{"credential", inline_written}}))
+        add_once(secrets, std::move(value));
     }
   }
   if (!name.is_string() || check_provider_name(name.get_ref<const std::string&>())) return;

@@ -208,9 +208,9 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
     const std::size_t prefix = prefix_at(at);
     // Most places begin nothing: two digits and a separator, or "0x" and a
     // byte, are looked for first.
-    const bool begins = prefix == 0 ? hex(at) && hex(at + 1) && detail::separates_bytes(text[at + 2]) &&
-                                          (at == 0 || !hex(at - 1))
-                                    : one_byte(at + prefix);
+    const bool begins =
+        prefix == 0 ? hex(at) && hex(at + 1) && detail::separates_bytes(text[at + 2]) && (at == 0 || !hex(at - 1))
+                    : one_byte(at + prefix);
     if (!begins) {
       ++at;
       continue;

@@ -83,7 +83,8 @@ TEST(Encodings, BytesSetOutInGroupsReadAsOneRun) {
     Encoding encoding;
   };
   std::string array;
-  for (const unsigned char c : bytes) array += (array.empty() ? "" : ", ") + wrap::each_byte(std::string(1, c), "0x%02x");
+  for (const unsigned char c : bytes)
+    array += (array.empty() ? "" : ", ") + wrap::each_byte(std::string(1, c), "0x%02x");
   const std::vector<Case> cases = {
       {"a program's array", array, Encoding::Hex},
       {"0x with nothing between", wrap::each_byte(bytes, "0X%02X"), Encoding::Hex},

@@ -33,7 +33,8 @@ std::string lowered(std::string text) {
 // Each byte as "0x" and two digits, `between` them.
 std::string hex_array(std::string_view text, std::string_view between) {
   std::string out;
-  for (const char c : text) out += (out.empty() ? "" : std::string(between)) + wrap::each_byte(std::string(1, c), "0x%02x");
+  for (const char c : text)
+    out += (out.empty() ? "" : std::string(between)) + wrap::each_byte(std::string(1, c), "0x%02x");
   return out;
 }
 
@@ -147,8 +148,11 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
   EXPECT_EQ(redact("a cl\\u00c3\\u00a9-SECRET-42 b", accented), "a " + kGone + " b");
   // Percent escapes of its UTF-16, a letter past Latin-1 among them, in a
   // longer text that is no UTF-16.
-  const std::string greek = "\xCE\x94" "elta-SECRET-42";
-  const std::string before = R"({"note":"queued on lab-7, the calibration of this morning, its readout checked twice","q":")";
+  const std::string greek =
+      "\xCE\x94"
+      "elta-SECRET-42";
+  const std::string before =
+      R"({"note":"queued on lab-7, the calibration of this morning, its readout checked twice","q":")";
   EXPECT_EQ(redact(before + wrap::each_byte("\x94\x03" + wrap::utf16le("elta-SECRET-42"), "%%%02X") + "\"}", greek),
             before + kGone + "\"}");
   EXPECT_EQ(redact("a CL\xC3\x89-secret-42 b", accented), "a " + kGone + " b");

@@ -309,10 +309,13 @@ std::string masked(std::string_view text) {
   return redaction::replaced_plainly(text, spans);
 }
 
-// Every text of a value that is a credential whole.
+// Every text of a value that is a credential whole, and the credentials
+// written inside each ("Basic …", "sid=…"): a server may repeat those alone.
 void whole_texts(const Json& value, std::vector<std::string>& found) {
   if (value.is_string()) {
-    found.push_back(value.get<std::string>());
+    const std::string& text = value.get_ref<const std::string&>();
+    found.push_back(text);
+    for (const Span& span : credential_spans(text)) found.emplace_back(text.substr(span.start, span.end - span.start));
   } else if (value.is_number() || value.is_boolean()) {
     found.push_back(value.dump());
   } else if (value.is_structured()) {

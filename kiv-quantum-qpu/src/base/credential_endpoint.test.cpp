@@ -147,11 +147,15 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
       {R"(["--config={\"lab\": {\"auth\": {\"user\": \"u\"}}, \"q\": [\"--key\", \"NESTSECRET-6\"]}"])",
        R"(["--config={\"lab\":{\"auth\":\"…\"},\"q\":[\"--key\",\"…\"]}"])",
        {"u", "NESTSECRET-6"}},
-      // Cookies and sessions.
+      // Cookies and sessions; a value held whole holds the credential
+      // written inside it too, which a server may repeat alone.
       {R"({"cookie": "session=COOKIESECRET-7", "headers": "Set-Cookie: sid=SIDSECRET-8",
            "x": "session=SESSSECRET-9; sid=SIDSECRET-10", "queue": "a"})",
        R"({"cookie": "…", "headers": "Set-Cookie: …", "x": "session=…; sid=…", "queue": "a"})",
-       {"session=COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
+       {"session=COOKIESECRET-7", "COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
+      {R"({"headers": {"Authorization": "Basic QkFTSUNTRUNSRVQtMTE="}})",
+       R"({"headers": {"Authorization": "…"}})",
+       {"Basic QkFTSUNTRUNSRVQtMTE=", "QkFTSUNTRUNSRVQtMTE="}},
       // A password joined to its short flag, curl's user and password in a
       // word of its own, after a flag in a shell's command or joined to it,
       // quoted values, single-quoted JSON, a user part with no scheme, a

@@ -274,12 +274,24 @@ void add_written_secrets(const Entry& entry, std::vector<Secret>& secrets) {
 // does not know), read from it as written: every credential-like value
 // anywhere in it, and the credential its store keeps under its name.
 void add_set_aside_secrets(const Json& listed, const Stores& stores, std::vector<Secret>& secrets) {
-  // "credential" names where the credential is kept, not the credential.
+  // "credential" names where the credential is kept ("file", "keychain",
+  // {"env": NAME}), not the credential; anything else written there (the
+  // credential itself, as a text or in an object of a form this build does
+  // not read) is one.
   Json written = listed;
   if (written.is_object()) written.erase("credential");
   for (std::string& value : credential_values(written)) add_once(secrets, std::move(value));
   const Json& name = kiv_zuverur::json::member_or_null(listed, "name");
   const Json& credential = kiv_zuverur::json::member_or_null(listed, "credential");
+  const bool names_a_store = credential.is_null() || credential == "file" || credential == "keychain";
+  if (!names_a_store) {
+    Json inline_written = credential;
+    if (inline_written.is_object() && inline_written.size() == 1) inline_written.erase("env");
+    if (!inline_written.empty()) {
+      for (std::string& value : credential_values(Json{{"credential", inline_written}}))
+        add_once(secrets, std::move(value));
+    }
+  }
   if (!name.is_string() || check_provider_name(name.get_ref<const std::string&>())) return;
   Result<Fetched> stored = Fetched{};
   if (credential == "file") stored = stores.file.get(name.get_ref<const std::string&>());

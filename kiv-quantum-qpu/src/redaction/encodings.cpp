@@ -143,7 +143,14 @@ void decode(Encoding encoding, std::string_view characters, std::size_t skip, st
   unsigned held = 0;
   out.reserve(out.size() + characters.size() * width / 8);
   std::size_t seen = 0;
-  for (const char c : characters) {
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char c = characters[i];
+    // "0x" before a byte of hexadecimal is no digit of it.
+    if (encoding == Encoding::Hex && c == '0' && i + 1 < characters.size() &&
+        (characters[i + 1] == 'x' || characters[i + 1] == 'X')) {
+      ++i;
+      continue;
+    }
     const std::int8_t value = values[static_cast<unsigned char>(c)];
     if (c == '=' && encoding != Encoding::Hex) {
       bits = 0;

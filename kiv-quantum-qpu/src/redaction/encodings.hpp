@@ -46,7 +46,8 @@ std::size_t alignments(Encoding encoding);
 // The bytes `characters` of the encoding stand for, read from its character
 // `skip` on (breaks and other characters passed over), added to `out`; the
 // bits of a last character that make no whole byte are left, and so are
-// those before a "=" of padding, after which the bytes begin anew.
+// those before a "=" of padding, after which the bytes begin anew; "0x"
+// before a byte of hexadecimal is passed over.
 void decode(Encoding encoding, std::string_view characters, std::size_t skip, std::string& out);
 
 namespace detail {
@@ -60,7 +61,11 @@ struct Alphabets {
 extern const Alphabets kAlphabets;
 
 // What may stand between the bytes of hexadecimal written apart.
-inline bool separates_bytes(char c) { return c == ':' || c == '-' || c == ' '; }
+inline bool separates_bytes(char c) { return c == ':' || c == '-' || c == ' ' || c == ',' || c == ';'; }
+
+// The characters of base64's address alphabet that may set apart groups of
+// base32 or hexadecimal written inside a base64 run.
+inline bool joins_groups(char c) { return c == '-' || c == '_'; }
 
 // Groups of base64 between blanks are read as one run when they are this
 // long, from the shortest to a line of MIME's.
@@ -81,8 +86,9 @@ std::size_t past_breaks(std::string_view text, std::size_t at);
 // wrapped or broken by a character that shows nothing, over the padding of
 // one base64 text written before another, and over the blanks between
 // groups of one length, as long as base64 follows), then the base32 and then
-// the hexadecimal runs within it; then the runs of hexadecimal bytes written
-// apart by one separator. `each`
+// the hexadecimal runs within it (going on over the same breaks and blanks,
+// and over one "-" or "_" between groups); then the runs of hexadecimal
+// bytes written apart by one separator, or each after "0x". `each`
 // answers true when the run holds a credential; the runs inside it are then
 // passed over.
 template <class Each>
@@ -151,34 +157,82 @@ void each_run(std::string_view text, const Fewest& fewest, Each&& each) {
           ++from;
           continue;
         }
+        // The run goes on over what the base64 run goes on over (a wrapped
+        // line, the blanks between groups) and over one "-" or "_" between
+        // groups of its own characters ("ABCD-EFGH"): base32 and hexadecimal
+        // are set out so as often as base64 is.
         std::size_t to = from;
-        while (to < characters_end && in(alphabet, to)) ++to;
-        if (to - from >= fewest.of(encoding)) {
-          const std::size_t end = to == characters_end && encoding != Encoding::Hex ? at : to;
-          each(Run{encoding, from, to - from, end, to - from});
+        std::size_t own = 0;
+        std::size_t next = from;
+        while (next < characters_end) {
+          if (in(alphabet, next)) {
+            ++next;
+            ++own;
+            to = next;
+            continue;
+          }
+          std::size_t past = next;
+          if (detail::joins_groups(text[next])) {
+            ++past;
+          } else {
+            while (past < characters_end && !in(a.base64, past)) ++past;
+          }
+          if (past == next || past == characters_end || !in(alphabet, past)) break;
+          next = past;
         }
-        from = to;
+        if (own >= fewest.of(encoding)) {
+          const std::size_t end = to == characters_end && encoding != Encoding::Hex ? at : to;
+          each(Run{encoding, from, to - from, end, own});
+        }
+        from = std::max(to, from + 1);
       }
     }
   }
   // Hexadecimal bytes set apart by one separator throughout, as a
-  // fingerprint or a dump writes them ("76:6b:5f", "76 6b 5f").
-  const auto hex = [&](std::size_t at) { return in(a.hex, at); };
+  // fingerprint, a dump or a program's array writes them ("76:6b:5f",
+  // "76 6b 5f", "0x76, 0x6b, 0x5f", "0x760x6b"): each byte two digits, with
+  // or without "0x" before it, and one separator of one or two characters
+  // between, the same each time (none only after "0x").
+  const auto hex = [&](std::size_t at) { return at < text.size() && in(a.hex, at); };
+  const auto prefix_at = [&](std::size_t at) -> std::size_t {
+    return at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') ? 2 : 0;
+  };
+  const auto one_byte = [&](std::size_t digits) {
+    return hex(digits) && hex(digits + 1) && (!hex(digits + 2) || prefix_at(digits + 2) > 0);
+  };
   for (std::size_t at = 0; at + 4 < text.size();) {
-    const char separator = text[at + 2];
-    if (!hex(at) || !hex(at + 1) || (at > 0 && hex(at - 1)) || !detail::separates_bytes(separator)) {
+    if (!hex(at)) {
       ++at;
       continue;
     }
-    std::size_t end = at + 2;
+    const std::size_t prefix = prefix_at(at);
+    // Most places begin nothing: two digits and a separator, or "0x" and a
+    // byte, are looked for first.
+    const bool begins =
+        prefix == 0 ? hex(at) && hex(at + 1) && detail::separates_bytes(text[at + 2]) && (at == 0 || !hex(at - 1))
+                    : one_byte(at + prefix);
+    if (!begins) {
+      ++at;
+      continue;
+    }
+    const std::size_t after = at + prefix + 2;
+    std::size_t separated = after;
+    while (separated < text.size() && separated - after < 2 && detail::separates_bytes(text[separated])) ++separated;
+    const std::string_view separator = text.substr(after, separated - after);
+    if (separator.empty() && prefix == 0) {
+      ++at;
+      continue;
+    }
+    std::size_t end = after;
     std::size_t digits = 2;
-    while (end + 2 < text.size() && text[end] == separator && hex(end + 1) && hex(end + 2) &&
-           (end + 3 == text.size() || !hex(end + 3))) {
-      end += 3;
+    while (text.substr(end, separator.size()) == separator) {
+      const std::size_t next = end + separator.size();
+      if (prefix_at(next) != prefix || !one_byte(next + prefix)) break;
+      end = next + prefix + 2;
       digits += 2;
     }
     if (digits > 2 && digits >= fewest.hex) each(Run{Encoding::Hex, at, end - at, end, digits});
-    at = end;
+    at = std::max(end, at + 1);
   }
 }
 

@@ -52,7 +52,7 @@ TEST(Encodings, RunsGoAsFarAsTheirCharacters) {
     return out;
   };
   const auto found = offered("a QUJDREVG== b, 4142434445 c. AB\r\n  CDEF\xE2\x80\x8BGH.", 4);
-  ASSERT_EQ(found.size(), 8u);
+  ASSERT_EQ(found.size(), 10u);
   EXPECT_EQ(found[0].text, "QUJDREVG==");
   EXPECT_EQ(found[1].encoding, Encoding::Base32);
   EXPECT_EQ(found[1].text, "QUJDREVG==");
@@ -64,7 +64,46 @@ TEST(Encodings, RunsGoAsFarAsTheirCharacters) {
   EXPECT_EQ(found[5].text, "4142434445");
   EXPECT_EQ(found[6].encoding, Encoding::Hex);
   EXPECT_EQ(found[7].text, "AB\r\n  CDEF\xE2\x80\x8BGH");
+  // Base32 and hexadecimal go on over what base64 goes on over.
+  EXPECT_EQ(found[8].encoding, Encoding::Base32);
+  EXPECT_EQ(found[8].text, "AB\r\n  CDEF\xE2\x80\x8BGH");
+  EXPECT_EQ(found[9].encoding, Encoding::Base32Hex);
   EXPECT_TRUE(offered("short words only here", 16).empty());
+}
+
+// Bytes written apart as programs, dumps and licence keys write them are
+// offered as one run and read back whole: "0x" before each byte of
+// hexadecimal with or without a separator, hexadecimal in groups or over
+// lines, base32 in groups joined by "-".
+TEST(Encodings, BytesSetOutInGroupsReadAsOneRun) {
+  const std::string bytes = "vk_live-01";
+  struct Case {
+    const char* name;
+    std::string text;
+    Encoding encoding;
+  };
+  std::string array;
+  for (const unsigned char c : bytes)
+    array += (array.empty() ? "" : ", ") + wrap::each_byte(std::string(1, c), "0x%02x");
+  const std::vector<Case> cases = {
+      {"a program's array", array, Encoding::Hex},
+      {"0x with nothing between", wrap::each_byte(bytes, "0X%02X"), Encoding::Hex},
+      {"hexadecimal in groups of four", wrap::grouped(wrap::hex(bytes), 4, " "), Encoding::Hex},
+      {"hexadecimal over lines", wrap::grouped(wrap::hex(bytes), 8, "\n"), Encoding::Hex},
+      {"base32 in groups joined by dashes", wrap::grouped(wrap::base32(bytes).substr(0, 16), 4, "-"), Encoding::Base32},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> read;
+    each_run(c.text, Fewest::for_bytes(bytes.size()), [&](const redaction::Run& run) {
+      if (run.encoding != c.encoding || run.start != 0) return false;
+      std::string out;
+      decode(run.encoding, std::string_view(c.text).substr(run.start, run.characters), 0, out);
+      read.push_back(out);
+      return false;
+    });
+    ASSERT_FALSE(read.empty()) << c.name << ": " << c.text;
+    EXPECT_EQ(read.front(), bytes) << c.name << ": " << c.text;
+  }
 }
 
 }  // namespace

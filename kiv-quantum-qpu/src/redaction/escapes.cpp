@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "encodings.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur_qpu::redaction {
@@ -170,9 +171,50 @@ std::optional<Undone> percent_at(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
+// The longest encoded word of a mail header read (RFC 2047 allows 75
+// characters; a hostile one may write more).
+constexpr std::size_t kMostEncodedWord = 4096;
+
+// A mail header's encoded word, "=?charset?B?base64?=" or
+// "=?charset?Q?quoted-printable?=" (with "_" for a blank), as the bytes it
+// stands for. The blanks and line folds between it and an encoded word right
+// after it stand for nothing: a reader joins the two.
+std::optional<Undone> encoded_word_at(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at, kMostEncodedWord);
+  const std::size_t charset_end = rest.find('?', 2);
+  if (charset_end == std::string_view::npos || charset_end == 2 || charset_end + 2 >= rest.size() ||
+      rest[charset_end + 2] != '?') {
+    return std::nullopt;
+  }
+  const char form = rest[charset_end + 1];
+  if (form != 'B' && form != 'b' && form != 'Q' && form != 'q') return std::nullopt;
+  const std::size_t body = charset_end + 3;
+  const std::size_t close = rest.find("?=", body);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view encoded = rest.substr(body, close - body);
+  Undone undone{at + close + 2, {}};
+  if (form == 'B' || form == 'b') {
+    decode(Encoding::Base64, encoded, 0, undone.bytes);
+  } else {
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+      const auto value = encoded[i] == '=' ? hex_number(encoded, i + 1, 2) : std::nullopt;
+      undone.bytes += value ? static_cast<char>(*value) : encoded[i] == '_' ? ' ' : encoded[i];
+      if (value) i += 2;
+    }
+  }
+  std::size_t next = undone.end;
+  while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r' || text[next] == '\n')) {
+    ++next;
+  }
+  if (next > undone.end && text.substr(next, 2) == "=?") undone.end = next;
+  return undone;
+}
+
 // Quoted-printable, as mail and its headers write text: =HH for a byte, and
-// "=" at a line's end for a soft break, which stands for nothing.
+// "=" at a line's end for a soft break, which stands for nothing; and a
+// header's encoded words.
 std::optional<Undone> quoted_printable_at(std::string_view text, std::size_t at) {
+  if (at + 1 < text.size() && text[at + 1] == '?') return encoded_word_at(text, at);
   if (const auto value = hex_number(text, at + 1, 2)) return byte(static_cast<unsigned char>(*value), at + 3);
   if (at + 1 < text.size() && text[at + 1] == '\n') return Undone{at + 2, {}};
   if (at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n') return Undone{at + 3, {}};

@@ -3,8 +3,8 @@
 // \uXXXX, a surrogate pair, the short escapes), inside a URL (%XX, %uXXXX),
 // inside HTML (&#x5a;, &#90;, &amp; and the other named forms of ASCII
 // punctuation), in a program's string (\xHH, \u{X…}, \UXXXXXXXX, \ooo), a
-// style sheet (\76 ), mail (quoted-printable =HH) or a domain name (an
-// xn-- label of Punycode). Each
+// style sheet (\76 ), mail (quoted-printable =HH, a header's encoded words
+// =?utf-8?B?…?=) or a domain name (an xn-- label of Punycode). Each
 // escape undone stands, in the layer, for the whole escape as written; an
 // escape written with escapes is undone by the next level.
 #pragma once

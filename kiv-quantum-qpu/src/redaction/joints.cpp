@@ -13,11 +13,13 @@ namespace kiv_zuverur_qpu::redaction {
 
 namespace {
 
-// The content of one string value (inside its quotes) and where it stands.
+// The content of one string (inside its quotes) and where it stands; a
+// member's name is a string that names a place rather than a value in it.
 struct Value {
   std::size_t from;
   std::size_t to;
   std::uint32_t place;
+  bool name = false;
 };
 
 // What stands between two places' values when they are grouped: a
@@ -60,10 +62,10 @@ std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
-// Every string value of a text, with its place, read in one pass. Member
-// names are not values; a text that is not JSON still has its quoted
-// strings read as values at the places its brackets give.
-std::vector<Value> values_of(std::string_view text) {
+// Every string of a text, with its place, read in one pass, member names
+// marked as such; a text that is not JSON still has its quoted strings read
+// as values at the places its brackets give.
+std::vector<Value> values_of(std::string_view text, std::vector<Value>* names) {
   struct Frame {
     bool object;
     bool expecting_name;
@@ -109,6 +111,7 @@ std::vector<Value> values_of(std::string_view text) {
           Frame& frame = frames.back();
           frame.inner = places.within(frame.place, text.substr(at + 1, *end - at - 1));
           frame.expecting_name = false;
+          if (names != nullptr) names->push_back(Value{at + 1, *end, frame.place, true});
         } else {
           values.push_back(Value{at + 1, *end, here()});
         }
@@ -155,11 +158,13 @@ std::vector<std::pair<std::size_t, std::size_t>> data_fields(std::string_view te
 
 }  // namespace
 
-std::vector<View> joined_strings(const View& view) {
+JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join) {
   const std::string_view text = view.bytes();
-  std::vector<View> layers;
+  JoinedStrings joined;
+  std::vector<View>& layers = joined.layers;
   if (text.find('"') != std::string_view::npos) {
-    const std::vector<Value> values = values_of(text);
+    std::vector<Value> names;
+    const std::vector<Value> values = values_of(text, &names);
     const bool nested = std::any_of(values.begin(), values.end(), [&](const Value& v) {
       return text.substr(v.from, v.to - v.from).find("\\\"") != std::string_view::npos;
     });
@@ -167,6 +172,49 @@ std::vector<View> joined_strings(const View& view) {
       ViewBuilder in_order(view);
       for (const Value& v : values) add_string_content(view, v.from, v.to, in_order);
       layers.push_back(in_order.finish());
+    }
+    // A member's name joined to the strings on either side of it, in the
+    // order they stand: a credential may be cut between a name and its
+    // value. Only the names that may hold a piece of one are joined; the
+    // strings next to none of them are left out, a character that stands
+    // for nothing in their place.
+    std::vector<bool> joining(names.size(), false);
+    bool any = false;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      const Value& name = names[n];
+      joining[n] = may_join == nullptr || (*may_join)(text.substr(name.from, name.to - name.from));
+      any = any || joining[n];
+    }
+    if (any && values.size() + names.size() >= 2) {
+      std::vector<std::pair<const Value*, bool>> strings;  // each string, and whether it is a joining name
+      strings.reserve(values.size() + names.size());
+      std::size_t v = 0;
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        while (v < values.size() && values[v].from < names[n].from) strings.emplace_back(&values[v++], false);
+        strings.emplace_back(&names[n], joining[n]);
+      }
+      while (v < values.size()) strings.emplace_back(&values[v++], false);
+      std::vector<bool> kept(strings.size(), false);
+      for (std::size_t i = 0; i < strings.size(); ++i) {
+        if (!strings[i].second) continue;
+        kept[i] = true;
+        if (i > 0) kept[i - 1] = true;
+        if (i + 1 < strings.size()) kept[i + 1] = true;
+      }
+      ViewBuilder joined_names(view);
+      bool left_out = false;
+      bool started = false;
+      for (std::size_t i = 0; i < strings.size(); ++i) {
+        if (!kept[i]) {
+          left_out = true;
+          continue;
+        }
+        if (left_out && started) joined_names.put_apart(kApart);
+        left_out = false;
+        started = true;
+        add_string_content(view, strings[i].first->from, strings[i].first->to, joined_names);
+      }
+      joined.with_names = joined_names.finish();
     }
     if (values.size() >= 2 && !places_together(values)) {
       // Each place's values in the order they stand, the places in the
@@ -206,7 +254,7 @@ std::vector<View> joined_strings(const View& view) {
     for (const auto& [from, to] : fields) data.copy(from, to);
     layers.push_back(data.finish());
   }
-  return layers;
+  return joined;
 }
 
 }  // namespace kiv_zuverur_qpu::redaction

@@ -6,6 +6,9 @@
 // inside a message), by their quotes and the brackets around them.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "text_view.hpp"
@@ -20,7 +23,16 @@ namespace kiv_zuverur_qpu::redaction {
 // it, whatever the array's index), so that the pieces of one member in
 // many events come together, each place's values kept apart from the next
 // place's by a character that stands for nothing; and the plain texts of a
-// stream's "data:" fields, one after another.
-std::vector<View> joined_strings(const View& view);
+// stream's "data:" fields, one after another. Apart from those, when the
+// view has member names: every string, names too, in the order they stand,
+// for a credential cut between a name and the string before or after it
+// (searched as it stands: a name is no place for an encoding), only the
+// names `may_join` answers true for (its content as written) when given.
+struct JoinedStrings {
+  std::vector<View> layers;
+  std::optional<View> with_names;
+};
+using NameMayJoin = std::function<bool(std::string_view)>;
+JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join = nullptr);
 
 }  // namespace kiv_zuverur_qpu::redaction

@@ -162,6 +162,49 @@ Utf16 utf16_of(std::string_view bytes) {
   return Utf16{odd * 4 >= units && units > 0, even * 4 >= units && units > 0};
 }
 
+// The stretches [from, to) of `bytes` that read as UTF-16 of one byte
+// order: from a unit of an ASCII character (its high byte NUL, its low one
+// not) on, over at most two other units in a row (characters past ASCII),
+// and back over two such units before it.
+std::vector<std::pair<std::size_t, std::size_t>> utf16_stretches(std::string_view bytes, bool little) {
+  constexpr std::size_t kMostOthers = 2;
+  const auto ascii = [&](std::size_t at) {
+    const char low = little ? bytes[at] : bytes[at + 1];
+    const char high = little ? bytes[at + 1] : bytes[at];
+    return high == '\0' && low != '\0';
+  };
+  const auto other = [&](std::size_t at) { return bytes[at] != '\0' && bytes[at + 1] != '\0'; };
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  std::size_t last_end = 0;
+  for (std::size_t at = 0; at + 1 < bytes.size();) {
+    if (!ascii(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t from = at;
+    for (std::size_t back = 0; back < kMostOthers && from >= last_end + 2 && other(from - 2); ++back) from -= 2;
+    std::size_t to = at + 2;
+    std::size_t others = 0;
+    for (std::size_t next = to; next + 1 < bytes.size();) {
+      if (ascii(next)) {
+        others = 0;
+        next += 2;
+        to = next;
+      } else if (other(next) && ++others <= kMostOthers) {
+        next += 2;
+      } else {
+        break;
+      }
+    }
+    // The units past ASCII the stretch ends with belong to it.
+    for (std::size_t tail = 0; tail < kMostOthers && to + 1 < bytes.size() && other(to); ++tail) to += 2;
+    stretches.emplace_back(from, to);
+    last_end = to;
+    at = to;
+  }
+  return stretches;
+}
+
 }  // namespace
 
 std::size_t Credentials::add(std::string_view text, std::optional<std::size_t> head) {
@@ -206,7 +249,8 @@ class Finder {
   Finder(const Credentials& credentials, std::size_t text_bytes)
       : credentials_(credentials),
         fewest_(Fewest::for_bytes(credentials.fewest_)),
-        budget_(text_bytes * kWorkPerByte + kWorkBeyond) {}
+        budget_(text_bytes * kWorkPerByte + kWorkBeyond),
+        name_may_join_([this](std::string_view name) { return may_join(name); }) {}
 
   // Marks the view and every layer under it; with no marks to keep,
   // answers at the first trace.
@@ -245,6 +289,13 @@ class Finder {
     return true;
   }
 
+  // Whether a member's name may hold a piece of a credential cut between it
+  // and the string before or after it: it stands inside one, or its end
+  // begins one, or its start ends one (an escape or a character past ASCII
+  // in it may spell anything).
+  bool may_join(std::string_view name);
+  bool name_may_hold_a_piece(std::string_view name) const;
+
   const Credentials& credentials_;
   const Fewest fewest_;
   std::size_t budget_;
@@ -254,7 +305,41 @@ class Finder {
   // `reach_` keeps the most bytes of a credential any trace spelled.
   bool measuring_ = false;
   std::size_t reach_ = 0;
+  const NameMayJoin name_may_join_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> names_read_;
 };
+
+bool Finder::may_join(std::string_view name) {
+  // Names come again and again (every record's, every event's): each is
+  // looked at once.
+  if (const auto known = names_read_.find(name); known != names_read_.end()) return known->second;
+  const bool joins = name_may_hold_a_piece(name);
+  names_read_.emplace(std::string(name), joins);
+  return joins;
+}
+
+bool Finder::name_may_hold_a_piece(std::string_view name) const {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return true;
+    c = static_cast<char>(fold(c));
+  }
+  for (const Credentials::Needle& needle : credentials_.needles_) {
+    const std::string_view credential = needle.folded;
+    const std::string_view text = folded;
+    if (credential.find(text) != std::string_view::npos) return true;
+    const std::size_t most = std::min(text.size(), credential.size());
+    for (std::size_t k = 1; k <= most; ++k) {
+      if (text.substr(text.size() - k) == credential.substr(0, k)) return true;
+      if (text.substr(0, k) == credential.substr(credential.size() - k)) return true;
+    }
+  }
+  return false;
+}
 
 template <class Found>
 bool Finder::plain(std::string_view bytes, Found&& found) {
@@ -511,7 +596,8 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
   if (plain(view.bytes(), here)) return true;
   if (runs(view.bytes(), depth, here, &view)) return true;
 
-  const std::vector<View> joined = strings ? joined_strings(view) : std::vector<View>{};
+  const JoinedStrings joints = strings ? joined_strings(view, &name_may_join_) : JoinedStrings{};
+  const std::vector<View>& joined = joints.layers;
   if (auto undone = unescaped(view)) {
     Depth deeper = depth;
     ++deeper.escapes;
@@ -519,6 +605,19 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
     if (depth.escapes >= kMostEscapeLevels || !charge(undone->view.size()) ? unread()
                                                                            : below(undone->view, deeper, its_strings)) {
       return true;
+    }
+    // Escapes may spell the bytes of UTF-16 ("%41%00"): each stretch of the
+    // layer that has NUL bytes where UTF-16 has them is read as UTF-16 too.
+    if (depth.escapes < kMostEscapeLevels && undone->view.bytes().find('\0') != std::string_view::npos) {
+      for (const bool little : {true, false}) {
+        for (const auto& [from, to] : utf16_stretches(undone->view.bytes(), little)) {
+          if (to - from < 2 * credentials_.fewest_) continue;
+          ViewBuilder stretch(undone->view);
+          stretch.copy(from, to);
+          const View wide = utf16_read(stretch.finish(), little);
+          if (!charge(wide.size()) ? unread() : below(wide, deeper, false)) return true;
+        }
+      }
     }
   }
   bool ascii_anew = false;
@@ -535,8 +634,17 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
     }
   }
   if (auto latin1 = latin1_undone(view)) {
-    const auto there = [&](std::size_t from, std::size_t to) { return note(*latin1, from, to); };
-    if (!charge(latin1->size()) ? unread() : plain(latin1->bytes(), there)) return true;
+    // What UTF-8 read as Latin-1 wrote may itself be any layer (full-width
+    // letters, escapes): it is read in all of them, as one more level.
+    Depth deeper = depth;
+    ++deeper.escapes;
+    if (depth.escapes >= kMostEscapeLevels || !charge(latin1->size()) ? unread() : below(*latin1, deeper, false)) {
+      return true;
+    }
+  }
+  if (joints.with_names) {
+    const auto there = [&](std::size_t from, std::size_t to) { return note(*joints.with_names, from, to); };
+    if (!charge(joints.with_names->size()) ? unread() : plain(joints.with_names->bytes(), there)) return true;
   }
   for (const View& layer : joined) {
     Depth deeper = depth;

@@ -30,6 +30,22 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// Each byte as "0x" and two digits, `between` them.
+std::string hex_array(std::string_view text, std::string_view between) {
+  std::string out;
+  for (const char c : text)
+    out += (out.empty() ? "" : std::string(between)) + wrap::each_byte(std::string(1, c), "0x%02x");
+  return out;
+}
+
+// What a JSON array of `n` strings of "0x" and a byte shows when they
+// spell a credential: the first keeps its "0x".
+std::string hex_strings_gone(std::size_t n) {
+  std::string out = "[\"0x" + kGone + "\"";
+  for (std::size_t i = 1; i < n; ++i) out += ",\"" + kGone + "\"";
+  return out + "]";
+}
+
 struct Case {
   const char* name;
   std::string text;
@@ -110,6 +126,18 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
        "a " + kGone + "\\\n" + kGone + " b"},
       {"full-width base64", "a " + wrap::full_width(wrap::base64(k)) + " b", "a " + kGone + " b"},
       {"full-width percent escapes", "a " + wrap::full_width(wrap::each_byte(k, "%%%02X")) + " b", "a " + kGone + " b"},
+      {"hex bytes of a program's array", "k = {" + hex_array(k, ", ") + "};", "k = {0x" + kGone + "};"},
+      {"hex bytes each after 0x", "a " + wrap::each_byte(k, "0X%02X") + " b", "a 0X" + kGone + " b"},
+      {"hex in groups of four", "a " + wrap::grouped(wrap::hex(k), 4, " ") + " b", "a " + kGone + " b"},
+      {"hex over lines", "a " + wrap::grouped(wrap::hex(k), 20, "\n") + " b", "a " + kGone + " b"},
+      {"base32 in groups joined by dashes", "a " + wrap::grouped(unpadded(wrap::base32(k)), 4, "-") + " b",
+       "a " + kGone + " b"},
+      {"full-width letters read as Latin-1", "a " + wrap::latin1_misread(wrap::full_width(k)) + " b",
+       "a " + kGone + " b"},
+      {"a header's encoded words",
+       "Subject: =?UTF-8?B?" + wrap::base64(k.substr(0, 11)) + "?=\r\n =?utf-8?q?" +
+           wrap::each_byte(k.substr(11), "=%02X") + "?=",
+       "Subject: " + kGone},
       {"at the very start", k + " was it", kGone + " was it"},
       {"at the very end", "it was " + k, "it was " + kGone},
   };
@@ -118,6 +146,15 @@ TEST(Redaction, UnderEveryLayerTheCredentialIsFoundAndGoes) {
   // JSON-escaped as such.
   EXPECT_EQ(redact("a " + wrap::latin1_misread(accented) + " b", accented), "a " + kGone + " b");
   EXPECT_EQ(redact("a cl\\u00c3\\u00a9-SECRET-42 b", accented), "a " + kGone + " b");
+  // Percent escapes of its UTF-16, a letter past Latin-1 among them, in a
+  // longer text that is no UTF-16.
+  const std::string greek =
+      "\xCE\x94"
+      "elta-SECRET-42";
+  const std::string before =
+      R"({"note":"queued on lab-7, the calibration of this morning, its readout checked twice","q":")";
+  EXPECT_EQ(redact(before + wrap::each_byte("\x94\x03" + wrap::utf16le("elta-SECRET-42"), "%%%02X") + "\"}", greek),
+            before + kGone + "\"}");
   EXPECT_EQ(redact("a CL\xC3\x89-secret-42 b", accented), "a " + kGone + " b");
   // Its letters in other forms: decomposed, as a label of a domain name, and
   // a sharp s written in capitals as "SS".
@@ -149,6 +186,11 @@ TEST(Redaction, ACredentialCutOverStringsOrEventsGoesFromEachPiece) {
       {"base64 over three strings between others", "[\"keepme\",\"" + wrap::grouped(b, 9, "\",\"") + "\",\"andme\"]",
        "[\"keepme\",\"" + kGone + "\",\"" + kGone + "\",\"" + kGone + "\",\"" + kGone + "\",\"andme\"]"},
       {"plain events", "data: Zq7-SECRET\n\ndata:  tok/en+9=X!\n\n", "data: " + kGone + "\n\ndata: " + kGone + "\n\n"},
+      {"a member's name and its value", R"({"Zq7-SECRET t":"ok/en+9=X!","n":1})",
+       "{\"" + kGone + "\":\"" + kGone + "\",\"n\":1}"},
+      {"a value and the next member's name", R"({"a":"Zq7-SECRET t","ok/en+9=X!":true})",
+       "{\"a\":\"" + kGone + "\",\"" + kGone + "\":true}"},
+      {"hex bytes one to a string", "[\"" + hex_array(k, "\",\"") + "\"]", hex_strings_gone(k.size())},
       {"JSON text inside a string", R"({"body":"{\"a\":\"Zq7-SECRET \",\"b\":\"tok\\\/en+9=X!\"}"})",
        "{\"body\":\"{\\\"a\\\":\\\"" + kGone + "\\\",\\\"b\\\":\\\"" + kGone + "\\\"}\"}"},
   };

@@ -291,8 +291,9 @@ TEST(ModelProxy, NoProviderCredentialStandsInAModelServersAnswer) {
 // The credentials of entries the provider list refuses or does not know
 // count too: a setting named like a credential, a key in a refused
 // address's query, a password in its user part, the file a refused entry
-// keeps its credential in, an unknown kind's own token. A model server that
-// learnt any of them shows none.
+// keeps its credential in, an unknown kind's own token, the value inside a
+// cookie or a header held whole, a credential written where its store is
+// named. A model server that learnt any of them shows none.
 TEST(ModelProxy, NoCredentialOfARefusedOrUnknownEntryStandsInAModelServersAnswer) {
   kiv_zuverur_qpu::testing::TempFolder home;
   kiv_zuverur_qpu::testing::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
@@ -307,7 +308,10 @@ TEST(ModelProxy, NoCredentialOfARefusedOrUnknownEntryStandsInAModelServersAnswer
       {"name": "queried", "kind": "sampler-v2", "endpoint": "ftp://u:user%2FPART+secret2@q.example/v1?key=query/KEY+secret3"},
       {"name": "twice", "kind": "http", "endpoint": "https://a.example", "credential": "file"},
       {"name": "twice", "kind": "http", "endpoint": "https://b.example"},
-      {"name": "annealer", "kind": "quantum-annealer", "token": "kind/UNKNOWN+secret4"}]})";
+      {"name": "annealer", "kind": "quantum-annealer", "token": "kind/UNKNOWN+secret4"},
+      {"name": "cookied", "kind": "http", "endpoint": "http://c.example", "settings": {"cookie": "sid=cookie/SID+secret6"}},
+      {"name": "headed", "kind": "sampler-v3", "headers": {"Authorization": "Basic aGVhZC9CQVNJQytzZWNyZXQ3"}},
+      {"name": "inline", "kind": "photonic", "credential": {"value": "inline/VALUE+secret8"}}]})";
   }
   const std::vector<std::pair<const char*, std::string>> spellings = {
       {"a setting named token", R"(set\/TOKEN+secret1)"},
@@ -315,6 +319,9 @@ TEST(ModelProxy, NoCredentialOfARefusedOrUnknownEntryStandsInAModelServersAnswer
       {"a refused address's query key", R"(query\/KEY+secret3)"},
       {"a refused entry's file", R"(twice\/FILED+secret5)"},
       {"an unknown kind's token", R"(kind\/UNKNOWN+secret4)"},
+      {"a refused entry's cookie, its value alone", R"(cookie\/SID+secret6)"},
+      {"an unknown kind's header, its Basic value alone", "aGVhZC9CQVNJQytzZWNyZXQ3"},
+      {"an unknown kind's credential written inline", R"(inline\/VALUE+secret8)"},
   };
   for (const auto& [name, spelled] : spellings) {
     FakeModelServer server(200, R"({"choices":[{"message":{"content":"it is )" + spelled + R"(."}}]})");

@@ -87,8 +87,9 @@ export function featureFlags(root, { store } = {}) {
     },
     onChange: (listener) => listeners.push(listener),
     apply,
-    // Every text of the switches set aside, in this page's life or before.
+    // Every text of the switches set aside, in this page's life or before; the kept record.
     asides: () => kept.asides(),
+    stored: kept,
   };
 }
 
@@ -107,7 +108,7 @@ export function startFlags(root, { store } = {}) {
 // (name, text, type): where it went).
 export function featuresView(flags, { text = pageText, save = async (name) => name } = {}) {
   const node = element('details', { class: 'vl-study-flags', id: 'vl-features' });
-  const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text, record: flags.stored });
   const asides = flags.asides?.() ?? [];
   aside.show(asides);
   // Opened when it has something to say.

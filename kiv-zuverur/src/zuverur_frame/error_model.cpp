@@ -359,18 +359,6 @@ Key key_of(SymptomSpan symptoms, std::uint32_t tag, const PartList& parts, std::
   return key;
 }
 
-// What a list's allocation takes from the heap: the allocator's chunks
-// are multiples of 16 bytes with a word of its own, 32 bytes at least.
-std::uint64_t heap_bytes(std::uint64_t bytes) {
-  if (bytes == 0) return 0;
-  return std::max<std::uint64_t>(32, (bytes + 8 + 15) / 16 * 16);
-}
-
-template <class T>
-std::uint64_t list_bytes(const std::vector<T>& list) {
-  return heap_bytes(std::uint64_t{list.capacity()} * sizeof(T));
-}
-
 // A tag longer than the string's own room (15 characters here) is held on
 // the heap.
 std::uint64_t tag_bytes(std::size_t length) { return length <= 15 ? 0 : heap_bytes(length + 1); }

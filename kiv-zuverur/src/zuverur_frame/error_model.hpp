@@ -4,6 +4,7 @@
 // sensitivity backwards through the operations.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -55,6 +56,19 @@ struct ErrorModel {
 // `model_bytes`' measure), before the walk goes on to find more.
 FrameResult<ErrorModel> error_model(const Circuit& circuit,
                                     std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max());
+
+// What an allocation of `bytes` takes from the heap: the allocator's chunks
+// are multiples of 16 bytes with a word of its own, 32 bytes at least.
+inline std::uint64_t heap_bytes(std::uint64_t bytes) {
+  if (bytes == 0) return 0;
+  return std::max<std::uint64_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+// What a list's allocation takes from the heap, at its room.
+template <class T>
+std::uint64_t list_bytes(const std::vector<T>& list) {
+  return heap_bytes(std::uint64_t{list.capacity()} * sizeof(T));
+}
 
 // What a model holds: its list of mechanisms at its room, the lists each
 // mechanism owns (its detectors, its parts and theirs, a long tag), each at

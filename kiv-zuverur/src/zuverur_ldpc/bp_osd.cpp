@@ -231,6 +231,12 @@ std::uint64_t BpOsd::build_bytes(const zuverur_frame::ErrorModel& model) {
   return tables + span;
 }
 
+std::uint64_t BpOsd::held_bytes() const {
+  using zuverur_frame::list_bytes;
+  return list_bytes(row_offsets) + list_bytes(row_columns) + list_bytes(column_offsets) + list_bytes(column_edges) +
+         list_bytes(prior) + list_bytes(cost) + list_bytes(column_observables);
+}
+
 std::uint64_t BpOsd::shot_bytes() const {
   const std::uint64_t edges = row_columns.size();
   const std::uint64_t words = (std::uint64_t{columns} + 1 + 63) / 64;

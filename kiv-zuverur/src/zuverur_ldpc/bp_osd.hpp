@@ -52,6 +52,8 @@ struct BpOsd {
   // per column for each detector at most. Reckoned from the model's counts
   // before anything is built.
   static std::uint64_t build_bytes(const zuverur_frame::ErrorModel& model);
+  // What the built decoder's tables hold, each at its room.
+  std::uint64_t held_bytes() const;
 
   // The decision for the fired detectors (distinct, below `rows`). Never
   // fails: a shot no column combination explains still gets the cheapest

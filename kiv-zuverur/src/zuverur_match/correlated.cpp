@@ -1,6 +1,7 @@
 #include "zuverur_match/correlated.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace kiv_zuverur::zuverur_match {
@@ -73,8 +74,12 @@ void best(std::span<const CoverCandidate> candidates, std::size_t i, std::vector
 MatchResult<CorrelatedMatching> CorrelatedMatching::from_model(const zuverur_frame::ErrorModel& model) {
   auto graph = MatchingGraph::from_model(model);
   if (!graph) return std::move(graph).error();
+  return over(std::move(graph).value(), model);
+}
+
+CorrelatedMatching CorrelatedMatching::over(MatchingGraph graph, const zuverur_frame::ErrorModel& model) {
   CorrelatedMatching c;
-  c.graph = std::move(graph).value();
+  c.graph = std::move(graph);
   const auto boundary = static_cast<std::uint32_t>(c.graph.boundary);
   for (const zuverur_frame::Mechanism& m : model.mechanisms) {
     const double p = m.probability;
@@ -100,6 +105,60 @@ MatchResult<CorrelatedMatching> CorrelatedMatching::from_model(const zuverur_fra
     c.hyperedges.push_back({weight_of(p), std::move(edges)});
   }
   return c;
+}
+
+namespace {
+
+using zuverur_frame::heap_bytes;
+using zuverur_frame::list_bytes;
+
+// A map's node: the tree's links and colour beside its entry.
+template <class Map>
+constexpr std::uint64_t node_bytes() {
+  return heap_bytes(4 * sizeof(void*) + sizeof(typename Map::value_type));
+}
+
+// The room a list grown one entry at a time from empty has for `n` entries.
+std::uint64_t grown_room(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
+
+}  // namespace
+
+std::uint64_t CorrelatedMatching::build_bytes(const zuverur_frame::ErrorModel& model, const MatchingGraph& graph) {
+  const auto boundary = static_cast<std::uint32_t>(graph.boundary);
+  // Of the mechanisms of two edges or more: how many, their edges in all,
+  // and the lists each holds of them.
+  std::uint64_t joined = 0, seen = 0, lists = 0;
+  for (const zuverur_frame::Mechanism& m : model.mechanisms) {
+    std::uint64_t k = 0;
+    for (const auto& part : m.parts) k += graph_edge_of(part, boundary).has_value();
+    if (k < 2) continue;
+    ++joined;
+    seen += k;
+    // Its edges, grown one by one, and per edge a copy of them all but one.
+    lists += heap_bytes(grown_room(k) * sizeof(GraphEdge)) + k * heap_bytes(k * sizeof(GraphEdge));
+  }
+  std::uint64_t edges = 0;
+  for (const std::vector<Neighbour>& list : graph.adjacency) edges += list.size();
+  edges /= 2;
+  // Per edge a node of each table and the allocator's own bytes of its two
+  // lists, whose rooms grow to at most twice what they hold; the list of
+  // mechanisms likewise.
+  const std::uint64_t nodes = edges * (node_bytes<decltype(marginals)>() + node_bytes<decltype(conditionals)>() +
+                                       node_bytes<decltype(containing)>() + 2 * heap_bytes(1));
+  const std::uint64_t rooms = 2 * seen * (sizeof(Conditional) + sizeof(std::size_t));
+  return nodes + rooms + heap_bytes(2 * joined * sizeof(Hyperedge)) + lists;
+}
+
+std::uint64_t CorrelatedMatching::table_bytes() const {
+  std::uint64_t bytes = list_bytes(hyperedges);
+  for (const Hyperedge& h : hyperedges) bytes += list_bytes(h.edges);
+  bytes += marginals.size() * node_bytes<decltype(marginals)>();
+  for (const auto& [edge, given] : conditionals) {
+    bytes += node_bytes<decltype(conditionals)>() + list_bytes(given);
+    for (const Conditional& c : given) bytes += list_bytes(c.others);
+  }
+  for (const auto& [edge, listed] : containing) bytes += node_bytes<decltype(containing)>() + list_bytes(listed);
+  return bytes;
 }
 
 std::uint64_t CorrelatedMatching::shot_bytes(std::size_t fired) const {

@@ -59,11 +59,21 @@ struct CorrelatedMatching {
 
   // Fails only as the matching graph does (`Hyperedge`).
   static MatchResult<CorrelatedMatching> from_model(const zuverur_frame::ErrorModel& model);
+  // The same over the model's matching graph, built already.
+  static CorrelatedMatching over(MatchingGraph graph, const zuverur_frame::ErrorModel& model);
 
   // The shot of these fired detectors (ascending, distinct); `Unmatchable`
   // when either pass has no perfect matching, `Stopped` when `stop` ended it.
   MatchResult<CorrelatedDecode> decode(std::span<const std::uint32_t> fired,
                                        const std::atomic<bool>* stop = nullptr) const;
+
+  // The most bytes `over` adds to `graph`, the matching graph of `model`:
+  // the tables of the mechanisms seen from each edge, whose keys are the
+  // graph's edges. Reckoned from the counts before any of them is built.
+  static std::uint64_t build_bytes(const zuverur_frame::ErrorModel& model, const MatchingGraph& graph);
+
+  // What the built decoder's tables hold beside its graph, each at its room.
+  std::uint64_t table_bytes() const;
 
   // The most bytes `decode` holds on its thread for a shot of `fired` fired
   // detectors, beside this decoder: the graph's copy for the second pass,

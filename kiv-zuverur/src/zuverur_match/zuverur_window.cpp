@@ -50,8 +50,8 @@ std::uint64_t vector_bytes(const std::vector<T>& v) {
 constexpr std::uint64_t kLeastWindowBytes = sizeof(Window) + sizeof(std::vector<zuverur_match::Neighbour>);
 
 Error over_memory(std::string what, std::uint64_t bytes, std::uint64_t memory_bytes) {
-  return Error{std::move(what) + " hold at least " + text::bytes_text(static_cast<double>(bytes)) +
-               ", more than the job's memory (" + text::bytes_text(static_cast<double>(memory_bytes)) + ")"};
+  return Error{std::move(what) + " hold at least " + text::bytes_text(static_cast<double>(bytes)) + ", more than the " +
+               text::bytes_text(static_cast<double>(memory_bytes)) + " they may hold"};
 }
 
 }  // namespace
@@ -70,6 +70,12 @@ std::uint64_t held_bytes(const Window& window) {
   std::uint64_t bytes = sizeof(Window) + vector_bytes(window.detectors) + vector_bytes(g.adjacency) +
                         vector_bytes(g.boundary_paths) + vector_bytes(g.boundary_pred);
   for (const auto& near : g.adjacency) bytes += vector_bytes(near);
+  return bytes;
+}
+
+std::uint64_t held_bytes(const StreamDecoder& decoder) {
+  std::uint64_t bytes = zuverur_frame::model_bytes(decoder.model) + vector_bytes(decoder.rounds);
+  for (const Window& w : decoder.windows) bytes += held_bytes(w);
   return bytes;
 }
 
@@ -159,7 +165,7 @@ Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std
                        count * kLeastWindowBytes, memory_bytes);
   }
   decoder.windows.reserve(count);
-  std::uint64_t held = 0;
+  std::uint64_t held = vector_bytes(decoder.rounds);
   for (std::uint64_t start = 0; start < total;) {
     const std::uint64_t raw = start + commit + buffer;
     const std::uint64_t end = std::min(raw, total);

@@ -56,8 +56,9 @@ struct StreamDecoder {
   // 4294967294. Fails when a coordinate is not a round, when `commit` is 0,
   // when a mechanism spans more rounds than `buffer`, when a window's model
   // has a part of three or more detectors, or when the windows would hold
-  // more than `memory_bytes` (the job's memory): their count is weighed
-  // before the first is built, and what each holds as it is built.
+  // more than `memory_bytes` (what the job's memory leaves them, beside the
+  // detectors' rounds): their count is weighed before the first is built,
+  // and what each holds as it is built.
   static Result<StreamDecoder> create(zuverur_frame::ErrorModel model, std::uint32_t commit, std::uint32_t buffer,
                                       std::uint64_t budget_ns, std::uint64_t memory_bytes);
 };
@@ -67,6 +68,10 @@ std::uint64_t window_count(std::uint64_t round_count, std::uint32_t commit, std:
 
 // The bytes a built window holds: its own, its detectors' and its graph's.
 std::uint64_t held_bytes(const Window& window);
+// The bytes a built decoder holds: its copy of the model, the detectors'
+// rounds and its windows (of which the rounds and the windows are held
+// within `create`'s memory).
+std::uint64_t held_bytes(const StreamDecoder& decoder);
 
 // The latest round of the detectors minus the earliest (detectors not empty).
 std::uint32_t span_of(std::span<const std::uint32_t> rounds, std::span<const std::uint32_t> detectors);

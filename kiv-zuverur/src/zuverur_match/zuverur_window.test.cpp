@@ -104,14 +104,14 @@ TEST(StreamDecoder, KeepsItsWindowsWithinTheJobsMemory) {
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().message.starts_with("4294967295 windows of 1 committed rounds hold at least "))
       << refused.error().message;
-  EXPECT_TRUE(refused.error().message.ends_with(", more than the job's memory (1.0 GiB)")) << refused.error().message;
+  EXPECT_TRUE(refused.error().message.ends_with(", more than the 1.0 GiB they may hold")) << refused.error().message;
 
-  // Windows few enough to pass the count, whose graphs pass the budget as
-  // the last is built.
+  // Windows few enough to pass the count, whose graphs, beside the
+  // detectors' rounds, pass the budget as the last is built.
   const auto chain = round_chain_model(400);
   auto within = StreamDecoder::create(chain, 1, 1, 1000, kJobBytes);
   ASSERT_TRUE(within.ok()) << within.error().message;
-  std::uint64_t held = 0;
+  std::uint64_t held = within->rounds.capacity() * sizeof(std::uint32_t);
   for (const Window& w : within->windows) held += held_bytes(w);
   auto short_of_it = StreamDecoder::create(chain, 1, 1, 1000, held - 1);
   ASSERT_FALSE(short_of_it.ok());

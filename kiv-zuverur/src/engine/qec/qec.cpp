@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -196,14 +197,18 @@ Result<DecodeSource> decode_source(const CircuitDecode& request, std::uint64_t m
   internal_fault("a decode read no input");
 }
 
-// What a source's tables and the decoder's kept searches from at most
-// `sources` detectors hold beside the shots: a circuit's at its price, a
-// model's by its detectors. The model's mechanisms are no longer held then
-// (`let_go_of_mechanisms`).
+// What a source's tables hold: a circuit's at its price, a model's by its
+// detectors.
+std::uint64_t source_tables(const DecodeSource& source) {
+  return source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
+}
+
+// What the source's tables and the decoder, with its kept searches from at
+// most `sources` detectors, hold beside the shots. The model's mechanisms
+// are no longer held then (`let_go_of_mechanisms`).
 std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, std::uint64_t sources) {
-  const std::uint64_t tables =
-      source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
-  return catalog::saturating_add(tables, decoder.kept_bytes(sources));
+  return catalog::saturating_add(catalog::saturating_add(source_tables(source), decoder.held_bytes()),
+                                 decoder.kept_bytes(sources));
 }
 
 // The shots are sampled from the circuit and decoded by the decoder, which
@@ -273,7 +278,17 @@ Dec& Dec::operator=(Dec&&) noexcept = default;
 Dec::~Dec() = default;
 
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window,
-                        std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+                        std::uint64_t memory_bytes, const std::atomic<bool>* stop, std::uint64_t beside) {
+  // What the decoder's tables of `bytes` would hold beside the model and
+  // the caller's own, against the job's memory.
+  const std::uint64_t held = catalog::saturating_add(zuverur_frame::model_bytes(model), beside);
+  const auto within = [&](std::uint64_t bytes) -> Status {
+    const std::uint64_t all = catalog::saturating_add(bytes, held);
+    if (all <= memory_bytes) return success();
+    return refused(std::string(name) + ": its tables for " + std::to_string(model.detectors) + " detectors and " +
+                   std::to_string(model.mechanisms.size()) + " mechanisms, beside the model, take " +
+                   more_than_held(all, memory_bytes));
+  };
   if (name == "matching") {
     auto graph = graphlike(name, model);
     if (!graph) return std::move(graph).error();
@@ -283,11 +298,12 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
   if (name == "correlated") {
     auto graph = graphlike(name, model);
     if (!graph) return std::move(graph).error();
-    auto correlated = zuverur_match::CorrelatedMatching::from_model(model);
-    if (!correlated) internal_fault("a graph-like model refused by correlated matching");
+    // Its tables of the mechanisms seen from each edge outgrow the graph.
+    KIV_CHECK(within(zuverur_match::CorrelatedMatching::build_bytes(model, *graph)));
+    auto correlated = std::make_unique<zuverur_match::CorrelatedMatching>(
+        zuverur_match::CorrelatedMatching::over(std::move(graph).value(), model));
     correlated->graph.kept_paths.limit_bytes = kept_paths_bytes(memory_bytes);
-    return Dec(std::unique_ptr<const zuverur_match::CorrelatedMatching>(
-        new zuverur_match::CorrelatedMatching(std::move(correlated).value())));
+    return Dec(std::unique_ptr<const zuverur_match::CorrelatedMatching>(std::move(correlated)));
   }
   if (name == "union_find") {
     auto graph = graphlike(name, model);
@@ -298,19 +314,17 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
   if (name == "bp_osd") {
     // Its rank is found on a dense matrix of every detector by every
     // mechanism, held beside the model it is built from.
-    const std::uint64_t bytes =
-        catalog::saturating_add(zuverur_ldpc::BpOsd::build_bytes(model), zuverur_frame::model_bytes(model));
-    if (bytes > memory_bytes) {
-      return refused("bp_osd: its tables for " + std::to_string(model.detectors) + " detectors and " +
-                     std::to_string(model.mechanisms.size()) + " mechanisms, beside the model, take " +
-                     more_than_held(bytes, memory_bytes));
-    }
+    KIV_CHECK(within(zuverur_ldpc::BpOsd::build_bytes(model)));
     return Dec(std::unique_ptr<const zuverur_ldpc::BpOsd>(
         new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model, stop))));
   }
   if (name == "window") {
-    auto stream =
-        zuverur_window::StreamDecoder::create(model, window.commit, window.buffer, window.budget_ns, memory_bytes);
+    // It keeps a copy of the model, and builds its windows in what that
+    // leaves.
+    const std::uint64_t copy = zuverur_frame::model_bytes(model);
+    KIV_CHECK(within(copy));
+    const std::uint64_t left = memory_bytes - catalog::saturating_add(copy, held);
+    auto stream = zuverur_window::StreamDecoder::create(model, window.commit, window.buffer, window.budget_ns, left);
     if (!stream) return refused(Error::wrapped("window: ", stream.error()));
     return Dec(std::shared_ptr<const zuverur_window::StreamDecoder>(
         std::make_shared<zuverur_window::StreamDecoder>(std::move(stream).value())));
@@ -361,6 +375,23 @@ std::uint64_t Dec::shot_bytes(std::size_t fired) const {
     return (*bp_osd)->shot_bytes();
   }
   return 0;
+}
+
+std::uint64_t Dec::held_bytes() const {
+  // A matching graph, and the union-find lists read from one, are what the
+  // per-detector price stands for.
+  struct Visit {
+    std::uint64_t operator()(const zuverur_match::MatchingGraph&) const { return 0; }
+    std::uint64_t operator()(const std::unique_ptr<const zuverur_match::CorrelatedMatching>& c) const {
+      return c->table_bytes();
+    }
+    std::uint64_t operator()(const std::unique_ptr<const zuverur_uf::UnionFind>&) const { return 0; }
+    std::uint64_t operator()(const std::unique_ptr<const zuverur_ldpc::BpOsd>& d) const { return d->held_bytes(); }
+    std::uint64_t operator()(const std::shared_ptr<const zuverur_window::StreamDecoder>& d) const {
+      return zuverur_window::held_bytes(*d);
+    }
+  };
+  return std::visit(Visit{}, decoder);
 }
 
 std::span<const std::uint8_t> Dec::left_out() const {
@@ -468,7 +499,8 @@ Result<Json> run_decode(const DecodeRequest& request, std::uint64_t memory_bytes
   Result<DecodeSource> source = decode_source(asked, memory_bytes, notes);
   if (!source) return std::move(source).error();
   notes.insert(notes.end(), asked.decoder_notes.begin(), asked.decoder_notes.end());
-  Result<Dec> decoder = decoder_for(asked.decoder, source->model, asked.window, memory_bytes, stop);
+  Result<Dec> decoder =
+      decoder_for(asked.decoder, source->model, asked.window, memory_bytes, stop, source_tables(*source));
   if (!decoder) return std::move(decoder).error();
   if (stop_flag::stopped(stop)) return stopped_decoding();
   if (asked.decoder == "window") notes.insert(notes.end(), asked.window.notes.begin(), asked.window.notes.end());

@@ -86,6 +86,11 @@ struct Dec {
   // from at most `sources` distinct detectors (a shot from each of its
   // fired detectors but the last).
   std::uint64_t kept_bytes(std::uint64_t sources = UINT64_MAX) const;
+  // What the built decoder holds beyond a matching graph of the model, which
+  // the per-detector price stands for, and beside its kept searches: the
+  // correlated tables, bp_osd's, the window decoder's copy of the model and
+  // its windows; 0 for matching and union_find.
+  std::uint64_t held_bytes() const;
   // When the kept path searches stopped fitting their share of the job's
   // memory, so that shots searched the others' paths again: what an answer
   // says of it.
@@ -119,11 +124,20 @@ struct WindowOptions {
 
 // The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
 // or "window", compared exactly) for `model`; `window` is read by the window
-// decoder alone. `stop`, when given and set, ends bp_osd's build early (its
-// rank is searched row by row): the decoder answered then is unfit for use,
-// and the caller, who stopped it, drops it.
+// decoder alone. It is built within `memory_bytes` beside the model and the
+// `beside` bytes its caller holds (a circuit's tables, which price a matching
+// graph per detector): what a decoder holds beyond such a graph is priced
+// before it is built (bp_osd's tables and span, the correlated tables over
+// the graph, the window decoder's copy of the model, then its windows in
+// what is left); past it, the refusal "{name}: its tables for {n} detectors
+// and {m} mechanisms, beside the model, take about {b} bytes to decode, more
+// than the {memory_bytes} bytes a decoding holds here". `stop`, when given and
+// set, ends bp_osd's build early (its rank is searched row by row): the
+// decoder answered then is unfit for use, and the caller, who stopped it,
+// drops it.
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const WindowOptions& window = {},
-                        std::uint64_t memory_bytes = kWindowMemoryBytes, const std::atomic<bool>* stop = nullptr);
+                        std::uint64_t memory_bytes = kWindowMemoryBytes, const std::atomic<bool>* stop = nullptr,
+                        std::uint64_t beside = 0);
 
 // The bytes a circuit's decoding is priced at before its model is built:
 // its detectors, measurements and qubits in use at the prices above.

@@ -149,7 +149,33 @@ TEST(QecDecoders, WindowRefusals) {
   EXPECT_EQ(refusal_of("window", last, Json::parse(R"({"window": {"commit": 4294967294}})")), "built");
   const std::string far = refusal_of("window", last, Json::parse(R"({"window": {"commit": 1, "buffer": 0}})"));
   EXPECT_TRUE(far.starts_with("window: 4294967295 windows of 1 committed rounds hold at least ")) << far;
-  EXPECT_TRUE(far.ends_with(", more than the job's memory (1.0 GiB) [J009]")) << far;
+  EXPECT_TRUE(far.ends_with(" they may hold [J009]")) << far;
+}
+
+// The decoders that hold more than a matching graph are priced before they
+// are built at no less than they then hold: one byte less beside the model
+// refuses them, naming the decoder, and twice it builds them.
+TEST(QecDecoders, EachIsRefusedBelowWhatItHoldsBesideTheModel) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.01));
+  ASSERT_TRUE(circuit.ok());
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model.ok());
+  const std::uint64_t beside = zuverur_frame::model_bytes(*model);
+  for (const std::string name : {"correlated", "bp_osd", "window"}) {
+    auto built = decoder_for(name, *model);
+    ASSERT_TRUE(built.ok()) << name << ": " << built.error().message;
+    const std::uint64_t held = built->held_bytes();
+    ASSERT_GT(held, 0U) << name;
+    auto under = decoder_for(name, *model, {}, beside + held - 1);
+    ASSERT_FALSE(under.ok()) << name;
+    EXPECT_TRUE(under.error().message.starts_with(name + ": ")) << under.error().message;
+    EXPECT_TRUE(under.error().message.ends_with(" [J009]")) << under.error().message;
+    EXPECT_TRUE(decoder_for(name, *model, {}, 2 * (beside + held)).ok()) << name;
+  }
+  // The window decoder's copy of the model is priced before it is made.
+  auto no_copy = decoder_for("window", *model, {}, 2 * beside - 1);
+  ASSERT_FALSE(no_copy.ok());
+  EXPECT_TRUE(no_copy.error().message.starts_with("window: its tables for ")) << no_copy.error().message;
 }
 
 // Nothing fired: no decoder predicts a flip, and each says how it got there.
@@ -665,7 +691,9 @@ TEST(QecDecodeRequest, BpOsdsDenseMatricesArePriced) {
   request["detectors"] = Json::array({10, 11});
   request["decoder"] = "bp_osd";
   const auto model = dem(chain);
-  const std::uint64_t build = zuverur_ldpc::BpOsd::build_bytes(model) + zuverur_frame::model_bytes(model);
+  // Beside the model and the tables a model's detectors are priced at.
+  const std::uint64_t build = zuverur_ldpc::BpOsd::build_bytes(model) + zuverur_frame::model_bytes(model) +
+                              std::uint64_t{3000} * kBytesPerDetector;
   // The dense rows alone: 3000 of 3000 bits.
   ASSERT_GT(build, std::uint64_t{3000} * 3000 / 8);
   const Result<Json> refused = decode(request, build - 1);

@@ -133,7 +133,7 @@ class Sampling {
         seed_(seed),
         stop_(stop),
         room_(room),
-        held_(saturated_sum(circuit_bytes(circuit), decoder.kept_bytes())),
+        held_(saturated_sum(saturated_sum(circuit_bytes(circuit), decoder.held_bytes()), decoder.kept_bytes())),
         budget_(room.bound - std::min(room.bound, saturated_sum(held_, room.elsewhere))),
         shards_(static_cast<std::size_t>((shots + kShardShots - 1) / kShardShots)),
         chunks_(static_cast<std::size_t>((shots + kChunkShots - 1) / kChunkShots)),
@@ -259,7 +259,7 @@ class Sampling {
   const std::uint64_t seed_;
   const std::atomic<bool>* const stop_;
   const ShotRoom room_;
-  const std::uint64_t held_;  // the circuit's tables and the decoder's kept searches
+  const std::uint64_t held_;  // the circuit's tables, the decoder's and its kept searches
   ShotBudget budget_;
   std::vector<Shard> shards_;
   std::vector<Chunk> chunks_;

@@ -35,7 +35,7 @@ std::uint64_t shard_seed(std::uint64_t seed, std::uint64_t shard);
 // the answer, whatever the thread count), and so does `stop`, when given
 // and set, between two shots. Each chunk of shots is priced at its largest
 // shot before it is decoded (`shot_within`, beside the circuit's tables and
-// the decoder's kept searches) and refused when it does not fit `room`; the
+// the decoder's, with its kept searches) and refused when it does not fit `room`; the
 // blocks decoded at once hold no more than `room` between them (a thread
 // waits for room when they would). On every processor this process may use:
 // with fewer shards than four per thread, the threads share each shard's

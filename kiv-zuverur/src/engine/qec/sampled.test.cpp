@@ -124,37 +124,43 @@ TEST(SampledFailures, DoNotDependOnTheThreadCount) {
 // its largest shot, all it fires, and the bound.
 TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
   const Memory m = memory(3, 3, 0.05);
-  auto dec = decoder_for("matching", m.model);
-  ASSERT_TRUE(dec) << dec.error().message;
   const std::uint64_t shots = 700, seed = 5;
-  const auto everywhere = sampled_failures_on(m.circuit, *dec, shots, seed, 8);
-  ASSERT_TRUE(everywhere) << everywhere.error().message;
-
   const zuverur_frame::Detections events = zuverur_frame::sample(m.circuit, shots, seed);
-  std::size_t most = 0, first_largest = 0, most_in_first_chunk = 0;
-  for (std::uint64_t shot = 0; shot < shots; ++shot) {
-    const std::vector<std::uint32_t> fired = events.fired(shot);
-    const std::size_t decoded = dec->decoded_count(fired);
-    ASSERT_LE(decoded, fired.size());
-    most = std::max(most, decoded);
-    if (shot < 512 && (shot == 0 || decoded > most_in_first_chunk)) {
-      most_in_first_chunk = decoded;
-      first_largest = shot;
-    }
-  }
-  const std::uint64_t one_thread = circuit_bytes(m.circuit) + dec->kept_bytes() + dec->shot_bytes(most);
-  ASSERT_GT(dec->shot_bytes(most), 0u);
-  ASSERT_EQ(dec->shot_bytes(most_in_first_chunk), dec->shot_bytes(most));
-  const auto one_at_a_time = sampled_failures_on(m.circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread, 0});
-  ASSERT_TRUE(one_at_a_time) << one_at_a_time.error().message;
-  EXPECT_EQ(*one_at_a_time, *everywhere);
+  // The decoder's own tables are held beside the shots too: the window
+  // decoder's copy of the model, the correlated tables.
+  for (const std::string name : {"matching", "window", "correlated"}) {
+    auto dec = decoder_for(name, m.model);
+    ASSERT_TRUE(dec) << dec.error().message;
+    const auto everywhere = sampled_failures_on(m.circuit, *dec, shots, seed, 8);
+    ASSERT_TRUE(everywhere) << everywhere.error().message;
 
-  const auto none = sampled_failures_on(m.circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread - 1, 0});
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message,
-            "shot " + std::to_string(first_largest) + " fires " + std::to_string(events.fired(first_largest).size()) +
-                " of the 24 detectors: about " + std::to_string(one_thread) + " bytes to decode, more than the " +
-                std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]");
+    std::size_t most = 0, first_largest = 0, most_in_first_chunk = 0;
+    for (std::uint64_t shot = 0; shot < shots; ++shot) {
+      const std::vector<std::uint32_t> fired = events.fired(shot);
+      const std::size_t decoded = dec->decoded_count(fired);
+      ASSERT_LE(decoded, fired.size());
+      most = std::max(most, decoded);
+      if (shot < 512 && (shot == 0 || decoded > most_in_first_chunk)) {
+        most_in_first_chunk = decoded;
+        first_largest = shot;
+      }
+    }
+    const std::uint64_t one_thread =
+        circuit_bytes(m.circuit) + dec->held_bytes() + dec->kept_bytes() + dec->shot_bytes(most);
+    ASSERT_GT(dec->shot_bytes(most), 0u);
+    ASSERT_EQ(dec->shot_bytes(most_in_first_chunk), dec->shot_bytes(most));
+    const auto one_at_a_time = sampled_failures_on(m.circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread, 0});
+    ASSERT_TRUE(one_at_a_time) << name << ": " << one_at_a_time.error().message;
+    EXPECT_EQ(*one_at_a_time, *everywhere) << name;
+
+    const auto none = sampled_failures_on(m.circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread - 1, 0});
+    ASSERT_FALSE(none) << name;
+    EXPECT_EQ(none.error().message,
+              "shot " + std::to_string(first_largest) + " fires " + std::to_string(events.fired(first_largest).size()) +
+                  " of the 24 detectors: about " + std::to_string(one_thread) + " bytes to decode, more than the " +
+                  std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]")
+        << name;
+  }
 }
 
 // With room for the first chunk's largest shot only, a later chunk with a

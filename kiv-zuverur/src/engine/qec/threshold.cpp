@@ -102,6 +102,12 @@ struct CircuitPoint {
 
 using stop_flag::stopped;
 
+// What a built point holds until it is sampled: its circuit's tables and
+// its decoder's.
+std::uint64_t point_bytes(const CircuitPoint& point) {
+  return catalog::saturating_add(circuit_bytes(point.circuit), point.decoder.held_bytes());
+}
+
 // A point's model is built beside the tables of the points before it
 // (`held`) and its own, and let go once its decoder is built.
 Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t distance, std::uint32_t rounds, double p,
@@ -115,7 +121,7 @@ Result<CircuitPoint> build_point(const SweepRequest& request, std::uint32_t dist
                          model_past_memory(circuit->detectors.size(), "the points' tables", memory_bytes));
   }
   if (!model) return sweep_refusal(model.error().display());
-  Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes, stop);
+  Result<Dec> built = decoder_for(request.decoder, *model, request.window, memory_bytes, stop, tables);
   if (!built) return std::move(built).error();
   if (stopped(stop)) return stopped_decoding();
   const std::uint64_t decoded = priced_fired(*model, built->left_out());
@@ -201,7 +207,7 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
       Result<CircuitPoint> point =
           build_point(request, static_cast<std::uint32_t>(d), rounds, p, memory_bytes, held, stop);
       if (!point) return std::move(point).error();
-      held = catalog::saturating_add(held, circuit_bytes(point->circuit));
+      held = catalog::saturating_add(held, point_bytes(*point));
       built.push_back(std::move(point).value());
     }
   }
@@ -209,15 +215,13 @@ Result<Json> circuit_sweep(const SweepRequest& request, const std::atomic<bool>*
   // tables of all the points built. A point is let go once sampled, so
   // that only one point's kept searches are held at a time.
   std::uint64_t tables = 0;
-  for (const CircuitPoint& point : built) tables += circuit_bytes(point.circuit);
-  const auto room_of = [&](const CircuitPoint& point) {
-    return ShotRoom{memory_bytes, tables - circuit_bytes(point.circuit)};
-  };
+  for (const CircuitPoint& point : built) tables = catalog::saturating_add(tables, point_bytes(point));
+  const auto room_of = [&](const CircuitPoint& point) { return ShotRoom{memory_bytes, tables - point_bytes(point)}; };
   for (const CircuitPoint& point : built) {
     const std::string who =
         "distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": a shot";
     KIV_CHECK(shot_within(point.decoder, who, point.fired, point.decoded, true, point.detectors,
-                          circuit_bytes(point.circuit) + point.decoder.kept_bytes(), room_of(point)));
+                          catalog::saturating_add(point_bytes(point), point.decoder.kept_bytes()), room_of(point)));
   }
   Json points = Json::array();
   std::vector<zuverur_match::MemoryPoint> kept;

@@ -213,7 +213,6 @@ test('feature switches kept that do not read whole are set aside as they were: e
   const said = 'The feature switches kept in this app did not read, so every feature is on again. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['a switch that is 0', JSON.stringify({ set: { workbench: false, taste: 0 }, locked: null })],
-    ['a feature this page does not have', JSON.stringify({ set: { workbench: false, teleport: false }, locked: null })],
     ['switches that are a list', JSON.stringify({ set: ['workbench'], locked: null })],
   ]) {
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(text)});`]);
@@ -229,6 +228,27 @@ test('feature switches kept that do not read whole are set aside as they were: e
     assert.deepEqual(errors, [], what);
     await page.close();
   }
+});
+
+// A later page's feature is its own: its switch is kept beside this page's and used by none.
+test('a switch of a feature this page does not have is kept through the person’s choices and a reload; nothing is set aside', async () => {
+  const text = JSON.stringify({ set: { workbench: false, teleport: false }, locked: null });
+  const { page, errors } = await openFrame([`if (!sessionStorage.getItem('kept')) { sessionStorage.setItem('kept', '1'); localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(text)}); }`]);
+  assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
+  await page.evaluate(() => (document.querySelector('#vl-features').open = true));
+  await page.click('#vl-features [data-flag="rules"]');
+  assert.deepEqual((await offClasses(page)).sort(), ['vl-off-rules', 'vl-off-workbench']);
+  const stored = () => page.evaluate(() => [JSON.parse(localStorage.getItem('kiv.velmora.flags')), localStorage.getItem('kiv.velmora.flags-set-aside')]);
+  assert.deepEqual(await stored(), [{ set: { workbench: false, rules: false, teleport: false }, locked: null }, null]);
+  await page.reload();
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  assert.deepEqual((await offClasses(page)).sort(), ['vl-off-rules', 'vl-off-workbench']);
+  await page.evaluate(() => (document.querySelector('#vl-features').open = true));
+  await page.click('#vl-features [data-flag="workbench"]');
+  assert.deepEqual(await stored(), [{ set: { workbench: true, rules: false, teleport: false }, locked: null }, null]);
+  assert.equal(await page.isVisible('#vl-flags-aside'), false);
+  assert.deepEqual(errors, []);
 });
 
 test('a feature a study fixes off stays off: its box is disabled and ticking it changes nothing', async () => {

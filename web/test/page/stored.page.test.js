@@ -345,3 +345,49 @@ test('the job settings keep a later page’s member inside their noise through t
   );
   assert.deepEqual(errors, []);
 });
+
+// A change the person makes that the storage does not take is said where the store's note
+// is, with why, in the page's language; the change holds in the page meanwhile. Here what a
+// later page kept beside the owner's members brings the record to the most a record may hold,
+// so the person's change would take it past: nothing kept is dropped to make room for it.
+const MOST = 2_621_440;
+const UNKEPT = {
+  en: /^The latest change is in use, but it was not kept: with it the record would hold ([\d,]+) characters, more than the 2,621,440 a record kept here may hold\. It is lost when the window closes\.$/,
+  'zh-CN': /^最近的更改正在使用，但没有保存：加上它，这条记录将有 ([\d,]+) 个字符，超过了此处保存的一条记录最多可有的 2,621,440 个字符。窗口关闭后它就会丢失。$/,
+};
+const GROWING = [
+  // Each write makes the record longer than the one kept.
+  { key: 'kiv.velmora.job-settings', note: '#vl-job-aside', record: TYPED, write: OWNERS[0].write, holds: () => document.querySelector('#vl-shots').value === '101' },
+  { key: 'kiv.velmora.flags', note: '#vl-flags-aside', record: { set: {}, locked: null }, write: () => window.velmora.features.set('critique', false), holds: () => !window.velmora.features.on('critique') },
+  { key: 'kiv.velmora.assistant', note: '#vl-ai-aside', record: OWNERS[7].record, write: OWNERS[7].write, holds: () => document.querySelector('#vl-ai-model').value === 'model 1' },
+  { key: 'kiv.velmora.telemetry', note: '#vl-tel-aside', record: { on: true, records: [] }, write: () => window.velmora.assistant.record.set(false), holds: () => !window.velmora.assistant.record.on() },
+];
+
+test('a change a store could not keep is said in its note with why, in both languages, and holds in the page', async () => {
+  for (const locale of ['en', 'zh-CN']) {
+    for (const { key, note, record, write, holds } of GROWING) {
+      const where = `${locale}: ${key}`;
+      const empty = JSON.stringify({ ...record, later: '' });
+      const kept = JSON.stringify({ ...record, later: 'x'.repeat(MOST - empty.length) });
+      const server = await session.server();
+      const { page, errors } = await session.open(server, {
+        frame: true,
+        bridge: desktopBridge(),
+        before: [`localStorage.setItem('kiv.velmora.locale', ${JSON.stringify(locale)}); localStorage.setItem(${JSON.stringify(key)}, ${JSON.stringify(kept)});`],
+      });
+      await page.waitForFunction(frameBuilt);
+      await page.evaluate(() => window.velmora.ready);
+      await page.waitForFunction(() => window.velmora.assistant !== null && document.querySelector('#vl-shots') !== null && document.querySelector('#vl-ai-model') !== null);
+      await page.evaluate(write, 1);
+      await page.waitForFunction((n) => document.querySelector(`${n} .vl-unkept:not([hidden])`) !== null, note);
+      const said = await page.$$eval(`${note} p:not([hidden])`, (els) => els.map((e) => e.textContent));
+      assert.equal(said.length, 1, where);
+      const size = Number(UNKEPT[locale].exec(said[0])?.[1].replaceAll(',', ''));
+      assert.ok(size > MOST, `${where}: ${said[0]}`);
+      assert.equal(await page.evaluate(holds), true, where);
+      assert.deepEqual(await page.evaluate((k) => [localStorage.getItem(k).length, localStorage.getItem(`${k}-set-aside`)], key), [MOST, null], where);
+      assert.deepEqual(errors, [], where);
+      await page.close();
+    }
+  }
+});

@@ -138,6 +138,8 @@ test('a stored history that does not verify is set aside as it was and said; a n
   const said =
     'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.';
   assert.equal(await page.textContent('#vl-vs-damaged .vl-note'), said);
+  // Why, naming the version whose digest does not match what it holds.
+  assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), [said, 'Why: v0: its digest does not recompute.']);
   assert.equal(await status(page), said);
   assert.equal((await historyCalls(page, 'start')).length, 1);
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
@@ -183,21 +185,31 @@ test('a stored history with a version another key sealed is set aside naming the
 
 // Neither a version's digest nor its seal names its id: a version copied whole under another
 // id holds by itself, and is set aside naming both ids, never taken up as the one in the editor.
-test('a stored history with a version copied under another id is set aside naming it; none of its versions is listed', async () => {
+test('a stored history with a version copied under another id is set aside naming it, in both languages; none of its versions is listed', async () => {
   const copied = JSON.parse(engineCall('history_log_copied').args.args).history;
   assert.equal(copied.versions[2].digest, copied.versions[1].digest);
   assert.deepEqual(engineAnswer('history_log_copied').check.problems, ['v2: a copy of v1 under another id']);
   const stored = JSON.stringify({ history: copied, current: 'v2' });
-  const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
-  await page.waitForSelector('#vl-vs-damaged .vl-note');
-  assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), [
-    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
-    'Why: v2: a copy of v1 under another id.',
-  ]);
-  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
-  assert.equal(await page.evaluate(() => window.velmora.versions.history().versions.length), 1);
-  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored);
-  assert.deepEqual(errors, []);
+  const said = {
+    en: [
+      'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
+      'Why: v2: a copy of v1 under another id.',
+    ],
+    'zh-CN': ['此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在本应用中另行保存，没有删除；可以下载保留它。', '原因：v2: a copy of v1 under another id。'],
+  };
+  for (const locale of ['en', 'zh-CN']) {
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.locale', ${JSON.stringify(locale)}); localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
+    await page.waitForSelector('#vl-vs-damaged .vl-note');
+    assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), said[locale], locale);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored, locale);
+    // The new history begins with the example, whose name the engine's answers hold in English.
+    if (locale === 'en') {
+      assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
+      assert.equal(await page.evaluate(() => window.velmora.versions.history().versions.length), 1);
+    }
+    assert.deepEqual(errors, [], locale);
+    await page.close();
+  }
 });
 
 test('the history kept keeps what a later page kept beside it: taken up, recorded on, taken up again', async () => {

@@ -54,6 +54,20 @@ class Members {
     return History::from_json(*given);
   }
 
+  // The history a recording builds on, only when it verifies: a version copied under
+  // another id, one whose digest does not recompute from what it holds or whose seal does
+  // not hold would otherwise be taken up, and vouched for by the seal of the version
+  // recorded on it. Whose key sealed each version is the log's check to tell.
+  Result<History> sound_history(const std::atomic<bool>* stop) const {
+    KIV_TRY(History history, this->history());
+    const Check check = history.verify(std::nullopt, stop);
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
+    if (check.ok) return history;
+    const std::size_t more = check.problems.size() - 1;
+    return Error{std::string(name_) + ": the history does not verify: " + check.problems.front() +
+                 (more == 0 ? "" : " (and " + std::to_string(more) + " more)")};
+  }
+
   Result<std::string> text(std::string_view key) const {
     KIV_TRY(const std::string_view value, named_call::text_member(args_, name_, key));
     return std::string(value);
@@ -127,8 +141,9 @@ Result<Json> start(const Members& members, std::uint64_t at, const sig::SigningK
   return recorded(history, "v0");
 }
 
-Result<Json> commit(const Members& members, std::uint64_t at, const sig::SigningKey& key) {
-  KIV_TRY(History history, members.history());
+Result<Json> commit(const Members& members, std::uint64_t at, const sig::SigningKey& key,
+                    const std::atomic<bool>* stop) {
+  KIV_TRY(History history, members.sound_history(stop));
   KIV_TRY(const std::string parent, members.text("parent"));
   KIV_TRY(std::string source, members.text("source"));
   KIV_TRY(By by, members.by());
@@ -136,8 +151,9 @@ Result<Json> commit(const Members& members, std::uint64_t at, const sig::Signing
   return recorded(history, made->id);
 }
 
-Result<Json> merge(const Members& members, std::uint64_t at, const sig::SigningKey& key) {
-  KIV_TRY(History history, members.history());
+Result<Json> merge(const Members& members, std::uint64_t at, const sig::SigningKey& key,
+                   const std::atomic<bool>* stop) {
+  KIV_TRY(History history, members.sound_history(stop));
   KIV_TRY(const std::string a, members.text("a"));
   KIV_TRY(const std::string b, members.text("b"));
   KIV_TRY(std::string source, members.text("source"));
@@ -146,8 +162,9 @@ Result<Json> merge(const Members& members, std::uint64_t at, const sig::SigningK
   return recorded(history, made->id);
 }
 
-Result<Json> propose(const Members& members, std::uint64_t at, const sig::SigningKey& key) {
-  KIV_TRY(History history, members.history());
+Result<Json> propose(const Members& members, std::uint64_t at, const sig::SigningKey& key,
+                     const std::atomic<bool>* stop) {
+  KIV_TRY(History history, members.sound_history(stop));
   KIV_TRY(std::vector<std::size_t> blocked, members.numbers("blocked"));
   KIV_TRY(const std::string parent, members.text("parent"));
   KIV_TRY(const std::string proposed, members.text("proposed"));
@@ -218,9 +235,9 @@ Result<Json> named(std::string_view name, const Members& members, const sig::Sig
   const std::uint64_t at = members.at();
   if (name == "log") return log(members, stop);
   if (name == "start") return start(members, at, key);
-  if (name == "commit") return commit(members, at, key);
-  if (name == "merge") return merge(members, at, key);
-  if (name == "propose") return propose(members, at, key);
+  if (name == "commit") return commit(members, at, key, stop);
+  if (name == "merge") return merge(members, at, key, stop);
+  if (name == "propose") return propose(members, at, key, stop);
   if (name == "apply") return apply_call(members);
   if (name == "changes") return changes_call(members);
   if (name == "blame") return blame(members, stop);

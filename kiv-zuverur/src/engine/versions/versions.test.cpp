@@ -100,6 +100,50 @@ TEST(Versions, RecordingCallsHandTheGrownHistoryBack) {
   EXPECT_EQ(log["check"]["sealed"], 4);
 }
 
+// A recording builds only on a history that verifies: a version copied under another id,
+// a version whose program no longer gives its digest, or whose seal does not hold, is
+// refused naming the version, and nothing is recorded on it.
+TEST(Versions, RecordingsRefuseAHistoryThatDoesNotVerify) {
+  const ordered_json start = started_document();
+  const ordered_json two = answered("commit", {{"history", start},
+                                               {"parent", "v0"},
+                                               {"source", kProgram + "x q[1];\n"},
+                                               {"by", {{"kind", "person"}}},
+                                               {"at", 9}})["history"];
+  ordered_json copied = two;
+  copied["versions"].push_back(two["versions"][1]);
+  copied["versions"][2]["id"] = "v2";
+  ordered_json edited = two;
+  edited["versions"][1]["source"] = kProgram + "z q[1];\n";
+  ordered_json unsealed = two;
+  unsealed["versions"][1]["seal"]["signature"] = std::string(128, '0');
+  const struct {
+    const char* what;
+    ordered_json history;
+    std::string problem;
+  } histories[] = {
+      {"a copy under another id", copied, "v2: a copy of v1 under another id"},
+      {"a program edited", edited, "v1: its digest does not recompute"},
+      {"a seal that does not hold", unsealed, "v1: its seal does not hold"},
+  };
+  for (const auto& h : histories) {
+    const ordered_json recordings[] = {
+        {"commit", {{"history", h.history}, {"parent", "v1"}, {"source", "y"}, {"by", {{"kind", "person"}}}}},
+        {"merge", {{"history", h.history}, {"a", "v1"}, {"b", "v0"}, {"source", "m"}, {"by", {{"kind", "engine"}}}}},
+        {"propose", {{"history", h.history}, {"parent", "v1"}, {"proposed", "y\n"}, {"by", {{"kind", "assistant"}}}}},
+    };
+    for (const ordered_json& recording : recordings) {
+      const std::string name = recording[0];
+      EXPECT_EQ(answer(name, recording[1]), "error: " + name + ": the history does not verify: " + h.problem) << h.what;
+    }
+  }
+  // Every problem the check finds is counted after the first.
+  ordered_json both = copied;
+  both["versions"][1]["source"] = "edited";
+  EXPECT_EQ(answer("commit", {{"history", both}, {"parent", "v0"}, {"source", "y"}, {"by", {{"kind", "person"}}}}),
+            "error: commit: the history does not verify: v1: its digest does not recompute (and 1 more)");
+}
+
 TEST(Versions, ProposalsAreRefusedInTheirOrder) {
   const ordered_json history = started_document("a\nb\nc\nd\ne\nf\ng\nh\n");
   const ordered_json four_changes = "A\nb\nC\nd\nE\nf\nG\nh\n";

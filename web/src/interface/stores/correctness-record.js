@@ -134,8 +134,9 @@ export function correctnessRecord({ engine, now = () => Date.now(), store }) {
       return corpus.value;
     },
     onChange: (listener) => listeners.push(listener),
-    // Every text of the record set aside, in this page's life or before.
+    // Every text of the record set aside, in this page's life or before; the kept record.
     asides: () => kept.asides(),
+    stored: kept,
   };
 }
 
@@ -150,7 +151,7 @@ export function recordSection({ record, saveFile, say = () => {}, text = pageTex
   const corpusButton = button('vl-tel-corpus', text('record.corpus'));
   const deleteButton = button('vl-tel-delete', text('record.delete'));
   // Said while a record kept on this device that did not read is kept aside.
-  const aside = setAsideNote({ id: 'vl-tel-aside', sentence: 'record.set_aside', download: 'record.download_set_aside', file: SET_ASIDE_FILE, save: saveFile, text });
+  const aside = setAsideNote({ id: 'vl-tel-aside', sentence: 'record.set_aside', download: 'record.download_set_aside', file: SET_ASIDE_FILE, save: saveFile, text, record: record.stored });
   const asides = record.asides?.() ?? [];
   aside.show(asides);
   const node = element(

@@ -5,7 +5,7 @@
 import { element } from '../views/dom.js';
 import { readStored } from './stored.js';
 import { keptRecord } from './set-aside.js';
-import { fields, flag, mapOf, oneOf, orNull, readShape } from './record-shape.js';
+import { fields, flag, orNull, readShape } from './record-shape.js';
 import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/flags.js';
@@ -38,11 +38,13 @@ const SET_ASIDE_FILE = 'features.damaged.json';
 const has = (object, key) => isObject(object) && Object.prototype.hasOwnProperty.call(object, key);
 
 // The switches as kept: the person's choice of each feature named, and those a study fixes.
-const SWITCHES = mapOf(flag, oneOf(...FEATURES));
+// A switch of a feature this page does not have is a later page's: kept beside the page's own
+// on every write, never used.
+const SWITCHES = fields({}, Object.fromEntries(FEATURES.map((name) => [name, flag])));
 const FLAGS = fields({}, { set: SWITCHES, locked: orNull(SWITCHES) });
 
-// The stored switches read whole: every name one of the features, every value true or false;
-// {ok: true, value} or {ok: false, fault}.
+// The stored switches read whole: the switch of every feature this page has true or false
+// (those of other names kept beside); {ok: true, value} or {ok: false, fault}.
 export const readFlags = (value) => readShape(FLAGS, value);
 
 // Settings of the features this page has, each true or false: what a lock keeps.
@@ -87,8 +89,9 @@ export function featureFlags(root, { store } = {}) {
     },
     onChange: (listener) => listeners.push(listener),
     apply,
-    // Every text of the switches set aside, in this page's life or before.
+    // Every text of the switches set aside, in this page's life or before; the kept record.
     asides: () => kept.asides(),
+    stored: kept,
   };
 }
 
@@ -107,7 +110,7 @@ export function startFlags(root, { store } = {}) {
 // (name, text, type): where it went).
 export function featuresView(flags, { text = pageText, save = async (name) => name } = {}) {
   const node = element('details', { class: 'vl-study-flags', id: 'vl-features' });
-  const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text, record: flags.stored });
   const asides = flags.asides?.() ?? [];
   aside.show(asides);
   // Opened when it has something to say.

@@ -37,7 +37,7 @@ test('a feature nobody set is on; turning a feature off and on sets and takes it
   assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).set, { taste: true, novelty: false, workbench: true });
 });
 
-test('switches read whole: a value that is not true or false, or a feature this page does not have, sets them all aside', () => {
+test('switches read whole: a value that is not true or false sets them all aside', () => {
   for (const kept of [{}, { set: {} }, { set: { rules: false }, locked: null }, { set: Object.fromEntries(FEATURES.map((n) => [n, true])), locked: { taste: false } }, { later: 1 }]) {
     assert.equal(readFlags(kept).ok, true, JSON.stringify(kept));
   }
@@ -46,7 +46,6 @@ test('switches read whole: a value that is not true or false, or a feature this 
     ['a switch that is null', { set: { rules: null } }, 'set.rules'],
     ['a switch that is a text', { set: { rules: 'off' } }, 'set.rules'],
     ['a switch that is an object', { set: { rules: { on: false } } }, 'set.rules'],
-    ['a feature this page does not have', { set: { rules: false, teleport: false } }, 'set.teleport'],
     ['switches that are a list', { set: [false] }, 'set'],
     ['a lock that is a list', { locked: ['taste'] }, 'locked'],
     ['a lock whose value is a text', { locked: { taste: 'false' } }, 'locked.taste'],
@@ -94,4 +93,18 @@ test('at start nothing stored fixes a switch: neither a study record nor a store
   flags.lock({ taste: false, teleport: false, rules: 'off' });
   assert.equal(featureFlags(fakeRoot(), { store }).held('taste'), true);
   assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).locked, { taste: false });
+});
+
+// A later page may have a feature this one does not: its switch, set or fixed, is kept beside
+// this page's through every write and used by none.
+test('a switch of a feature this page does not have is kept through every write, and nothing is set aside', () => {
+  const text = JSON.stringify({ set: { rules: false, teleport: false }, locked: null });
+  const store = memoryStore({ 'kiv.velmora.flags': text });
+  const root = fakeRoot();
+  const flags = startFlags(root, { store });
+  assert.deepEqual([flags.on('rules'), offClasses(root), flags.asides()], [false, ['vl-off-rules'], []]);
+  flags.set('critique', false);
+  flags.set('rules', true);
+  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')), { set: { rules: true, critique: false, teleport: false }, locked: null });
+  assert.equal(store.map.get('kiv.velmora.flags-set-aside'), undefined);
 });

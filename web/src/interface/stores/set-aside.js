@@ -7,7 +7,7 @@
 // and nothing is lost unseen. What a record holds beside the members its owner knows (a later
 // page's), in any object of named members at any depth, is written back with it every time;
 // the owner never holds it, so nothing it sends carries it.
-import { decodeStored, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
+import { decodeStored, RECORD_MOST_CHARS, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
 import { isObject } from '../../engine/answers/reading.js';
 
 // Every text set aside for a key, in the order they were set aside: [{key, text}].
@@ -91,7 +91,12 @@ function withBeside(value, beside) {
 // leaves out is not kept from then on), refused while a text that did not hold could not be
 // set aside, so that it is never overwritten; `asides ()` lists every text set aside for the
 // key ({key, text}), and the one that could not be, still held under the key itself ({key,
-// text, held: true}); `unread` tells whether the text read did not hold.
+// text, held: true}); `unread` tells whether the text read did not hold. `refused ()` tells
+// why the latest write was not kept, until one is: {size} when the record written would hold
+// more than a record may ({size}: its characters), else {full: true} (the storage refused
+// it); null when the latest was kept, or while the write waits for a text to be set aside
+// (that text's note says so). `watch (listener)` tells the listener every time that changes,
+// so that the owner's note says it: a change the person made is never left unkept unseen.
 export function keptRecord(key, { store, read = (value) => ({ ok: true, value }), check = () => true } = {}) {
   const text = storedText(key, store);
   const decoded = text === null ? null : decodeStored(key, text);
@@ -99,6 +104,13 @@ export function keptRecord(key, { store, read = (value) => ({ ok: true, value })
   const holds = text === null || (typed?.ok === true && check(typed.value));
   let beside = holds && text !== null ? (typed.beside ?? null) : null;
   let guarded = false;
+  let refused = null;
+  const watchers = [];
+  const told = (why) => {
+    if (JSON.stringify(why) === JSON.stringify(refused)) return;
+    refused = why;
+    for (const watcher of watchers) watcher(refused);
+  };
   const record = {
     value: text !== null && holds ? typed.value : storedDefault(key),
     text,
@@ -113,10 +125,17 @@ export function keptRecord(key, { store, read = (value) => ({ ok: true, value })
     write(value) {
       if (guarded) return false;
       const [written, held] = withBeside(value, beside);
-      if (!writeStored(key, written, store)) return false;
+      if (!writeStored(key, written, store)) {
+        const size = JSON.stringify(written)?.length ?? 0;
+        told(size > RECORD_MOST_CHARS ? { size } : { full: true });
+        return false;
+      }
       beside = held;
+      told(null);
       return true;
     },
+    refused: () => refused,
+    watch: (watcher) => watchers.push(watcher),
     asides: () => [...setAsideTexts(key, store), ...(guarded ? [{ key, text, held: true }] : [])],
   };
   if (!holds) record.setAside();

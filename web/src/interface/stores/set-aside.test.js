@@ -313,3 +313,41 @@ test('every store sets a record with a member named twice, or past the most a re
     }
   }
 });
+
+// A change the owner made that the storage does not take is told to the owner, with why, for
+// its note to say: the record with it past the most a record may hold (here by what a later
+// page kept beside the owner's members, which is never dropped to make room), or the storage
+// refusing it; and told again once a change is kept.
+test('every store tells its owner a change it could not keep, and why, until one is kept', () => {
+  for (const [key, read, sample, next] of STORES) {
+    const told = [];
+    const store = memoryStore({ [key]: JSON.stringify(sample) });
+    const kept = keptRecord(key, { store, read });
+    kept.watch((refused) => told.push(refused));
+    const setItem = store.setItem;
+    store.setItem = () => {
+      throw new Error('the quota has been exceeded');
+    };
+    assert.equal(kept.write(next(sample, 1)), false, key);
+    assert.deepEqual([kept.refused(), store.map.get(key)], [{ full: true }, JSON.stringify(sample)], key);
+    store.setItem = setItem;
+    assert.equal(kept.write(next(sample, 2)), true, key);
+    assert.deepEqual([kept.refused(), told], [null, [{ full: true }, null]], key);
+  }
+  // The stores whose owner's next write makes the record longer (the others write it again
+  // as it was).
+  const growing = NAMED.filter(([, , sample, next]) => JSON.stringify(next(sample, 1)).length > JSON.stringify(sample).length);
+  for (const [key, read, sample, next] of growing) {
+    // Kept with a later page's member that brings the record to the most it may hold, after
+    // the owner's next write: which then holds more.
+    const written = JSON.stringify({ ...next(sample, 1), later: '' }).length;
+    const text = JSON.stringify({ ...sample, later: 'x'.repeat(RECORD_MOST_CHARS + 1 - written) });
+    const store = memoryStore({ [key]: text }, { room: ORIGIN_ROOM });
+    const kept = keptRecord(key, { store, read });
+    assert.equal(kept.unread, false, key);
+    const told = [];
+    kept.watch((refused) => told.push(refused));
+    assert.equal(kept.write(next(sample, 1)), false, key);
+    assert.deepEqual([kept.refused(), told, store.map.get(key) === text], [{ size: RECORD_MOST_CHARS + 1 }, [{ size: RECORD_MOST_CHARS + 1 }], true], key);
+  }
+});

@@ -138,6 +138,7 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
     // did not read as a record), or null; every text set aside, in this page's life or before.
     aside: () => aside,
     asides: () => kept.asides(),
+    stored: kept,
     // Checks a stored enrolment with the engine (see checkEnrolment; signer (): the person's
     // did:key). Answers the settings to fix when it holds, else null; a record that does not
     // hold is kept as it was under a key of its own and the fresh record takes its place.

@@ -72,6 +72,7 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
     // Whether the stored profiles did not read (and were set aside); every text set aside.
     unread: stored.unread,
     asides: () => stored.asides(),
+    stored,
     name: () => current,
     names: () => [...new Set([current, ...Object.keys(profiles)])].sort(),
     use(name) {
@@ -305,7 +306,7 @@ export function tasteView({ store, candidates = () => null, inputs = () => ({}),
   const els = tasteElements(text, save);
   // Profiles kept aside are said at the top of the view, which opens by itself in the page
   // that set them aside.
-  els.aside.show(store.asides?.() ?? []);
+  els.aside.show(store.asides?.() ?? [], { record: store.stored });
   if (store.unread) els.node.open = true;
   // What the view's functions share: the store, the elements, the callers' answers, and
   // whether a ranking is shown (a choice or the dial then ranks again).

@@ -18,7 +18,7 @@ export const AREAS = [
   ['gallery', 49],
   ['generators', 6],
   ['hardware', 41],
-  ['kept', 3],
+  ['kept', 5],
   ['landscape', 34],
   ['novelty', 32],
   ['predict', 23],

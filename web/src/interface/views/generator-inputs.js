@@ -63,7 +63,7 @@ export function inputsBar(onChange = () => {}, { text = pageText, save = async (
   const stored = { ...kept.value };
   let names = [];
   const fields = element('span', { class: 'vl-inputs-fields' });
-  const aside = setAsideNote({ id: 'vl-inputs-aside', sentence: 'generators.set_aside', download: 'generators.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const aside = setAsideNote({ id: 'vl-inputs-aside', sentence: 'generators.set_aside', download: 'generators.download_set_aside', file: SET_ASIDE_FILE, save, text, record: kept });
   const asides = kept.asides();
   aside.show(asides);
   const node = element(

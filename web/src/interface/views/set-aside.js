@@ -30,15 +30,26 @@ function keptWhy(asides, text) {
   return words.length > 0 ? joinSentences(words) : null;
 }
 
+// Why the latest change to a record was not kept (its `refused ()`), in words, or null.
+function unkeptWhy(refused, text) {
+  if (!refused) return null;
+  if (refused.size !== undefined) return text('kept.not_kept_size', { size: grouped(refused.size), most: grouped(RECORD_MOST_CHARS) });
+  return text('kept.not_kept');
+}
+
 // id: the note's id; sentence, download: the keys of the note's words and of its buttons;
 // file: the name a text is saved under; save (name, text, type): answers where it went; say
-// (words, class): where that is said, under the buttons unless given.
-export function setAsideNote({ id, sentence, download, file, save, say = null, text }) {
+// (words, class): where that is said, under the buttons unless given; record: the kept record
+// (../stores/set-aside.js keptRecord), when the note also says that the latest change to it
+// could not be kept: shown then with or without a text set aside, the section around it
+// opened, and gone once a change is kept.
+export function setAsideNote({ id, sentence, download, file, save, say = null, text, record = null }) {
   const words = element('p', { class: 'vl-note bad' });
   const why = element('p', { class: 'vl-note', hidden: true });
+  const unkept = element('p', { class: 'vl-note bad vl-unkept', hidden: true });
   const actions = element('div', { class: 'vl-actions' });
   const saved = element('p', { class: 'vl-note', hidden: true });
-  const node = element('div', { class: 'vl-kept-aside', id, hidden: true }, words, why, actions, saved);
+  const node = element('div', { class: 'vl-kept-aside', id, hidden: true }, words, why, unkept, actions, saved);
   const said = (line, cls) => {
     if (say) return say(line, cls);
     saved.textContent = line;
@@ -59,18 +70,37 @@ export function setAsideNote({ id, sentence, download, file, save, say = null, t
             (failure) => said(messageOf(failure), 'bad'),
           ),
     });
+  let shown = [];
+  const showUnkept = () => {
+    const line = unkeptWhy(record?.refused(), text);
+    unkept.hidden = line === null;
+    unkept.textContent = line ?? '';
+    node.hidden = shown.length === 0 && line === null;
+    if (line !== null) node.closest('details')?.setAttribute('open', '');
+  };
+  const watching = (kept) => {
+    if (!kept || record) return;
+    record = kept;
+    record.watch(showUnkept);
+  };
+  const bound = record;
+  record = null;
+  watching(bound);
   return {
     node,
     // asides: [{key, text}], every text kept aside; reason: why the latest was set aside, when
     // its owner knows it (else what the text's own reading tells); sentence: the words in
-    // place of the owner's own.
-    show(asides, { reason = null, sentence: own = null } = {}) {
+    // place of the owner's own; record: the kept record, as `record` above, when it comes later.
+    show(asides, { reason = null, sentence: own = null, record: kept = null } = {}) {
+      watching(kept);
       const said = reason ?? keptWhy(asides, text);
-      node.hidden = asides.length === 0;
+      shown = asides;
+      words.hidden = asides.length === 0;
       words.textContent = own ?? text(sentence);
       why.hidden = !said;
       why.textContent = said ?? '';
       actions.replaceChildren(...asides.map((kept, i) => button(kept, i, asides.length)));
+      showUnkept();
     },
   };
 }

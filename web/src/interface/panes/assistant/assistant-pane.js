@@ -481,7 +481,7 @@ export function assistantPane(options) {
   const section = recordSection({ record, saveFile, say, text });
   const pane = { engine, desktop, context, rules, say, propose, organic, features, fetch, locale, text, settings, keptSettings, record };
   // Said while settings kept on this device that did not read are kept aside.
-  const aside = setAsideNote({ id: 'vl-ai-aside', sentence: 'ai.settings_set_aside', download: 'ai.download_settings_set_aside', file: SET_ASIDE_FILE, save: saveFile, text });
+  const aside = setAsideNote({ id: 'vl-ai-aside', sentence: 'ai.settings_set_aside', download: 'ai.download_settings_set_aside', file: SET_ASIDE_FILE, save: saveFile, text, record: keptSettings });
   aside.show(keptSettings.asides());
   Object.assign(pane, paneNodes({ text, settings, section, aside, quickAsk: (question, label) => ask(pane, question, label) }));
   Object.assign(pane, { connected: false, current: null, credential: null, handedOver: Promise.resolve() });

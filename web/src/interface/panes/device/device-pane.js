@@ -505,7 +505,7 @@ export function devicePane({ engine, changed = () => {}, say = () => {}, desktop
   const kept = keptRecord(TARGETS_KEY, { store, read: readImportedTargets });
   const state = deviceState({ ...kept.value });
   const dev = { engine, changed, say, desktop, text, parts, state, kept };
-  const aside = setAsideNote({ id: 'vl-dev-aside', sentence: 'device.set_aside', download: 'device.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const aside = setAsideNote({ id: 'vl-dev-aside', sentence: 'device.set_aside', download: 'device.download_set_aside', file: SET_ASIDE_FILE, save, text, record: kept });
   aside.show(kept.asides());
   parts.about.before(aside.node);
   if (kept.asides().length > 0) parts.node.open = true;

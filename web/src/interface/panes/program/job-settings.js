@@ -171,13 +171,18 @@ function restore(settings, kept) {
 
 // The settings kept in this browser (../../stores/set-aside.js keptRecord): a text that does
 // not read is set aside as it was, and the settings start afresh. The note under the settings
-// that says so comes as a module only while a text is kept aside, as seldom happens.
+// that says so, and that a change was not kept, comes as a module only while a text is kept
+// aside or once a change is refused, as seldom happens.
 function keptSettings({ store, save, text, node }) {
   const kept = keptRecord(SETTINGS_KEY, { store, read: readKeptSettings });
-  const asides = kept.asides();
-  if (asides.length > 0) {
-    Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => m.settingsSetAside({ asides, save, text, node }));
-  }
+  let noted = false;
+  const note = () => {
+    if (noted) return;
+    noted = true;
+    Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => m.settingsSetAside({ asides: kept.asides(), save, text, node, record: kept }));
+  };
+  if (kept.asides().length > 0) note();
+  kept.watch((refused) => refused && note());
   return kept;
 }
 

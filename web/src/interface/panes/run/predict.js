@@ -181,7 +181,7 @@ export function predictedBlock(prediction, result, { text = pageText, now = () =
     }),
   );
   // Said under the tally while predictions kept before that did not read are kept aside.
-  const aside = setAsideNote({ id: 'vl-predict-aside', sentence: 'predict.set_aside', download: 'predict.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const aside = setAsideNote({ id: 'vl-predict-aside', sentence: 'predict.set_aside', download: 'predict.download_set_aside', file: SET_ASIDE_FILE, save, text, record });
   aside.show(record.asides());
   block.append(aside.node);
   return block;

@@ -173,7 +173,7 @@ function show(ctx) {
   nodes.status.textContent = enrolled ? `${text('study.enrolled', { condition: record.condition, study: record.study })}${sealedBy}` : text('study.intro');
   // The reason this page found is said over the sentence of every record kept aside.
   const setAside = log.aside?.() ?? null;
-  nodes.aside.show(log.asides?.() ?? [], { sentence: setAside === null || setAside.why === 'unread' ? null : asideSentence(setAside, text) });
+  nodes.aside.show(log.asides?.() ?? [], { sentence: setAside === null || setAside.why === 'unread' ? null : asideSentence(setAside, text), record: log.stored });
   nodes.tools.hidden = !log.keeping();
   if (!log.keeping()) return;
   const counts = recordCounts(record);

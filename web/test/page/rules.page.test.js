@@ -164,6 +164,13 @@ test('holding the selected lines marks them in one edit; the next proposal kept 
   await page.waitForFunction(() => document.querySelector('#vl-rules-region')?.textContent !== '');
   assert.equal(await page.textContent('#vl-rules-region'), 'Only lines 3 to 4, for the next proposal ✕');
   assert.equal(await page.getAttribute('#vl-rules-region .vl-chip-x', 'aria-label'), 'Keep to no lines');
+  // The engine's count of held regions arriving while the ✕ is pressed leaves the button under
+  // the press, so the click is not lost.
+  assert.equal(await page.evaluate(() => {
+    const pressed = document.querySelector('#vl-rules-region .vl-chip-x');
+    window.velmora.rules.show(2);
+    return pressed === document.querySelector('#vl-rules-region .vl-chip-x');
+  }), true);
   assert.deepEqual(await page.evaluate(() => [window.velmora.rules.region(), window.velmora.rules.locks()]), [[3, 4], { region: [3, 4] }]);
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules'))).region, [3, 4]);
   await page.click('#vl-rules-region .vl-chip-x');

@@ -77,11 +77,17 @@ export function rulesPane({ selection, hold, changed = () => {}, refused = () =>
   // The held regions last counted stand until the engine counts them again: a change of
   // another rule leaves them as they were.
   let heldCount = 0;
+  // The chip is built anew only when its lines change: an engine's count arriving while the
+  // person presses its ✕ must not swap the button under the press and lose the click.
+  let chipFor = null;
   function show(held = heldCount) {
     heldCount = held;
     const count = ruleCount(locks(), held);
     badge.textContent = count > 0 ? String(count) : '';
     badge.classList.toggle('ok', count > 0);
+    const shown = state.region ? state.region.join(':') : null;
+    if (shown === chipFor) return;
+    chipFor = shown;
     if (!state.region) {
       regionLine.replaceChildren();
       return;

@@ -124,8 +124,19 @@ class Amplitude {
   // to fit it where its largest tensor does not), fits the work the job has
   // left; the slicing is charged to the job.
   bool fits(const zuverur_tn::Plan& plan) {
+    if (!within_reach(plan)) return false;
     const std::optional<zuverur_tn::Plan> cut = sliced(plan);
     return cut && zuverur_tn::contraction_price(*cut) <= job_.left();
+  }
+
+  // Whether slicing could still bring the plan within the work the job has
+  // left: a plan the memory holds needs none, and slicing repeats every step
+  // once a slice, so it never costs less than the whole contraction. Choosing
+  // the legs of a plan whose whole contraction already passes what is left
+  // walks every tensor of its path once a leg, seconds on a wide network,
+  // for a plan no slicing can bring within the job.
+  bool within_reach(const zuverur_tn::Plan& plan) const {
+    return zuverur_tn::holds(plan, memory_) || zuverur_tn::contraction_price(plan) <= job_.left();
   }
 
   // The plan as the job's memory holds it: itself, or its path with legs
@@ -246,11 +257,25 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   }
   std::optional<zuverur_tn::Plan> cut;
   if (chosen == nullptr) {
+    // The least any plan takes whole, when none is within reach of slicing.
+    std::optional<std::uint64_t> least_whole;
     for (const zuverur_tn::Plan& plan : plans) {
+      if (!amplitude.within_reach(plan)) {
+        const std::uint64_t whole = zuverur_tn::contraction_price(plan);
+        least_whole = least_whole ? std::min(*least_whole, whole) : whole;
+        continue;
+      }
       std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(plan);
       if (sliced && (!cut || sliced->cost() < cut->cost())) cut = std::move(sliced);
     }
     if (job.cancelled()) return stop_flag::cancelled();
+    if (!cut && least_whole && zuverur_tn::slicing_target(memory_bytes) >= 1.0) {
+      const std::string others = lower_priced(lower, saturating_add(job.spent(), *least_whole));
+      return over_memory(bits, plans.front().largest, memory_bytes,
+                         "; sliced to fit it, it would take no less than its whole contraction's " + str(*least_whole) +
+                             " units of work, more than the " + str(job.left()) + " left of the job's " +
+                             str(job.budget()) + others);
+    }
     if (!cut) {
       const std::uint64_t need = saturating_add(job.spent(), zuverur_tn::contraction_price(plans.front()));
       return over_memory(bits, plans.front().largest, memory_bytes, lower_priced(lower, need));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/catalog/catalog.test.hpp"
@@ -441,6 +442,35 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
     // whole search's budget), long before any restart but the first ran.
     EXPECT_LT(work.spent - price.network, price.search / 20) << c.name;
   }
+}
+
+// A wide network whose cheapest plans the memory cannot hold, and whose
+// whole contraction already costs more than the job has left, is refused
+// without its slices being chosen: slicing repeats every step once a slice
+// and never takes less than the whole. The refusal names that whole cost as
+// the least a sliced contraction would take, beside what the job has left.
+TEST(TensorNetwork, APlanBeyondTheJobEvenWholeIsRefusedWithoutSlicing) {
+  catalog::Request form = form_of(40, random_program(40, 800, 13));
+  form.amplitudes = {std::string(40, '0')};
+  catalog::Plan plan = priced(form);
+  plan.memory_bytes = std::uint64_t{8} << 30;
+  Json document = Json::object();
+  NetworkWork work;
+  const Status ran = tensor_network(form, plan, nullptr, document, &work);
+  ASSERT_FALSE(ran);
+  const std::string& message = ran.error().message;
+  EXPECT_NE(message.find("the cheapest contraction path found holds a tensor of "), std::string::npos) << message;
+  const std::string least_said = "; sliced to fit it, it would take no less than its whole contraction's ";
+  const std::size_t at = message.find(least_said);
+  ASSERT_NE(at, std::string::npos) << message;
+  const std::uint64_t least = std::stoull(message.substr(at + least_said.size()));
+  const std::string left_said = " units of work, more than the ";
+  const std::size_t left_at = message.find(left_said, at);
+  ASSERT_NE(left_at, std::string::npos) << message;
+  const std::uint64_t left = std::stoull(message.substr(left_at + left_said.size()));
+  EXPECT_GT(least, left) << message;
+  EXPECT_EQ(left, plan.work - work.spent) << message;
+  EXPECT_TRUE(message.ends_with("[J011]")) << message;
 }
 
 // The processor time spent by this process's threads other than the caller.

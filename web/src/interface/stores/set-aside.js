@@ -67,7 +67,7 @@ export function setAside(key, text, store) {
 // first, then those kept; a name the value holds is its own, and a place, a member or a list
 // element the value no longer holds takes what was kept there with it. Answers [the value to
 // write, what of `beside` it holds: all that is kept beside the record once it is written].
-function withBeside(value, beside) {
+export function withBeside(value, beside) {
   if (!beside) return [value, null];
   if (Array.isArray(value)) {
     if (!beside.each) return [value, null];

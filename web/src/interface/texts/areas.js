@@ -13,7 +13,7 @@ export const AREAS = [
   ['dom', 7],
   ['estimate_view', 56],
   ['examples', 14],
-  ['flags', 20],
+  ['flags', 21],
   ['frame', 277],
   ['gallery', 49],
   ['generators', 6],

@@ -3,7 +3,7 @@
 // a control. The store keeps the switches, marks the root element `vl-off-{name}` for every
 // feature that is off (the style sheet hides its parts) and answers whether a feature is on.
 import { element } from '../views/dom.js';
-import { readStored } from './stored.js';
+import { decodeStored, keepAside, readStored, storedText } from './stored.js';
 import { keptRecord, setAsideTexts } from './set-aside.js';
 import { fields, flag, orNull, readShape } from './record-shape.js';
 import { setAsideNote } from '../views/set-aside.js';
@@ -57,7 +57,13 @@ const known = (settings) => Object.fromEntries(Object.entries(isObject(settings)
 
 // root: the page's root element; store: the local storage (the page's unless given).
 export function featureFlags(root, { store } = {}) {
-  // Every text of the page's one-switch and one-word settings set aside.
+  // The page's one-switch and one-word settings that do not read are kept aside as the frame
+  // starts, so that the list says so before anything is written over them.
+  for (const key of SMALL_KEYS) {
+    const held = storedText(key, store);
+    if (held !== null && !decodeStored(key, held).ok) keepAside(key, held, store);
+  }
+  // Every text of those settings set aside.
   const settingsAside = () => SMALL_KEYS.flatMap((key) => setAsideTexts(key, store));
   const kept = keptRecord(FLAGS_KEY, { store, read: readFlags });
   let set = { ...kept.value.set };

@@ -7,7 +7,7 @@
 // and nothing is lost unseen. What a record holds beside the members its owner knows (a later
 // page's), in any object of named members at any depth, is written back with it every time;
 // the owner never holds it, so nothing it sends carries it.
-import { decodeStored, keepAside, RECORD_MOST_CHARS, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
+import { decodeStored, keepAside, put, RECORD_MOST_CHARS, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
 import { isObject } from '../../engine/answers/reading.js';
 
 // Why a text kept under `key`, or set aside for it, does not read, when its reading tells: as
@@ -45,7 +45,9 @@ export function setAsideTexts(key, store, read = (value) => ({ ok: true, value }
 function movedAside(key, slot, text, store) {
   if (storedText(key, store) !== text || !writeStored(slot, '', store)) return false;
   if (removeStored(key, store) && writeStored(slot, text, store)) return true;
-  writeStored(key, text, store);
+  // Back where it was, as it was (a record's writer would write it as JSON of a text, and
+  // refuse one past the most a record may hold).
+  put(key, text, store);
   removeStored(slot, store);
   return false;
 }

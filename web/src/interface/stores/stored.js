@@ -107,7 +107,6 @@ function readText(key, store) {
   }
 }
 
-const isRecord = (entry) => entry.kind === 'object' || entry.kind === 'list';
 
 // The place of a member in the objects and lists open around it: "lessons.a.checks", "items[2]".
 const placeIn = (open) => open.map((inner, i) => (inner.names ? `${i > 0 ? '.' : ''}${inner.last}` : `[${inner.n}]`)).join('');
@@ -225,7 +224,9 @@ export function storedText(key, store = pageStore()) {
 // A fresh copy of a key's default.
 export const storedDefault = (key) => entryOf(key).fallback();
 
-function put(key, text, store) {
+// Stores a text under a key as it is, with no reading or check: a text kept aside going back
+// to its own key (./set-aside.js). Answers whether the store took it.
+export function put(key, text, store) {
   try {
     store.setItem(key, text);
     return true;
@@ -263,8 +264,8 @@ export function writeStored(key, value, store = pageStore(), read = false) {
   } catch {
     return false;
   }
-  if (isRecord(entry) && text.length > RECORD_MOST_CHARS) return false;
-  return put(key, text, store);
+  // A record (JSON) past the most it may hold is refused.
+  return !((entry.kind === 'object' || entry.kind === 'list') && text.length > RECORD_MOST_CHARS) && put(key, text, store);
 }
 
 // Removes what is stored under a key; answers whether the store did. Only a record too large

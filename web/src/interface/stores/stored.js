@@ -107,7 +107,6 @@ function readText(key, store) {
   }
 }
 
-
 // The place of a member in the objects and lists open around it: "lessons.a.checks", "items[2]".
 const placeIn = (open) => open.map((inner, i) => (inner.names ? `${i > 0 ? '.' : ''}${inner.last}` : `[${inner.n}]`)).join('');
 

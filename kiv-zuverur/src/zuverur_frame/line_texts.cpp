@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "saturating.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 #include "zuverur_frame/error_model.hpp"
@@ -253,7 +254,7 @@ std::string past_the_budget(const ReadBudget& budget) {
 // Counts `bytes` more in the budget; false when it then passes its most.
 bool count_in(ReadBudget* budget, std::uint64_t bytes) {
   if (budget == nullptr) return true;
-  budget->held_bytes = zuverur_frame::saturating_bytes(budget->held_bytes, bytes);
+  budget->held_bytes = saturating_add(budget->held_bytes, bytes);
   return budget->held_bytes <= budget->most_bytes;
 }
 
@@ -286,7 +287,7 @@ TextResult<std::vector<I>> block(const std::vector<Line>& lines, std::size_t& po
     const bool counted = count_in(budget, owned + (room - counted_room));
     counted_room = room;
     const std::uint64_t growing = items.size() == items.capacity() ? 2 * room : 0;
-    if (!counted || zuverur_frame::saturating_bytes(budget->held_bytes, growing) > budget->most_bytes) {
+    if (!counted || saturating_add(budget->held_bytes, growing) > budget->most_bytes) {
       return fail(l.number, past_the_budget(*budget));
     }
   }
@@ -462,7 +463,7 @@ TextResult<Unit> DemWalk::text(const std::vector<Line>& lines) {
     auto read = dem_line(lines, position, std::move(*h), l.number, 0, &budget);
     if (!read) return std::move(read).error();
     if (!count_in(&budget, item_bytes(*read))) return fail(l.number, past_the_budget(budget));
-    held_bytes = zuverur_frame::saturating_bytes(held_bytes, budget.held_bytes);
+    held_bytes = saturating_add(held_bytes, budget.held_bytes);
     auto done = item(*read, 0);
     held_bytes -= budget.held_bytes;
     if (!done) return done;
@@ -497,7 +498,7 @@ TextResult<Unit> DemWalk::item(const DemItem& item, std::size_t depth) {
   // both are held at that moment.
   const std::uint64_t list = zuverur_frame::list_bytes(mechanisms);
   const std::uint64_t growing = mechanisms.size() == mechanisms.capacity() ? 3 * list : list;
-  if (zuverur_frame::saturating_bytes(held_bytes, growing) > most_bytes) {
+  if (saturating_add(held_bytes, growing) > most_bytes) {
     return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
                               std::to_string(most_bytes) + " bytes it may hold");
   }
@@ -616,7 +617,7 @@ void DemWalk::add(Mechanism m) {
                           text_bytes(std::get<2>(key)) + zuverur_frame::list_bytes(m.detectors) +
                           zuverur_frame::list_bytes(m.parts) + text_bytes(m.tag);
     for (const Mechanism::Part& part : m.parts) bytes += zuverur_frame::list_bytes(part.detectors);
-    held_bytes = zuverur_frame::saturating_bytes(held_bytes, bytes);
+    held_bytes = saturating_add(held_bytes, bytes);
     mechanisms.push_back(std::move(m));
     return;
   }

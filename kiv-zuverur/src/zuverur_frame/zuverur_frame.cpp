@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "saturating.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 
@@ -580,7 +581,7 @@ FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes) {
   // leave.
   zuverur_qec_text::ReadBudget budget;
   if (memory_bytes > 0) {
-    const std::uint64_t read = saturating_bytes(text.size(), zuverur_qec_text::lines_bytes(text));
+    const std::uint64_t read = saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
     budget.most_bytes = memory_bytes > read ? memory_bytes - read : 0;
   }
   const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);

@@ -618,16 +618,6 @@ constexpr std::array<bool, 256> kMayChangeReading = [] {
   return table;
 }();
 
-const std::array<bool, 256>& alphabet_of(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::Base64: return detail::kAlphabets.base64;
-    case Encoding::Base32: return detail::kAlphabets.base32;
-    case Encoding::Base32Hex: return detail::kAlphabets.base32hex;
-    case Encoding::Hex: return detail::kAlphabets.hex;
-  }
-  return detail::kAlphabets.base64;
-}
-
 // One step of the search over the joints: a needle's head of `length`
 // bytes read to the end of a string, reached from `from` bytes after the
 // string before (or begun in this one), through its reading `reading`.
@@ -676,7 +666,7 @@ void Finder::readings(std::string_view text, std::vector<std::string>& out) {
     // or at its end.
     const std::string_view at = here;
     for (const Encoding encoding : {Encoding::Base64, Encoding::Base32, Encoding::Base32Hex, Encoding::Hex}) {
-      const auto& alphabet = alphabet_of(encoding);
+      const auto& alphabet = encoding_alphabet(encoding);
       const auto in = [&](char c) { return alphabet[static_cast<unsigned char>(c)]; };
       std::size_t unpadded = at.size();
       while (unpadded > 0 && at[unpadded - 1] == '=' && encoding != Encoding::Hex) --unpadded;

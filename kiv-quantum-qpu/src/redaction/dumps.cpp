@@ -11,6 +11,9 @@ namespace {
 
 // An offset has at least this many digits, as every dump writes it.
 constexpr std::size_t kLeastOffsetDigits = 4;
+// A dump's lines are short: 16 bytes, 32 at most, with their offset and
+// characters; a longer line is passed over unread.
+constexpr std::size_t kMostLineBytes = 256;
 // Groups are set apart by at most this many blanks: one between groups,
 // two at the middle of a line of `hexdump -C`.
 constexpr std::size_t kMostBlanksBetween = 3;
@@ -85,7 +88,7 @@ std::vector<View> dump_digits(const View& view) {
     if (end > from && text[end - 1] == '\r') --end;
     // The offset begins the line or a word of it ("dump: 00000000  76 6b"):
     // most words are no four digits and a blank, and are passed at once.
-    for (std::size_t at = from; at + kLeastOffsetDigits < end; ++at) {
+    for (std::size_t at = from; at + kLeastOffsetDigits < end && end - from <= kMostLineBytes; ++at) {
       if (!is_dump_hex(text[at]) || (at > from && !is_dump_blank(text[at - 1]))) continue;
       if (auto line = dump_line(text, at, end)) {
         words = words || line->width > 2;

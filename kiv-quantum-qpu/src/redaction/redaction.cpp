@@ -330,6 +330,8 @@ class Finder {
   // For each needle and byte, the lengths of the needle's heads that end in
   // that byte: what a string may end with to begin a credential.
   std::vector<std::array<std::vector<std::uint16_t>, 256>> heads_ending_;
+  // The readings past the first of strings read before (`readings`).
+  std::unordered_map<std::string, std::vector<std::string>, NameHash, std::equal_to<>> readings_read_;
 };
 
 bool Finder::may_join(std::string_view name) {
@@ -610,13 +612,28 @@ constexpr unsigned kMostReadingLevels = 4;
 // nothing.
 constexpr std::size_t kLeastLayerPiece = 4;
 
-// Whether a byte may begin an escape of some kind, or a character past ASCII.
-constexpr std::array<bool, 256> kMayChangeReading = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char c : {'\\', '%', '&', '=', '+', '-'}) table[c] = true;
-  for (std::size_t b = 0x80; b < 256; ++b) table[b] = true;
-  return table;
-}();
+// Whether a string may carry escapes, or characters past ASCII: only then is
+// it read in those layers. "%", "=" and "&" count before what an escape of
+// theirs has after them.
+bool may_carry_escapes(std::string_view text) {
+  const auto hex = [&](std::size_t at) {
+    return at < text.size() && detail::kAlphabets.hex[static_cast<unsigned char>(text[at])];
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return true;
+    if ((c == '%' || c == '=') && hex(at + 1) && hex(at + 2)) return true;
+    if (c == '%' && at + 1 < text.size() && (text[at + 1] == 'u' || text[at + 1] == 'U')) return true;
+    if (c == '&' && at + 1 < text.size() && text[at + 1] != ' ') return true;
+    if (c == '-' && text.substr(at).starts_with("--") && at >= 2 && text.substr(at - 2, 2) == "xn") return true;
+  }
+  return false;
+}
+
+// Strings this long or shorter have their readings kept, so that a string
+// written again (a member's value over many records) is read once.
+constexpr std::size_t kMostRememberedReading = 256;
+constexpr std::size_t kMostRememberedReadings = std::size_t{1} << 16;
 
 // One step of the search over the joints: a needle's head of `length`
 // bytes read to the end of a string, reached from `from` bytes after the
@@ -641,58 +658,78 @@ void Finder::add_reading(std::string text, std::vector<std::string>& out) {
 void Finder::readings(std::string_view text, std::vector<std::string>& out) {
   out.clear();
   out.emplace_back(text);
+  // Too short to spell a piece in any layer: six characters are the fewest
+  // of base64 for one, and of an entity for a byte.
+  if (text.size() < kLeastEncodedName) return;
+  const bool escapes = may_carry_escapes(text);
+  const bool remembered = text.size() <= kMostRememberedReading;
+  if (remembered && escapes) {
+    if (const auto known = readings_read_.find(text); known != readings_read_.end()) {
+      out.insert(out.end(), known->second.begin(), known->second.end());
+      return;
+    }
+  }
   // Layer by layer, the nearest first, so that what fills the readings is
   // what lies nearest: each reading that is text is read again, as deep as
   // the readings go.
-  std::vector<unsigned> levels{0};
+  std::array<unsigned, kMostReadings> levels{};
   std::string decoded;
+  bool read_in_layers = false;
   for (std::size_t next = 0; next < out.size() && out.size() < kMostReadings; ++next) {
     if (levels[next] >= kMostReadingLevels) continue;
-    const std::string here = out[next];
+    // Room for every reading is kept, so this stays where it is.
+    const std::string& here = out[next];
     // Bytes decoded that are no text are compared, not read again.
-    if (here.size() < 2 ||
+    if (here.size() < kLeastLayerPiece ||
         (next > 0 && (kiv_zuverur::unicode::first_invalid(here).has_value() || !reads_as_text(here)))) {
       continue;
     }
-    const bool may_change =
-        std::any_of(here.begin(), here.end(), [](char c) { return kMayChangeReading[static_cast<unsigned char>(c)]; });
-    if (may_change) {
+    if (next == 0 ? escapes : may_carry_escapes(here)) {
+      read_in_layers = true;
       const View view = View::of(here);
       if (auto undone = unescaped(view)) add_reading(std::string(undone->view.bytes()), out);
       if (auto forms = compatible(view)) add_reading(std::string(forms->bytes()), out);
       if (auto latin1 = latin1_undone(view)) add_reading(std::string(latin1->bytes()), out);
     }
     // A run of an encoding that is the whole string, or stands at its start
-    // or at its end.
+    // or at its end, long enough for a piece.
     const std::string_view at = here;
     for (const Encoding encoding : {Encoding::Base64, Encoding::Base32, Encoding::Base32Hex, Encoding::Hex}) {
+      const std::size_t least = Fewest::for_bytes(kLeastLayerPiece).of(encoding);
       const auto& alphabet = encoding_alphabet(encoding);
       const auto in = [&](char c) { return alphabet[static_cast<unsigned char>(c)]; };
       std::size_t unpadded = at.size();
       while (unpadded > 0 && at[unpadded - 1] == '=' && encoding != Encoding::Hex) --unpadded;
       std::size_t lead = 0;
       while (lead < unpadded && in(at[lead])) ++lead;
-      std::size_t trail = 0;
-      while (trail < unpadded && in(at[unpadded - 1 - trail])) ++trail;
       if (lead == unpadded) {
+        if (lead < least) continue;
         decoded.clear();
         decode(encoding, at.substr(0, unpadded), 0, decoded);
         add_reading(decoded, out);
         continue;
       }
-      if (lead >= 2) {
+      std::size_t trail = 0;
+      while (trail < unpadded && in(at[unpadded - 1 - trail])) ++trail;
+      if (lead >= least) {
         decoded.clear();
         decode(encoding, at.substr(0, lead), 0, decoded);
-        if (!decoded.empty()) add_reading(decoded + std::string(at.substr(lead)), out);
+        add_reading(decoded + std::string(at.substr(lead)), out);
       }
-      for (std::size_t skip = 0; skip < alignments(encoding) && trail >= skip + 2; ++skip) {
+      for (std::size_t skip = 0; skip < alignments(encoding) && trail >= skip + least; ++skip) {
         decoded.assign(at.substr(0, unpadded - trail));
-        const std::size_t kept = decoded.size();
         decode(encoding, at.substr(unpadded - trail, trail), skip, decoded);
-        if (decoded.size() > kept) add_reading(decoded, out);
+        add_reading(decoded, out);
       }
     }
-    levels.resize(out.size(), levels[next] + 1);
+    for (std::size_t added = next + 1; added < out.size(); ++added) {
+      if (levels[added] == 0) levels[added] = levels[next] + 1;
+    }
+  }
+  // Only what was read in escapes or forms is worth remembering: the rest is
+  // read again faster than it is looked up.
+  if (remembered && read_in_layers && readings_read_.size() < kMostRememberedReadings) {
+    readings_read_.emplace(std::string(text), std::vector<std::string>(out.begin() + 1, out.end()));
   }
 }
 
@@ -714,19 +751,31 @@ bool Finder::across_strings(const View& layer, const std::vector<Joined>& string
   // at most as many strings as it has bytes.
   std::vector<std::vector<Reached>> window;
   std::vector<std::size_t> window_strings;
+  // The vectors of the window dropped, kept for the next strings: most
+  // strings reach a head of a byte or two.
+  std::vector<std::vector<Reached>> spare;
+  const auto forget = [&](std::size_t first, std::size_t last) {
+    for (std::size_t w = first; w < last; ++w) {
+      window[w].clear();
+      spare.push_back(std::move(window[w]));
+    }
+    window.erase(window.begin() + static_cast<std::ptrdiff_t>(first),
+                 window.begin() + static_cast<std::ptrdiff_t>(last));
+    window_strings.erase(window_strings.begin() + static_cast<std::ptrdiff_t>(first),
+                         window_strings.begin() + static_cast<std::ptrdiff_t>(last));
+  };
   const std::size_t most_window = credentials_.longest_ + 1;
   std::vector<std::string> read;
+  read.reserve(kMostReadings);
   std::vector<Span> chain;
+  std::vector<Reached> reached;
   for (std::size_t s = 0; s < strings.size(); ++s) {
     const Joined& string = strings[s];
-    if (string.apart) {
-      window.clear();
-      window_strings.clear();
-    }
+    if (string.apart) forget(0, window.size());
     if (string.to <= string.from) continue;
     const std::vector<Reached>* before = window.empty() ? nullptr : &window.back();
     readings(bytes.substr(string.from, string.to - string.from), read);
-    std::vector<Reached> reached;
+    reached.clear();
     for (std::size_t r = 0; r < read.size(); ++r) {
       const std::string& text = read[r];
       for (std::size_t n = 0; n < needles.size(); ++n) {
@@ -805,16 +854,15 @@ bool Finder::across_strings(const View& layer, const std::vector<Joined>& string
                     [](const Reached& a, const Reached& b) { return a.needle == b.needle && a.length == b.length; }),
         reached.end());
     if (reached.empty()) {
-      window.clear();
-      window_strings.clear();
+      forget(0, window.size());
       continue;
     }
-    window.push_back(std::move(reached));
+    if (spare.empty()) spare.emplace_back();
+    window.push_back(std::move(spare.back()));
+    spare.pop_back();
+    window.back().swap(reached);
     window_strings.push_back(s);
-    if (window.size() > most_window) {
-      window.erase(window.begin());
-      window_strings.erase(window_strings.begin());
-    }
+    if (window.size() > most_window) forget(0, 1);
   }
   return false;
 }

@@ -64,11 +64,6 @@ inline std::uint64_t heap_bytes(std::uint64_t bytes) {
   return std::max<std::uint64_t>(32, (bytes + 8 + 15) / 16 * 16);
 }
 
-// A sum of byte counts, held at the largest value instead of wrapping.
-inline std::uint64_t saturating_bytes(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 // What a list's allocation takes from the heap, at its room.
 template <class T>
 std::uint64_t list_bytes(const std::vector<T>& list) {

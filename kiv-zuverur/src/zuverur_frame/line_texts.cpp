@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "saturating.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 #include "zuverur_frame/error_model.hpp"
@@ -221,15 +222,54 @@ TextResult<std::vector<DemTarget>> dem_targets(std::string_view rest, std::uint6
   return out;
 }
 
+// What a text takes from the heap beyond its string object: nothing while
+// it fits in the object itself.
+std::uint64_t text_bytes(const std::string& text) {
+  return text.capacity() > 15 ? zuverur_frame::heap_bytes(std::uint64_t{text.capacity()} + 1) : 0;
+}
+
+// What one item owns beyond its place in a list: its lists at their room
+// and its longer texts; a block's body is counted as it is read.
+template <class T>
+std::uint64_t owned_bytes(const BasicInstruction<T>& one) {
+  std::uint64_t bytes = text_bytes(one.name) + (one.tag ? text_bytes(*one.tag) : 0) +
+                        zuverur_frame::list_bytes(one.args) + zuverur_frame::list_bytes(one.targets);
+  for (const Arg& arg : one.args) bytes += text_bytes(arg.text);
+  return bytes;
+}
+template <class I>
+std::uint64_t owned_bytes(const BasicRepeat<I>& repeat) {
+  return repeat.tag ? text_bytes(*repeat.tag) : 0;
+}
+template <class I>
+std::uint64_t item_bytes(const I& item) {
+  return std::visit([](const auto& one) { return owned_bytes(one); }, item.item);
+}
+
+std::string past_the_budget(const ReadBudget& budget) {
+  return "the text's items read so far take more than the " + std::to_string(budget.most_bytes) +
+         " bytes they may hold";
+}
+
+// Counts `bytes` more in the budget; false when it then passes its most.
+bool count_in(ReadBudget* budget, std::uint64_t bytes) {
+  if (budget == nullptr) return true;
+  budget->held_bytes = saturating_add(budget->held_bytes, bytes);
+  return budget->held_bytes <= budget->most_bytes;
+}
+
 // The loop both texts share: closing braces, nesting and unclosed blocks;
 // `read_line` turns one other line into an item (reading a nested block
-// through the position) or fails.
+// through the position) or fails. With a budget, each item read and the
+// list's room are counted in it, a full list with the room it grows into
+// next, as both are held at that moment.
 template <class I, class ReadLine>
 TextResult<std::vector<I>> block(const std::vector<Line>& lines, std::size_t& position, bool inside,
                                  std::uint64_t open_line, std::size_t depth, std::string_view unclosed,
-                                 const ReadLine& read_line) {
+                                 ReadBudget* budget, const ReadLine& read_line) {
   if (inside && depth > kMostDepth) return fail(open_line, std::string(kNested));
   std::vector<I> items;
+  std::uint64_t counted_room = 0;
   while (position < lines.size()) {
     const Line& l = lines[position++];
     if (l.text == "}") {
@@ -240,18 +280,52 @@ TextResult<std::vector<I>> block(const std::vector<Line>& lines, std::size_t& po
     if (!h) return std::move(h).error();
     auto item = read_line(std::move(*h), l.number);
     if (!item) return std::move(item).error();
+    const std::uint64_t owned = budget != nullptr ? item_bytes(*item) : 0;
     items.push_back(std::move(*item));
+    if (budget == nullptr) continue;
+    const std::uint64_t room = zuverur_frame::list_bytes(items);
+    const bool counted = count_in(budget, owned + (room - counted_room));
+    counted_room = room;
+    const std::uint64_t growing = items.size() == items.capacity() ? 2 * room : 0;
+    if (!counted || saturating_add(budget->held_bytes, growing) > budget->most_bytes) {
+      return fail(l.number, past_the_budget(*budget));
+    }
   }
   if (inside) return fail(open_line, std::string(unclosed));
   return items;
+}
+
+// One model line read into an item, its block's body read through the
+// position.
+TextResult<DemItem> dem_line(const std::vector<Line>& lines, std::size_t& position, Head h, std::uint64_t line,
+                             std::size_t depth, ReadBudget* budget) {
+  if (h.name == "repeat") {
+    const std::optional<std::uint64_t> count = block_count(h.rest);
+    if (!count) return fail(line, "expected 'repeat <n> {'");
+    auto body = dem_block(lines, position, true, line, depth + 1, budget);
+    if (!body) return std::move(body).error();
+    return DemItem{DemRepeat{*count, std::move(h.tag), std::move(*body), line}};
+  }
+  if (h.name != "error" && h.name != "detector" && h.name != "logical_observable" && h.name != "shift_detectors") {
+    return fail(line, "unsupported model instruction " + in_quotes(h.name));
+  }
+  auto targets = dem_targets(h.rest, line);
+  if (!targets) return std::move(targets).error();
+  return DemItem{DemInstruction{std::move(h.name), std::move(h.tag), std::move(h.args), std::move(*targets), line}};
 }
 
 }  // namespace
 
 std::string TextError::display() const { return "line " + std::to_string(line) + ": " + message; }
 
+std::uint64_t lines_bytes(std::string_view text) {
+  const auto feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  return zuverur_frame::heap_bytes((feeds + 1) * sizeof(Line));
+}
+
 std::vector<Line> lines(std::string_view text) {
   std::vector<Line> out;
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::uint64_t number = 0;
   while (!text.empty()) {
     const std::size_t feed = text.find('\n');
@@ -315,15 +389,15 @@ TextResult<std::uint32_t> number(std::uint64_t line, std::string_view text, std:
 }
 
 TextResult<std::vector<Item>> circuit_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
-                                            std::uint64_t open_line, std::size_t depth) {
+                                            std::uint64_t open_line, std::size_t depth, ReadBudget* budget) {
   return block<Item>(
-      lines, position, inside, open_line, depth, "this REPEAT block is not closed",
+      lines, position, inside, open_line, depth, "this REPEAT block is not closed", budget,
       [&](Head h, std::uint64_t line) -> TextResult<Item> {
         if (h.name == "REPEAT") {
           const std::optional<std::uint64_t> count = block_count(h.rest);
           if (!count) return fail(line, "expected 'REPEAT <n> {'");
           if (!h.args.empty()) return fail(line, "REPEAT takes no arguments");
-          auto body = circuit_block(lines, position, true, line, depth + 1);
+          auto body = circuit_block(lines, position, true, line, depth + 1, budget);
           if (!body) return std::move(body).error();
           return Item{Repeat{*count, std::move(h.tag), std::move(*body), line}};
         }
@@ -334,25 +408,10 @@ TextResult<std::vector<Item>> circuit_block(const std::vector<Line>& lines, std:
 }
 
 TextResult<std::vector<DemItem>> dem_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
-                                           std::uint64_t open_line, std::size_t depth) {
-  return block<DemItem>(lines, position, inside, open_line, depth, "this repeat block is not closed",
-                        [&](Head h, std::uint64_t line) -> TextResult<DemItem> {
-                          if (h.name == "repeat") {
-                            const std::optional<std::uint64_t> count = block_count(h.rest);
-                            if (!count) return fail(line, "expected 'repeat <n> {'");
-                            auto body = dem_block(lines, position, true, line, depth + 1);
-                            if (!body) return std::move(body).error();
-                            return DemItem{DemRepeat{*count, std::move(h.tag), std::move(*body), line}};
-                          }
-                          if (h.name != "error" && h.name != "detector" && h.name != "logical_observable" &&
-                              h.name != "shift_detectors") {
-                            return fail(line, "unsupported model instruction " + in_quotes(h.name));
-                          }
-                          auto targets = dem_targets(h.rest, line);
-                          if (!targets) return std::move(targets).error();
-                          return DemItem{DemInstruction{std::move(h.name), std::move(h.tag), std::move(h.args),
-                                                        std::move(*targets), line}};
-                        });
+                                           std::uint64_t open_line, std::size_t depth, ReadBudget* budget) {
+  return block<DemItem>(
+      lines, position, inside, open_line, depth, "this repeat block is not closed", budget,
+      [&](Head h, std::uint64_t line) { return dem_line(lines, position, std::move(h), line, depth, budget); });
 }
 
 namespace {
@@ -385,37 +444,63 @@ bool before(const Mechanism& a, const Mechanism& b) {
 }  // namespace
 
 TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t depth) {
-  for (const DemItem& item : list) {
-    if (const auto* repeat = std::get_if<DemRepeat>(&item.item)) {
-      const auto unrolled_past = [&] {
-        return fail(repeat->line, "the blocks unroll to more than " + std::to_string(kMostUnrolled) + " instructions");
-      };
-      for (std::uint64_t pass = 0; pass < repeat->count; ++pass) {
-        const std::uint64_t before = instructions;
-        ++instructions;  // each pass counts at least once
-        auto body = items(repeat->body, depth + 1);
-        if (!body) return std::move(body).error();
-        if (instructions > kMostUnrolled) return unrolled_past();
-        // Every pass walks as many instructions as the first: the block is
-        // priced whole after it, before the other passes are walked.
-        if (pass == 0 && repeat->count - 1 > (kMostUnrolled - instructions) / (instructions - before)) {
-          return unrolled_past();
-        }
-      }
-      continue;
-    }
-    ++instructions;
-    const DemInstruction& one = std::get<DemInstruction>(item.item);
-    auto done = instruction(one);
+  for (const DemItem& one : list) {
+    auto done = item(one, depth);
     if (!done) return done;
-    // A full list of mechanisms counts the larger one it grows into next, as
-    // both are held at that moment.
-    const std::uint64_t list = zuverur_frame::list_bytes(mechanisms);
-    const std::uint64_t growing = mechanisms.size() == mechanisms.capacity() ? 3 * list : list;
-    if (zuverur_frame::saturating_bytes(held_bytes, growing) > most_bytes) {
-      return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
-                                std::to_string(most_bytes) + " bytes it may hold");
+  }
+  return Unit{};
+}
+
+TextResult<Unit> DemWalk::text(const std::vector<Line>& lines) {
+  std::size_t position = 0;
+  while (position < lines.size()) {
+    const Line& l = lines[position++];
+    if (l.text == "}") return fail(l.number, "unmatched '}'");
+    auto h = head(l.text, l.number);
+    if (!h) return std::move(h).error();
+    // The item at hand may take what the walk has not.
+    ReadBudget budget{most_bytes > held_bytes ? most_bytes - held_bytes : 0, 0};
+    auto read = dem_line(lines, position, std::move(*h), l.number, 0, &budget);
+    if (!read) return std::move(read).error();
+    if (!count_in(&budget, item_bytes(*read))) return fail(l.number, past_the_budget(budget));
+    held_bytes = saturating_add(held_bytes, budget.held_bytes);
+    auto done = item(*read, 0);
+    held_bytes -= budget.held_bytes;
+    if (!done) return done;
+  }
+  return Unit{};
+}
+
+TextResult<Unit> DemWalk::item(const DemItem& item, std::size_t depth) {
+  if (const auto* repeat = std::get_if<DemRepeat>(&item.item)) {
+    const auto unrolled_past = [&] {
+      return fail(repeat->line, "the blocks unroll to more than " + std::to_string(kMostUnrolled) + " instructions");
+    };
+    for (std::uint64_t pass = 0; pass < repeat->count; ++pass) {
+      const std::uint64_t before = instructions;
+      ++instructions;  // each pass counts at least once
+      auto body = items(repeat->body, depth + 1);
+      if (!body) return std::move(body).error();
+      if (instructions > kMostUnrolled) return unrolled_past();
+      // Every pass walks as many instructions as the first: the block is
+      // priced whole after it, before the other passes are walked.
+      if (pass == 0 && repeat->count - 1 > (kMostUnrolled - instructions) / (instructions - before)) {
+        return unrolled_past();
+      }
     }
+    return Unit{};
+  }
+  ++instructions;
+  const DemInstruction& one = std::get<DemInstruction>(item.item);
+  auto done = instruction(one);
+  if (!done) return done;
+  // A full list of mechanisms counts the larger one it grows into next, as
+  // both are held at that moment.
+  const std::uint64_t list = zuverur_frame::list_bytes(mechanisms);
+  const std::uint64_t growing = mechanisms.size() == mechanisms.capacity() ? 3 * list : list;
+  if (saturating_add(held_bytes, growing) > most_bytes) {
+    return fail(one.line, "the model's mechanisms and coordinates so far take more than the " +
+                              std::to_string(most_bytes) + " bytes it may hold");
   }
   return Unit{};
 }
@@ -532,7 +617,7 @@ void DemWalk::add(Mechanism m) {
                           text_bytes(std::get<2>(key)) + zuverur_frame::list_bytes(m.detectors) +
                           zuverur_frame::list_bytes(m.parts) + text_bytes(m.tag);
     for (const Mechanism::Part& part : m.parts) bytes += zuverur_frame::list_bytes(part.detectors);
-    held_bytes = zuverur_frame::saturating_bytes(held_bytes, bytes);
+    held_bytes = saturating_add(held_bytes, bytes);
     mechanisms.push_back(std::move(m));
     return;
   }

@@ -167,7 +167,21 @@ using Repeat = BasicRepeat<Item>;
 using DemRepeat = BasicRepeat<DemItem>;
 
 // The lines that hold something, numbered among all lines; never fails.
+// The list is made at the room `lines_bytes` prices.
 std::vector<Line> lines(std::string_view text);
+
+// What `lines` of the text takes from the heap, before it is made: room
+// for one line per line feed and one more.
+std::uint64_t lines_bytes(std::string_view text);
+
+// What the items read so far take from the heap, and the most they may
+// take: past it a reading ends at the line it stands at ("the text's items
+// read so far take more than the {most_bytes} bytes they may hold"), so that
+// a long text is refused before all of it is read into items.
+struct ReadBudget {
+  std::uint64_t most_bytes = UINT64_MAX;
+  std::uint64_t held_bytes = 0;
+};
 
 // Reads the head of one line's text.
 TextResult<Head> head(std::string_view text, std::uint64_t line);
@@ -179,11 +193,13 @@ TextResult<std::uint32_t> number(std::uint64_t line, std::string_view text, std:
 // Reads items from `lines`, starting at `position` and advancing it. Inside
 // a block a line "}" closes it; `open_line` is the line of the block's
 // opening and `depth` the number of blocks open. The top-level call is
-// (lines, position 0, false, 0, 0).
+// (lines, position 0, false, 0, 0). With a budget, what the items take
+// (their lists at their room, the longer texts they hold, and a list's
+// next room while both are held) is counted in it as they are read.
 TextResult<std::vector<Item>> circuit_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
-                                            std::uint64_t open_line, std::size_t depth);
+                                            std::uint64_t open_line, std::size_t depth, ReadBudget* budget = nullptr);
 TextResult<std::vector<DemItem>> dem_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
-                                           std::uint64_t open_line, std::size_t depth);
+                                           std::uint64_t open_line, std::size_t depth, ReadBudget* budget = nullptr);
 
 // Models unroll to at most this many instructions and block passes.
 inline constexpr std::uint64_t kMostUnrolled = 50000000;
@@ -224,12 +240,19 @@ struct DemWalk {
   // Expands the items (the top-level call passes `dem_block`'s items and
   // depth 0); a failure names the line of the item at fault.
   TextResult<Unit> items(const std::vector<DemItem>& items, std::size_t depth);
+  // Reads the text's lines one top-level item at a time and expands each
+  // before the next is read, so that only the item at hand (a repeat block
+  // with its body) is held beside what the walk builds: its items are
+  // counted in `held_bytes` while they are held. A failure of reading or
+  // of expanding names its line; a text with both fails at the first.
+  TextResult<Unit> text(const std::vector<Line>& lines);
   // Sorts the mechanisms by detectors, observables, tag and parts and lays out one
   // coordinate list per detector (none at all when no detector has
   // coordinates).
   zuverur_frame::ErrorModel finish();
 
  private:
+  TextResult<Unit> item(const DemItem& item, std::size_t depth);
   TextResult<Unit> instruction(const DemInstruction& item);
   TextResult<Unit> error(const DemInstruction& item);
   TextResult<std::uint32_t> detector(std::uint32_t written, std::uint64_t line);

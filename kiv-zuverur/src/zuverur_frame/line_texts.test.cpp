@@ -392,6 +392,74 @@ TEST(QecModelWalk, WithinAMemoryItEndsWhereWhatItHoldsPassesIt) {
   EXPECT_TRUE(walk.items(*merged, 0).ok());
 }
 
+// A reading within a budget counts each item as it reads it (its lists,
+// its longer texts, the list's room) and ends at the line where they pass
+// the budget, before the rest of the text is read into items.
+TEST(QecTextReading, ABudgetCountsTheItemsAndEndsWhereTheyPassIt) {
+  std::string text = "repeat 2 {\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "error[tag_of_more_than_fifteen_letters](0.001) D" + std::to_string(i) + " L0\n";
+  text += "}\n";
+  const std::vector<Line> numbered = lines(text);
+  ReadBudget whole;
+  std::size_t position = 0;
+  ASSERT_TRUE(dem_block(numbered, position, false, 0, 0, &whole).ok());
+  // Each line's tag and its lists are held beside its place in the list.
+  EXPECT_GT(whole.held_bytes, 3000 * (sizeof(DemItem) + zuverur_frame::heap_bytes(40)));
+  ReadBudget half{whole.held_bytes / 2, 0};
+  position = 0;
+  const auto cut = dem_block(numbered, position, false, 0, 0, &half);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error().message, "the text's items read so far take more than the " + std::to_string(half.most_bytes) +
+                                     " bytes they may hold");
+  EXPECT_GT(cut.error().line, 2u);
+  EXPECT_LT(cut.error().line, 3002u);
+  EXPECT_LT(position, numbered.size());
+}
+
+// Walking the text one item at a time builds the model walking all its
+// items gives, holds nothing of them once walked, ends at the first line
+// at fault whether of reading or of the walk, and counts the item at hand
+// against the walk's bound.
+TEST(QecTextReading, TheTextIsWalkedOneItemAtATime) {
+  const std::string text =
+      "detector(1, 2) D0\nrepeat 3 {\nerror(0.01) D0 D1 L0\nshift_detectors(0, 1) 1\n}\nerror[t](0.2) D0 ^ D2";
+  auto items = model(text);
+  ASSERT_TRUE(items.ok());
+  DemWalk all;
+  ASSERT_TRUE(all.items(*items, 0).ok());
+  DemWalk each;
+  ASSERT_TRUE(each.text(lines(text)).ok());
+  EXPECT_EQ(each.held_bytes, all.held_bytes);
+  EXPECT_EQ(each.finish(), all.finish());
+
+  const struct {
+    const char* text;
+    const char* display;
+  } faults[] = {
+      {"error(2) D0\nerror(0.1) Q1", "line 1: probability 2 is outside [0, 1]"},
+      {"error(0.1) Q1\nerror(2) D0", "line 1: 'Q1' is not a target"},
+      {"error(0.1) D0\n}", "line 2: unmatched '}'"},
+      {"repeat 2 {\nerror(0.1) D0", "line 1: this repeat block is not closed"},
+  };
+  for (const auto& c : faults) {
+    DemWalk walk;
+    const auto walked = walk.text(lines(c.text));
+    ASSERT_FALSE(walked.ok()) << c.text;
+    EXPECT_EQ(walked.error().display(), c.display) << c.text;
+  }
+
+  std::string block = "error(0.1) D0\nrepeat 2 {\n";
+  for (int i = 0; i < 2000; ++i) block += "error(0.001) D" + std::to_string(i) + "\n";
+  block += "}\n";
+  DemWalk small;
+  small.most_bytes = 64 * 1024;
+  const auto walked = small.text(lines(block));
+  ASSERT_FALSE(walked.ok());
+  EXPECT_NE(walked.error().message.find("the text's items read so far take more than the "), std::string::npos);
+  EXPECT_GT(walked.error().line, 2u);
+}
+
 // Merging as they come gives the bits merging after a stable sort gives:
 // the lines of each key in their own order.
 TEST(QecModelWalk, MergedInLineOrderAcrossOtherKeys) {

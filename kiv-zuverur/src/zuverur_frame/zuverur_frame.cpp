@@ -6,7 +6,9 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "saturating.hpp"
 #include "text.hpp"
+#include "zuverur_frame/error_model.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
 
@@ -574,16 +576,25 @@ void pack_qubits(Circuit& c) {
 }
 
 FrameResult<Circuit> parse(std::string_view text, std::uint64_t memory_bytes) {
+  // Within a memory, the text, its numbered lines and its items are held
+  // while it is lowered: they are counted, and the lowering has what they
+  // leave.
+  zuverur_qec_text::ReadBudget budget;
+  if (memory_bytes > 0) {
+    const std::uint64_t read = saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
+    budget.most_bytes = memory_bytes > read ? memory_bytes - read : 0;
+  }
   const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
   std::size_t position = 0;
-  auto items = zuverur_qec_text::circuit_block(numbered, position, false, 0, 0);
+  auto items = zuverur_qec_text::circuit_block(numbered, position, false, 0, 0, memory_bytes > 0 ? &budget : nullptr);
   if (!items) return FrameError::at(items.error().message, items.error().line);
   Circuit c;
   std::vector<double> shift;
   LowerState state;
   if (memory_bytes > 0) {
-    state.most_work = std::min(kMostWork, memory_bytes / kBytesPerWork);
-    state.memory_bytes = memory_bytes;
+    const std::uint64_t left = budget.most_bytes - budget.held_bytes;
+    state.most_work = std::min(kMostWork, left / kBytesPerWork);
+    state.memory_bytes = left;
   }
   auto lowered = lower_items(*items, c, shift, state);
   if (!lowered) return std::move(lowered).error();

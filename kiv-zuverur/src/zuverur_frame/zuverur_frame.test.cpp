@@ -1,5 +1,7 @@
 #include "zuverur_frame/zuverur_frame.hpp"
 
+#include "zuverur_frame/line_texts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,16 +121,27 @@ TEST(FrameCircuit, ABlockPastTheBoundIsRefusedAfterItsFirstPass) {
   }
 }
 
-// Within a memory the bound is the work it holds at `kBytesPerWork`, met
-// the same way by blocks before they unroll and by operations written out;
-// the text within it reads as it does without one.
+// What reading a text takes before it is lowered: the text, its numbered
+// lines and its items.
+std::uint64_t reading_bytes(std::string_view text) {
+  const auto numbered = zuverur_qec_text::lines(text);
+  zuverur_qec_text::ReadBudget budget;
+  std::size_t position = 0;
+  EXPECT_TRUE(zuverur_qec_text::circuit_block(numbered, position, false, 0, 0, &budget).ok());
+  return text.size() + zuverur_qec_text::lines_bytes(text) + budget.held_bytes;
+}
+
+// Within a memory the bound is the work that what reading the text leaves
+// holds at `kBytesPerWork`, met the same way by blocks before they unroll
+// and by operations written out; the text within it reads as it does
+// without one.
 TEST(FrameCircuit, WithinAMemoryTheBoundIsWhatItHolds) {
-  const std::uint64_t memory = 100 * kBytesPerWork + kBytesPerWork / 2;
+  const std::uint64_t work = 100 * kBytesPerWork + kBytesPerWork / 2;
   const std::string past =
       "the circuit unrolls to more than 100 operations and passes through its blocks, which take more than the " +
-      std::to_string(memory) + " bytes it may hold";
+      std::to_string(work) + " bytes it may hold";
   const auto within = [&](std::string_view text) {
-    auto c = parse(text, memory);
+    auto c = parse(text, reading_bytes(text) + work);
     return c.ok() ? std::string("(read)") : c.error().display();
   };
   std::string written_out;
@@ -138,8 +151,25 @@ TEST(FrameCircuit, WithinAMemoryTheBoundIsWhatItHolds) {
   EXPECT_EQ(within(written_out), "line 101: " + past);
   const std::string hundred = written_out.substr(15);
   EXPECT_EQ(within(hundred), "(read)");
-  EXPECT_EQ(parse(hundred, memory).value().ops, read(hundred).ops);
+  EXPECT_EQ(parse(hundred, reading_bytes(hundred) + work).value().ops, read(hundred).ops);
   EXPECT_EQ(refusal(written_out), "(read)");
+}
+
+// A long text is refused where its items pass what the memory leaves
+// beside the text and its lines, before the rest is read into items.
+TEST(FrameCircuit, ALongTextIsRefusedWhereItsItemsPassTheMemory) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "X_ERROR(0.1) " + std::to_string(i) + "\n";
+  const std::uint64_t reading = reading_bytes(text);
+  const std::uint64_t memory = reading / 2;
+  auto c = parse(text, memory);
+  ASSERT_FALSE(c.ok());
+  const std::uint64_t left = memory - text.size() - zuverur_qec_text::lines_bytes(text);
+  EXPECT_EQ(c.error().message,
+            "the text's items read so far take more than the " + std::to_string(left) + " bytes they may hold");
+  EXPECT_GT(c.error().line, 1u);
+  EXPECT_LT(c.error().line, 4000u);
+  EXPECT_TRUE(parse(text, 2 * reading + 4000 * kBytesPerWork).ok());
 }
 
 // Packing numbers the qubits used in the order of their indices; the tables

@@ -140,7 +140,17 @@ Status circuit_within(const zuverur_frame::Circuit& circuit, std::string_view pr
 }
 
 // A circuit and its model; `prefix` goes before a failure's own text.
+// A text and its numbered lines, held while it is read, priced before
+// either is read further.
+Status text_within(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
+  const std::uint64_t bytes = catalog::saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
+  if (bytes <= memory_bytes) return success();
+  return refused(std::string(prefix) + "its text of " + std::to_string(text.size()) + " bytes and its lines take " +
+                 more_than_held(bytes, memory_bytes));
+}
+
 Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
+  if (auto within = text_within(text, prefix, memory_bytes); !within) return std::move(within).error();
   auto circuit = zuverur_frame::parse(text, memory_bytes);
   if (!circuit) return refused(std::string(prefix) + circuit.error().display());
   zuverur_frame::pack_qubits(*circuit);
@@ -165,16 +175,19 @@ Result<DecodeSource> memory_source(const MemoryExperiment& memory, std::uint64_t
 }
 
 Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_bytes) {
-  const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
-  std::size_t position = 0;
-  auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
-  if (!items) return refused("model: " + items.error().display());
+  // The text is held while it is read, and so are its numbered lines; its
+  // items are read and walked one at a time, each counted while it is held.
   // A short text of large blocks describes a large model: its walk holds
-  // what it builds within the memory.
+  // what it builds within the memory too.
   zuverur_qec_text::DemWalk walk;
   walk.most_bytes = memory_bytes;
-  auto walked = walk.items(*items, 0);
-  if (!walked) return refused("model: " + walked.error().display());
+  if (auto within = text_within(text, "model: ", memory_bytes); !within) return std::move(within).error();
+  walk.held_bytes = catalog::saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
+  {
+    const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
+    auto walked = walk.text(numbered);
+    if (!walked) return refused("model: " + walked.error().display());
+  }
   // A model has every detector up to the highest it names, and its tables
   // (the coordinates laid out here, the decoder's nodes) follow that count:
   // priced before they are built.

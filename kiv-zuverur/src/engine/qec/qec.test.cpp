@@ -613,8 +613,9 @@ TEST(QecDecodeRequest, InputsTakeTheirTurn) {
   EXPECT_EQ(circuit["predicted"], Json::array());
 }
 
-// What a decoding reads is priced before its tables are built: a block that
-// unrolls past the bound is refused after its first pass, a model's
+// What a decoding reads is priced before its tables are built: the text
+// and its lines before they are read, its items as they are read, a block
+// that unrolls past what they leave after its first pass, a model's
 // detectors by their count against the memory a decoding holds, and a
 // circuit's qubits by those it uses, not the highest index it names.
 TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
@@ -626,11 +627,19 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
       // Operations are held at 108 bytes each (36, thrice for the moment
       // their lists grow), blocks priced whole before they unroll.
       {R"({"circuit": "REPEAT 100000000 {\nX_ERROR(0.1) 0\n}", "shots": 10})", kWindowMemoryBytes,
-       "circuit: line 1: the circuit unrolls to more than 9942053 operations and passes through its blocks, which "
-       "take more than the 1073741824 bytes it may hold [J009]"},
-      {R"({"circuit": "M 0 1 2 3 4 5\nDETECTOR rec[-1]", "shots": 10})", 600,
+       "circuit: line 1: the circuit unrolls to more than 9942049 operations and passes through its blocks, which "
+       "take more than the 1073741341 bytes it may hold [J009]"},
+      {R"({"circuit": "M 0 1 2 3 4 5\nDETECTOR rec[-1]", "shots": 10})", 1140,
        "circuit: line 2: the circuit unrolls to more than 5 operations and passes through its blocks, which take "
-       "more than the 600 bytes it may hold [J009]"},
+       "more than the 582 bytes it may hold [J009]"},
+      {R"({"circuit": "M 0 1\nDETECTOR rec[-1]", "shots": 10})", 570,
+       "circuit: line 2: the text's items read so far take more than the 484 bytes they may hold [J009]"},
+      {R"({"circuit": "M 0 1\nDETECTOR rec[-1]", "shots": 10})", 60,
+       "circuit: its text of 22 bytes and its lines take about 86 bytes to decode, more than the 60 bytes a "
+       "decoding holds here [J009]"},
+      {R"({"model": "error(0.1) D0 L0", "detectors": []})", 40,
+       "model: its text of 16 bytes and its lines take about 48 bytes to decode, more than the 40 bytes a decoding "
+       "holds here [J009]"},
       {R"({"model": "repeat 100000000 {\nerror(0.1) D0\n}", "detectors": []})", kWindowMemoryBytes,
        "model: line 1: the blocks unroll to more than 50000000 instructions [J009]"},
       {R"({"model": "error(0.1) D16777215 L0", "detectors": []})", kWindowMemoryBytes,
@@ -639,15 +648,15 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
       {R"({"model": "error(0.1) D4095 L0", "detectors": []})", (1 << 20) - 1,
        "model: detector 4095 makes 4096 detectors, about 1048576 bytes to decode, more than the 1048575 bytes a "
        "decoding holds here [J009]"},
-      {R"({"circuit": "M 0 1\nDETECTOR rec[-1]", "shots": 10})", 600,
-       "circuit: 1 detectors, 2 measurements and 2 qubits in use take about 832 bytes to decode, more than the 600 "
-       "bytes a decoding holds here [J009]"},      // The model of a memory of 50 rounds holds some 34 MB beside tables
+      {R"({"circuit": "M 0 1 2 3 4 5\nDETECTOR rec[-1]", "shots": 10})", 1320,
+       "circuit: 1 detectors, 6 measurements and 6 qubits in use take about 1984 bytes to decode, more than the 1320 "
+       "bytes a decoding holds here [J009]"},  // The model of a memory of 50 rounds holds some 34 MB beside tables
       // of 2 MB: its walk stops within the 16 MiB.
       {R"({"memory": {"distance": 11, "rounds": 50, "p": 0.01}, "shots": 10})", 16 << 20,
        "the error model of its 6000 detectors takes, beside their tables, more than the 16777216 bytes a decoding "
        "holds here [J009]"},
-      {R"({"circuit": "X_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", "shots": 10})", 600,
-       "circuit: the error model of its 1 detectors takes, beside their tables, more than the 600 bytes a decoding "
+      {R"({"circuit": "X_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", "shots": 10})", 1150,
+       "circuit: the error model of its 1 detectors takes, beside their tables, more than the 1150 bytes a decoding "
        "holds here [J009]"},
   };
   for (const auto& c : refused) {

@@ -843,6 +843,47 @@ async function workbenchOnTheEngine(base, at) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
 }
 
+// The Workbench as a later page would keep it (a weight of a measure this page does not
+// weigh, members of its own in the specification and in the record) is taken up after a
+// reload, and what it holds beside survives a search's writes; nothing of it is set aside.
+async function laterWorkbenchOnTheEngine(base, at) {
+  await inPage(
+    base,
+    at,
+    `const bench = JSON.parse(localStorage.getItem('kiv.velmora.workbench'));
+     bench.spec.cost.energy = 0.5;
+     bench.spec.weight = { depth: { value: 1 } };
+     bench.later = { kept_by: 'a later page' };
+     localStorage.setItem('kiv.velmora.workbench', JSON.stringify(bench));
+     return true;`,
+  );
+  await inPage(base, at, 'location.reload(); return true;').catch(() => {});
+  await awaitInPage(base, at, FRAME_BUILT, 'true', 'the page to build its frame again');
+  await pageReady(base, at);
+  await inPage(base, at, "document.querySelector('#vl-wb').open = true; return true;");
+  const taken = await awaitInPage(
+    base,
+    at,
+    "window.velmora.workbench?.state().archive != null && !document.querySelector('#vl-wb-start').disabled",
+    `{ log: document.querySelector('#vl-wb-log').textContent, aside: localStorage.getItem('kiv.velmora.workbench-set-aside'), evaluations: window.velmora.workbench.state().archive.stats.evaluations }`,
+    "the later page's Workbench was taken up",
+    "document.querySelector('#vl-wb')?.textContent.slice(0, 400) ?? null",
+  );
+  assert.match(taken.log, /^Taken up again: \d+ evaluated so far\./, JSON.stringify(taken));
+  assert.equal(taken.aside, null, JSON.stringify(taken));
+  await inPage(base, at, "document.querySelector('#vl-wb-search').click(); return true;");
+  const kept = await awaitInPage(
+    base,
+    at,
+    `!document.querySelector('#vl-wb-start').disabled && JSON.parse(localStorage.getItem('kiv.velmora.workbench')).archive.stats.evaluations > ${taken.evaluations}`,
+    `(() => { const bench = JSON.parse(localStorage.getItem('kiv.velmora.workbench'));
+       return [bench.spec.cost.energy, bench.spec.weight, bench.later, localStorage.getItem('kiv.velmora.workbench-set-aside')]; })()`,
+    'the search after the take-up was kept',
+    "document.querySelector('#vl-wb-log')?.textContent ?? null",
+  );
+  assert.deepEqual(kept, [0.5, { depth: { value: 1 } }, { kept_by: 'a later page' }, null]);
+}
+
 async function firstStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -865,6 +906,7 @@ async function firstStart(base) {
   await convergenceOnTheEngine(base, at);
   await studyOnTheEngine(base, at);
   await workbenchOnTheEngine(base, at);
+  await laterWorkbenchOnTheEngine(base, at);
   await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
@@ -993,6 +1035,7 @@ async function firstStart(base) {
     localStorage.setItem('kiv.velmora.course', localStorage.getItem('kiv.velmora.course').slice(0, 40));
     localStorage.setItem('kiv.velmora.found', JSON.stringify({ items: [{ kind: 'route', title: { en: 'a route' }, key: 'route:x', saved: false }], flagged: 1, saved: 0 }));
     localStorage.setItem('kiv.velmora.flags', JSON.stringify({ set: { taste: 0 }, locked: null }));
+    localStorage.setItem('kiv.velmora.course-open', 'yes');
     window.plantedAside = {
       workbench: localStorage.getItem('kiv.velmora.workbench'),
       course: localStorage.getItem('kiv.velmora.course'),
@@ -1100,6 +1143,17 @@ async function setAsideOnTheEngine(base, at) {
   );
   assert.deepEqual(kinds, { found: planted.found, flags: planted.flags, taste: true });
   await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
+  // The course's switch that held "yes" was kept aside before the course pane's writes, and is said.
+  const switched = await awaitInPage(
+    base,
+    at,
+    `${aside('vl-settings-aside')} && document.querySelector('#vl-course').hidden`,
+    `{ stored: localStorage.getItem('kiv.velmora.course-open'), kept: localStorage.getItem('kiv.velmora.course-open-set-aside'),
+       said: [...document.querySelectorAll('#vl-settings-aside p:not([hidden])')].map((p) => p.textContent) }`,
+    'the course switch that held another value was kept aside and said',
+  );
+  assert.deepEqual([switched.stored, switched.kept], ['0', 'yes'], JSON.stringify(switched));
+  assert.equal(switched.said[1], 'It holds neither "1" nor "0", the only two values this page keeps there.', JSON.stringify(switched));
 }
 
 // A new key (another person's Velmora, or a key file replaced) finds what the old key sealed:

@@ -12,15 +12,15 @@ export const DID_NOT_LOAD = 'the engine did not load in this browser';
 // will not export would be of no use to it), and it is never shown, logged or exported.
 export { SEED_KEY };
 const SEED_BYTES = 32;
-const SEED_TEXT = /^[0-9a-f]{64}$/;
 
 const bytesOf = (hex) => Array.from({ length: hex.length / 2 }, (_, i) => parseInt(hex.slice(2 * i, 2 * i + 2), 16));
 
-// The stored seed when it is exactly 64 lower-case hexadecimal digits; anything else gets a
-// fresh one, stored over it (a store that refuses keeps it for this client only).
+// The stored seed when it reads (exactly 64 lower-case hexadecimal digits); else a fresh one,
+// stored in its place once what was there is kept aside (a store that refuses keeps it for
+// this client only).
 export function keySeed({ store, random } = {}) {
   const stored = readStored(SEED_KEY, store);
-  if (typeof stored === 'string' && SEED_TEXT.test(stored)) return bytesOf(stored);
+  if (stored !== null) return bytesOf(stored);
   const fresh = randomBytes(SEED_BYTES, random);
   writeStored(SEED_KEY, hexOf(fresh), store);
   return Array.from(fresh);

@@ -69,7 +69,7 @@ const client = (options = {}) => {
   return { engine, workers };
 };
 
-test('a stored seed of 64 lower-case hexadecimal digits is used; anything else is replaced', () => {
+test('a stored seed of 64 lower-case hexadecimal digits is used; anything else is replaced, once kept aside as it was', () => {
   const good = 'ab'.repeat(32);
   assert.deepEqual(keySeed({ store: memoryStore({ [SEED_KEY]: good }), random: countingRandom }), Array(32).fill(0xab));
   for (const stored of [undefined, 'AB'.repeat(32), 'ab'.repeat(31), `${'ab'.repeat(32)}0`, 'xy'.repeat(32)]) {
@@ -77,6 +77,7 @@ test('a stored seed of 64 lower-case hexadecimal digits is used; anything else i
     const seed = keySeed({ store, random: countingRandom });
     assert.equal(seed.length, 32, stored);
     assert.equal(store.map.get(SEED_KEY), COUNTING_HEX, stored);
+    assert.equal(store.map.get(`${SEED_KEY}-set-aside`), stored, stored);
   }
   const refused = keySeed({ store: memoryStore({}, { refusing: true }), random: countingRandom });
   assert.deepEqual(refused, Array.from({ length: 32 }, (_, i) => i));

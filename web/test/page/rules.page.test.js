@@ -285,3 +285,44 @@ test('a feature a study fixes off stays off: its box is disabled and ticking it 
   assert.deepEqual(await page.$eval('#vl-predict-first', (e) => [e.checked, e.disabled]), [false, false]);
   assert.deepEqual(errors, []);
 });
+
+// The settings the page keeps as one switch, each holding what this page does not read, and
+// the control that writes it.
+const UNREAD_SETTINGS = [
+  ['kiv.velmora.predict-first', 'true', '#vl-predict-first'],
+  ['kiv.velmora.course-open', 'yes', '#vl-course-open'],
+  ['kiv.velmora.organic', '{"mode":"own way","by":"a later page"}', '#vl-organic'],
+];
+
+test('a setting of one switch holding what this page does not read is kept aside as the page starts, stays there through three writes and a reload, and is said', async () => {
+  const said = {
+    en: ['A setting kept in this app (predict first, the course left open, exploring on your own or the language) held a value this page does not read, so it is back to its default. It is set aside in this app as it was, not deleted; download it to keep it.', 'It holds neither "1" nor "0", the only two values this page keeps there.'],
+    'zh-CN': ['本应用中保存的一项设置（先预测、课程保持打开、自行探索或界面语言）保存着此页面无法读取的值，因此已恢复为默认。它已按原样在本应用中另行保存，没有删除；可以下载保留它。', '它既不是 "1" 也不是 "0"，而此页面在该处只保存这两个值。'],
+  };
+  for (const [key, text, control] of UNREAD_SETTINGS) {
+    for (const locale of ['en', 'zh-CN']) {
+      const seed = { [key]: text, 'kiv.velmora.locale': locale };
+      const { page, errors } = await openFrame([`if (!sessionStorage.getItem('kept')) { sessionStorage.setItem('kept', '1'); for (const [k, v] of Object.entries(${JSON.stringify(seed)})) localStorage.setItem(k, v); }`]);
+      const stored = () => page.evaluate((k) => [localStorage.getItem(k), localStorage.getItem(`${k}-set-aside`), localStorage.getItem(`${k}-set-aside-2`)], key);
+      // Kept aside as the frame starts, and not written over while nothing changed it.
+      assert.deepEqual(await stored(), [text, text, null], `${key} ${locale}`);
+      for (let i = 0; i < 3; i += 1) {
+        const before = (await stored())[0];
+        await page.$eval(control, (c) => c.click());
+        await page.waitForFunction(([k, was]) => localStorage.getItem(k) !== was, [key, before]);
+      }
+      const [written, aside, second] = await stored();
+      assert.deepEqual([/^[01]$/.test(written), aside, second], [true, text, null], `${key} ${locale}`);
+      await page.reload();
+      await page.waitForFunction(frameBuilt);
+      await page.evaluate(() => window.velmora.ready);
+      assert.deepEqual(await stored(), [written, text, null], `${key} ${locale}`);
+      await page.waitForSelector('#vl-settings-aside .vl-note');
+      assert.equal(await page.evaluate(() => document.querySelector('#vl-features').open), true);
+      const notes = await page.$$eval('#vl-settings-aside .vl-note:not([hidden])', (els) => els.map((e) => e.textContent));
+      assert.deepEqual(notes, said[locale], `${key} ${locale}`);
+      assert.deepEqual(errors, [], `${key} ${locale}`);
+      await page.close();
+    }
+  }
+});

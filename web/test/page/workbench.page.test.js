@@ -330,6 +330,8 @@ function keptEdited(name, edit) {
   return JSON.stringify(kept);
 }
 
+const ofAnotherKind = (member) => `Its member "${member}" is not of the kind this page reads there.`;
+
 test('an archive kept on the device that does not read, or whose seals do not hold, is set aside as it was and said; Start keeps it aside', async () => {
   const notTaken = 'The archive kept on this device could not be taken up again: ';
   const forged = engineAnswer('discover_search_workbench_forged');
@@ -345,9 +347,10 @@ test('an archive kept on the device that does not read, or whose seals do not ho
     { what: 'forged', text: keptText('discover_search_workbench_forged'), reason: `${notTaken}the entry e0 is not sealed over what it shows`, asked: 0 },
     // Only the signature zeroed: the engine's reading refuses it, naming the entry.
     { what: 'unsigned', text: keptText('discover_search_workbench_unsigned'), reason: `${notTaken}${unsigned.error}`, asked: 1 },
-    // A member of another kind anywhere: the page reads none of it and asks nothing.
-    { what: 'a cost that is a text', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.archive.entries[0].cost = String(k.archive.entries[0].cost))), reason: null, asked: 0 },
-    { what: 'an axis of no known measure', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.spec.axes = ['two_qubit', 'width'])), reason: null, asked: 0 },
+    // A member of another kind anywhere: the page reads none of it, asks nothing, and names it.
+    { what: 'a cost that is a text', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.archive.entries[0].cost = String(k.archive.entries[0].cost))), reason: ofAnotherKind('archive.entries[0].cost'), asked: 0 },
+    { what: 'an axis of no known measure', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.spec.axes = ['two_qubit', 'width'])), reason: ofAnotherKind('spec.axes[1]'), asked: 0 },
+    { what: 'a weight that is an object', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.spec.cost.depth = { value: 1, per: 'layer' })), reason: ofAnotherKind('spec.cost.depth'), asked: 0 },
   ];
   const said =
     'The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh. It is set aside on this device as it was, not deleted; download it to keep it.';
@@ -446,6 +449,43 @@ test('an archive whose counters or ids are not those its sealed entries give is 
     assert.equal(await page.textContent('#vl-wb-stats'), '', c.what);
     assert.deepEqual(errors, [], c.what);
   }
+});
+
+// What a later page keeps in the Workbench beside what this page reads: a weight of a measure
+// this page does not weigh, members of its own in the specification, the archive's counters
+// and the record.
+test('a Workbench a later page kept is taken up; what it holds beside survives the writes of a search and a reload', async () => {
+  const later = { kept_by: 'a later page', n: 1 };
+  const kept = structuredClone({ spec: SPEC, archive: START.archive });
+  kept.spec.cost.energy = 0.5;
+  kept.spec.weight = { depth: { value: 1 } };
+  kept.archive.stats.later = later;
+  kept.later = later;
+  const text = JSON.stringify(kept);
+  const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': text } });
+  await page.waitForSelector('#vl-wb-map');
+  await idle(page);
+  assert.equal(await page.isVisible('#vl-wb-aside'), false);
+  await press(page, '#vl-wb-search');
+  const beside = () =>
+    page.evaluate(() => {
+      const k = JSON.parse(localStorage.getItem('kiv.velmora.workbench'));
+      return [k.spec.cost.energy, k.spec.weight, k.archive.stats.later, k.later, localStorage.getItem('kiv.velmora.workbench-set-aside')];
+    });
+  assert.deepEqual(await beside(), [0.5, { depth: { value: 1 } }, later, later, null]);
+  // Nothing beside reaches the engine.
+  for (const call of await calls(page, 'discover_search')) {
+    assert.equal(JSON.parse(call.spec).cost.energy, undefined);
+    assert.equal(JSON.parse(call.spec).weight, undefined);
+    assert.equal(JSON.parse(call.archive).stats.later, undefined);
+  }
+  await page.reload();
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  await page.click('#vl-wb > summary');
+  await page.waitForSelector('#vl-wb-map');
+  assert.deepEqual(await beside(), [0.5, { depth: { value: 1 } }, later, later, null]);
+  assert.deepEqual(errors, []);
 });
 
 test('the set-aside archive is said in Chinese when the page is', async () => {

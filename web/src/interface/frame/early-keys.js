@@ -63,10 +63,9 @@ export function holdEarlyKeys(doc, refusing = null, { before = null, timeOrigin 
   };
 }
 
+// Its members are of their types when it reads (../stores/stored.js).
 const handed = readStored(FOCUS_KEY);
-const take = holdEarlyKeys(globalThis.document, typeof handed?.refusing === 'string' ? handed.refusing : null, {
-  before: typeof handed?.before === 'number' ? handed.before : null,
-});
+const take = holdEarlyKeys(globalThis.document, handed?.refusing, { before: handed?.before });
 
 // The text typed before the frame's editor could take it; from now on the editor takes the
 // keys itself.

@@ -3,8 +3,8 @@
 // a control. The store keeps the switches, marks the root element `vl-off-{name}` for every
 // feature that is off (the style sheet hides its parts) and answers whether a feature is on.
 import { element } from '../views/dom.js';
-import { readStored } from './stored.js';
-import { keptRecord } from './set-aside.js';
+import { decodeStored, keepAside, readStored, storedText } from './stored.js';
+import { keptRecord, setAsideTexts } from './set-aside.js';
 import { fields, flag, orNull, readShape } from './record-shape.js';
 import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
@@ -34,6 +34,11 @@ export const FEATURES = [
 
 // The file switches set aside are saved as.
 const SET_ASIDE_FILE = 'features.damaged.json';
+// The page's other settings kept as one switch or word: what a later page, or anything else,
+// left there that this page does not read is set aside as it was (./stored.js) and said in the
+// list with the features', with the file a text of them is saved as.
+const SMALL_KEYS = [PREDICT_KEY, 'kiv.velmora.course-open', 'kiv.velmora.organic', 'kiv.velmora.locale'];
+const SMALL_FILE = 'setting.damaged.txt';
 
 const has = (object, key) => isObject(object) && Object.prototype.hasOwnProperty.call(object, key);
 
@@ -52,6 +57,14 @@ const known = (settings) => Object.fromEntries(Object.entries(isObject(settings)
 
 // root: the page's root element; store: the local storage (the page's unless given).
 export function featureFlags(root, { store } = {}) {
+  // The page's one-switch and one-word settings that do not read are kept aside as the frame
+  // starts, so that the list says so before anything is written over them.
+  for (const key of SMALL_KEYS) {
+    const held = storedText(key, store);
+    if (held !== null && !decodeStored(key, held).ok) keepAside(key, held, store);
+  }
+  // Every text of those settings set aside.
+  const settingsAside = () => SMALL_KEYS.flatMap((key) => setAsideTexts(key, store));
   const kept = keptRecord(FLAGS_KEY, { store, read: readFlags });
   let set = { ...kept.value.set };
   let locked = kept.value.locked ? { ...kept.value.locked } : null;
@@ -91,6 +104,7 @@ export function featureFlags(root, { store } = {}) {
     apply,
     // Every text of the switches set aside, in this page's life or before; the kept record.
     asides: () => kept.asides(),
+    settingsAside,
     stored: kept,
   };
 }
@@ -113,8 +127,11 @@ export function featuresView(flags, { text = pageText, save = async (name) => na
   const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text, record: flags.stored });
   const asides = flags.asides?.() ?? [];
   aside.show(asides);
+  const settingsNote = setAsideNote({ id: 'vl-settings-aside', sentence: 'flags.settings_set_aside', download: 'flags.download_setting', file: SMALL_FILE, save, text });
+  const settings = flags.settingsAside?.() ?? [];
+  settingsNote.show(settings);
   // Opened when it has something to say.
-  node.open = asides.length > 0;
+  node.open = asides.length + settings.length > 0;
   function draw() {
     const boxes = FEATURES.map((name) => {
       const box = element('input', { type: 'checkbox', 'data-flag': name, disabled: flags.held(name) });
@@ -126,6 +143,7 @@ export function featuresView(flags, { text = pageText, save = async (name) => na
       element('summary', { text: text('flags.title') }),
       element('p', { class: 'vl-note', text: text(flags.locked() ? 'flags.note_locked' : 'flags.note') }),
       aside.node,
+      settingsNote.node,
       element('ul', { class: 'vl-flags' }, boxes),
     );
   }

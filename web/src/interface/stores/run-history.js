@@ -3,8 +3,11 @@
 // opened or read (private browsing, storage switched off). A failure of the database is
 // never reported: the memory list answers instead. Anything can write the database: an entry
 // is read whole before it is shown or used, and one that does not read is left in the
-// database as it is, never shown, used or let go to make room (only Clear empties it).
+// database as it is, never shown, used, written over or let go to make room (only Clear
+// empties it). What an entry holds beside the members this page reads (a later page's, and
+// the job's own members the list does not take up) survives a run kept again under its key.
 import { fields, object, orNull, readShape, text, whole } from './record-shape.js';
+import { withBeside } from './set-aside.js';
 
 export const HISTORY_DATABASE = 'kiv-velmora';
 export const HISTORY_VERSION = 1;
@@ -78,13 +81,26 @@ export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) 
     return database;
   }
 
-  async function add(entry) {
+  // The entry to put where `held` (or nothing) is kept under its key: the entry with what the
+  // one held there holds beside the members this page reads; beside one that does not read,
+  // which stays as it is, under a key of its own (its key and the time it was saved).
+  function placed(entry, held) {
+    if (held === undefined) return entry;
+    const read = readShape(ENTRY, held);
+    if (!read.ok) return { ...entry, key: `${entry.key}@${entry.saved}` };
+    return withBeside(entry, read.beside)[0];
+  }
+
+  async function add(given) {
+    let entry = given;
     memory = [entry, ...memory.filter((kept) => kept.key !== entry.key)].slice(0, HISTORY_LIMIT);
     try {
       const handle = await db();
       const tx = handle.transaction(HISTORY_STORE, 'readwrite');
       const done = transactionDone(tx);
       const store = tx.objectStore(HISTORY_STORE);
+      entry = placed(given, await requestDone(store.get(given.key)));
+      if (entry.key !== given.key) memory = [entry, ...memory.filter((kept) => kept !== given)];
       store.put(entry);
       const all = (await requestDone(store.getAll())).filter(entryReads);
       if (all.length > HISTORY_LIMIT) {

@@ -90,6 +90,41 @@ test('an entry that does not read is never listed, used or let go to make room; 
   assert.ok(unreadable.every((e) => left.includes(e.key)) && !left.includes('kept'));
 });
 
+// Puts entries into the database as another page, or anything else, would.
+async function putRaw(factory, values) {
+  await new Promise((resolve, reject) => {
+    const request = factory.open(HISTORY_DATABASE, 1);
+    request.onupgradeneeded = () => request.result.createObjectStore(HISTORY_STORE, { keyPath: 'key' });
+    request.onsuccess = () => {
+      const tx = request.result.transaction(HISTORY_STORE, 'readwrite');
+      for (const value of values) tx.objectStore(HISTORY_STORE).put(value);
+      tx.oncomplete = () => (request.result.close(), resolve());
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
+test('a run kept again under the key of an entry keeps what that entry held beside, and never goes over one that does not read', async () => {
+  const later = { kept_by: 'a later page', n: 1 };
+  const factory = new IDBFactory();
+  const held = [
+    { ...entry('digest-later', 5), later, job: { ...honestJob, later } },
+    { ...entry('digest-unread', 5), saved: '2024-01-01', later },
+  ];
+  await putRaw(factory, held);
+  const history = createRunHistory({ factory: () => factory });
+  for (const saved of [10, 20, 30]) {
+    await history.add({ ...entry('digest-later', saved), job: honestJob });
+    await history.add(entry('digest-unread', saved + 1));
+  }
+  const stored = await storedEntries(factory);
+  assert.deepEqual(stored.find((e) => e.key === 'digest-later'), { ...entry('digest-later', 30), job: { ...honestJob, later }, later });
+  assert.deepEqual(stored.find((e) => e.key === 'digest-unread'), held[1]);
+  // The new runs are kept beside it and listed; the one that does not read is told apart.
+  assert.deepEqual((await history.list()).map((e) => e.key), ['digest-unread@31', 'digest-later', 'digest-unread@21', 'digest-unread@11']);
+  assert.deepEqual(history.unreadable(), [held[1]]);
+});
+
 test('clear empties the store and the memory list', async () => {
   const factory = new IDBFactory();
   const history = createRunHistory({ factory: () => factory });

@@ -7,16 +7,33 @@
 // and nothing is lost unseen. What a record holds beside the members its owner knows (a later
 // page's), in any object of named members at any depth, is written back with it every time;
 // the owner never holds it, so nothing it sends carries it.
-import { decodeStored, RECORD_MOST_CHARS, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
+import { decodeStored, keepAside, put, RECORD_MOST_CHARS, removeStored, setAsideKey, storedDefault, storedText, writeStored } from './stored.js';
 import { isObject } from '../../engine/answers/reading.js';
 
-// Every text set aside for a key, in the order they were set aside: [{key, text}].
-export function setAsideTexts(key, store) {
+// Why a text kept under `key`, or set aside for it, does not read, when its reading tells: as
+// its text reads (./stored.js `decodeStored`: {size}, {twice}, {place}, {kind}), else as its
+// owner's typed reader finds it ({place}: the first member not of its kind); null when it
+// reads, or when nothing tells.
+function faultOf(key, text, read) {
+  const decoded = decodeStored(key, text);
+  if (!decoded.ok) return decoded.fault ?? null;
+  const typed = read(decoded.value);
+  return typed.ok || !typed.fault ? null : { place: typed.fault };
+}
+
+// A text kept aside ({key, text}, and `held` when it is still under its own key) with why it
+// did not read, `fault`, told beside what is kept rather than as a part of it (not listed
+// among its members).
+const withFault = (aside, key, read) => Object.defineProperty(aside, 'fault', { value: faultOf(key, aside.text, read) });
+
+// Every text set aside for a key, in the order they were set aside: [{key, text}], each with
+// `fault` (`read`: the key's typed reader).
+export function setAsideTexts(key, store, read = (value) => ({ ok: true, value })) {
   const kept = [];
   for (let n = 1; ; n += 1) {
     const text = storedText(setAsideKey(key, n), store);
     if (text === null) return kept;
-    kept.push({ key: setAsideKey(key, n), text });
+    kept.push(withFault({ key: setAsideKey(key, n), text }, key, read));
   }
 }
 
@@ -28,20 +45,22 @@ export function setAsideTexts(key, store) {
 function movedAside(key, slot, text, store) {
   if (storedText(key, store) !== text || !writeStored(slot, '', store)) return false;
   if (removeStored(key, store) && writeStored(slot, text, store)) return true;
-  writeStored(key, text, store);
+  // Back where it was, as it was (a record's writer would write it as JSON of a text, and
+  // refuse one past the most a record may hold).
+  put(key, text, store);
   removeStored(slot, store);
   return false;
 }
 
 // Keeps `text` under the first free set-aside key of `key`, unless one holds that same text
-// already. Answers the key it is kept under, or null when the store refused it.
+// already, or, when the store has no room to copy it, moves it there. Answers the key it is
+// kept under, or null when the store refused it.
 export function setAside(key, text, store) {
-  for (let n = 1; ; n += 1) {
-    const slot = setAsideKey(key, n);
-    const held = storedText(slot, store);
-    if (held === text) return slot;
-    if (held === null) return writeStored(slot, text, store) || movedAside(key, slot, text, store) ? slot : null;
-  }
+  const kept = keepAside(key, text, store);
+  if (kept !== null) return kept;
+  let n = 1;
+  while (storedText(setAsideKey(key, n), store) !== null) n += 1;
+  return movedAside(key, setAsideKey(key, n), text, store) ? setAsideKey(key, n) : null;
 }
 
 // A value to write with what the record held beside its owner's members (`beside`, as its
@@ -50,7 +69,7 @@ export function setAside(key, text, store) {
 // first, then those kept; a name the value holds is its own, and a place, a member or a list
 // element the value no longer holds takes what was kept there with it. Answers [the value to
 // write, what of `beside` it holds: all that is kept beside the record once it is written].
-function withBeside(value, beside) {
+export function withBeside(value, beside) {
   if (!beside) return [value, null];
   if (Array.isArray(value)) {
     if (!beside.each) return [value, null];
@@ -125,7 +144,7 @@ export function keptRecord(key, { store, read = (value) => ({ ok: true, value })
     write(value) {
       if (guarded) return false;
       const [written, held] = withBeside(value, beside);
-      if (!writeStored(key, written, store)) {
+      if (!writeStored(key, written, store, true)) {
         const size = JSON.stringify(written)?.length ?? 0;
         told(size > RECORD_MOST_CHARS ? { size } : { full: true });
         return false;
@@ -136,7 +155,7 @@ export function keptRecord(key, { store, read = (value) => ({ ok: true, value })
     },
     refused: () => refused,
     watch: (watcher) => watchers.push(watcher),
-    asides: () => [...setAsideTexts(key, store), ...(guarded ? [{ key, text, held: true }] : [])],
+    asides: () => [...setAsideTexts(key, store, read), ...(guarded ? [withFault({ key, text, held: true }, key, read)] : [])],
   };
   if (!holds) record.setAside();
   return record;

@@ -351,3 +351,23 @@ test('every store tells its owner a change it could not keep, and why, until one
     assert.deepEqual([kept.refused(), told, store.map.get(key) === text], [{ size: RECORD_MOST_CHARS + 1 }, [{ size: RECORD_MOST_CHARS + 1 }], true], key);
   }
 });
+
+// A text too large to copy beside itself, where the storage then refuses it under the
+// set-aside key even once its own key is given up: it goes back to its own key as it was,
+// said as still held there, and nothing is written over it.
+test('a text too large to set aside that the storage will not take under its set-aside key goes back to its key byte for byte', () => {
+  const [key, read, sample, next] = STORES.find(([k]) => k === 'kiv.velmora.course');
+  const text = oversized(sample);
+  const store = memoryStore({ [key]: text }, { room: ORIGIN_ROOM });
+  const setItem = store.setItem;
+  store.setItem = (name, value) => {
+    if (name !== key && String(value).length > 0) throw new Error('the quota has been exceeded');
+    setItem(name, value);
+  };
+  const kept = keptRecord(key, { store, read });
+  assert.equal(store.map.get(key) === text, true);
+  assert.equal(kept.asides().length, 1);
+  assert.deepEqual([kept.asides()[0].key, kept.asides()[0].held, kept.asides()[0].text === text, kept.asides()[0].fault], [key, true, true, { size: text.length }]);
+  assert.equal(kept.write(next(storedDefault(key), 1)), false);
+  assert.equal(store.map.get(key) === text, true);
+});

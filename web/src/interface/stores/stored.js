@@ -10,64 +10,63 @@ const COURSE_SCHEMA = 'kiv.zuverur.learn-progress/1';
 // logged or exported (the engine worker's client reads and makes it).
 export const SEED_KEY = 'kiv.zuverur-ide.signing-key';
 
-// kind: how the text reads and is written: "text" as it is, "flag" as "1" or "0", "object"
-// and "list" as JSON (what a record holds is its owner's typed reader's to check). fallback:
-// the default.
-const KEYS = {
-  [SEED_KEY]: { kind: 'text', fallback: () => null },
-  'kiv.velmora.locale': { kind: 'text', fallback: () => null },
-  'kiv.velmora.draft': { kind: 'text', fallback: () => null },
+// kind: how the text reads and is written: "text" as it is (of `pattern`, when given), "flag"
+// as "1" or "0", "object" and "list" as JSON (what a record holds is its owner's typed
+// reader's to check, but for a hand-over's `members`: each of the type named when present,
+// and what it holds under other names kept on every write). fallback: the default.
+const NONE = () => null;
+const FLAG = { kind: 'flag', fallback: () => false };
+const TEXT = { kind: 'text', fallback: NONE };
+const record = (fallback = NONE) => ({ kind: 'object', fallback });
+const handOver = (members) => ({ kind: 'object', members, fallback: NONE });
+// The page's own keys, by the name that follows "kiv.velmora.".
+const PAGE_KEYS = {
+  locale: { kind: 'text', pattern: /^(en|zh-CN)$/, fallback: NONE },
+  draft: TEXT,
   // The editor's selection handed to the page loaded again for a language chosen while the
-  // editor had the focus ({anchor, head}), read once; {} when there is none.
-  'kiv.velmora.editor-focus': { kind: 'object', fallback: () => null },
-  'kiv.velmora.predict-first': { kind: 'flag', fallback: () => false },
+  // editor had the focus ({anchor, head}, the words said meanwhile and the moment of the
+  // choice), read once; {} when there is none.
+  'editor-focus': handOver({ anchor: 'number', head: 'number', refusing: 'string', before: 'number' }),
+  'predict-first': FLAG,
   // A run on this computer in progress ({at}, emptied as it ends): the page loaded again
   // shows it running until the shell gives its answer.
-  'kiv.velmora.run-going': { kind: 'object', fallback: () => null },
-  'kiv.velmora.assistant': {
-    kind: 'object',
-    fallback: () => ({ endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'questions', initiative: 'asked' }),
-  },
-  'kiv.velmora.telemetry': { kind: 'object', fallback: () => ({ on: false, records: [] }) },
-  'kiv.velmora.inputs': { kind: 'object', fallback: () => ({}) },
-  'kiv.velmora.job-settings': { kind: 'object', fallback: () => null },
-  'kiv.velmora.predictions': { kind: 'list', fallback: () => [] },
-  'kiv.velmora.course': {
-    kind: 'object',
-    fallback: () => ({
-      schema: COURSE_SCHEMA,
-      kept: 'only in this browser; nothing is sent anywhere',
-      lessons: {},
-      current: null,
-    }),
-  },
-  'kiv.velmora.course-open': { kind: 'flag', fallback: () => false },
-  'kiv.velmora.found': { kind: 'object', fallback: () => ({ items: [], flagged: 0, saved: 0 }) },
-  'kiv.velmora.study': {
-    kind: 'object',
-    fallback: () => ({
-      keeping: false,
-      sealed: null,
-      digest: null,
-      study: null,
-      condition: null,
-      flags: null,
-      joined: null,
-      choices: [],
-      probes: [],
-      ownership: [],
-    }),
-  },
-  'kiv.velmora.flags': { kind: 'object', fallback: () => ({ set: {}, locked: null }) },
-  'kiv.velmora.versions': { kind: 'object', fallback: () => null },
-  'kiv.velmora.rules': {
-    kind: 'object',
-    fallback: () => ({ gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null }),
-  },
-  'kiv.velmora.taste': { kind: 'object', fallback: () => ({ current: 'mine', profiles: {} }) },
-  'kiv.velmora.workbench': { kind: 'object', fallback: () => null },
-  'kiv.velmora.organic': { kind: 'flag', fallback: () => false },
-  'kiv.velmora.targets': { kind: 'object', fallback: () => ({}) },
+  'run-going': handOver({ at: 'number' }),
+  assistant: record(() => ({ endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'questions', initiative: 'asked' })),
+  telemetry: record(() => ({ on: false, records: [] })),
+  inputs: record(() => ({})),
+  'job-settings': record(),
+  predictions: { kind: 'list', fallback: () => [] },
+  course: record(() => ({
+    schema: COURSE_SCHEMA,
+    kept: 'only in this browser; nothing is sent anywhere',
+    lessons: {},
+    current: null,
+  })),
+  'course-open': FLAG,
+  found: record(() => ({ items: [], flagged: 0, saved: 0 })),
+  study: record(() => ({
+    keeping: false,
+    sealed: null,
+    digest: null,
+    study: null,
+    condition: null,
+    flags: null,
+    joined: null,
+    choices: [],
+    probes: [],
+    ownership: [],
+  })),
+  flags: record(() => ({ set: {}, locked: null })),
+  versions: record(),
+  rules: record(() => ({ gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null })),
+  taste: record(() => ({ current: 'mine', profiles: {} })),
+  workbench: record(),
+  organic: FLAG,
+  targets: record(() => ({})),
+};
+const KEYS = {
+  [SEED_KEY]: { kind: 'text', pattern: /^[0-9a-f]{64}$/, fallback: NONE },
+  ...Object.fromEntries(Object.entries(PAGE_KEYS).map(([name, entry]) => [`kiv.velmora.${name}`, entry])),
 };
 
 export const STORED_KEYS = Object.keys(KEYS);
@@ -84,8 +83,8 @@ export const RECORD_MOST_CHARS = 2_621_440;
 export const setAsideKey = (key, n = 1) => `${key}-set-aside${n > 1 ? `-${n}` : ''}`;
 
 function entryOf(key) {
-  // A text set aside is kept as a text, as the key seed is.
-  const entry = KEYS[key] ?? (KEYS[/^(.+)-set-aside(-[1-9]\d*)?$/.exec(key)?.[1]] && KEYS[SEED_KEY]);
+  // A text set aside is kept as a text, whatever it holds.
+  const entry = KEYS[key] ?? (KEYS[/^(.+)-set-aside(-[1-9]\d*)?$/.exec(key)?.[1]] && TEXT);
   if (!entry) throw new Error(`${key}: not a stored key of the interface`);
   return entry;
 }
@@ -107,8 +106,6 @@ function readText(key, store) {
     return null;
   }
 }
-
-const isRecord = (entry) => entry.kind === 'object' || entry.kind === 'list';
 
 // The place of a member in the objects and lists open around it: "lessons.a.checks", "items[2]".
 const placeIn = (open) => open.map((inner, i) => (inner.names ? `${i > 0 ? '.' : ''}${inner.last}` : `[${inner.n}]`)).join('');
@@ -161,15 +158,17 @@ function twiceNamed(text) {
   return null;
 }
 
-// A text as its key's kind: {ok: true, value}, or {ok: false} with, for a record, `fault`
-// when the reading can tell why ({size}: past the most a record may hold; {twice}: the place
-// of a member named twice).
+// A text as its key's kind: {ok: true, value}, or {ok: false, fault} with `fault` when the
+// reading can tell why ({size}: past the most a record may hold; {twice}: the place of a
+// member named twice; {place}: a hand-over's member of another type; {kind}: the kind of a
+// text or switch it is not).
 function decode(entry, text) {
+  const unread = { ok: false, fault: { kind: entry.kind } };
   switch (entry.kind) {
     case 'text':
-      return { ok: true, value: text };
+      return entry.pattern?.test(text) === false ? unread : { ok: true, value: text };
     case 'flag':
-      return text === '1' || text === '0' ? { ok: true, value: text === '1' } : { ok: false };
+      return text === '1' || text === '0' ? { ok: true, value: text === '1' } : unread;
     default: {
       if (text.length > RECORD_MOST_CHARS) return { ok: false, fault: { size: text.length } };
       let value;
@@ -181,14 +180,12 @@ function decode(entry, text) {
       const twice = twiceNamed(text);
       if (twice !== null) return { ok: false, fault: { twice } };
       const shaped = entry.kind === 'list' ? Array.isArray(value) : isObject(value);
-      return shaped ? { ok: true, value } : { ok: false };
+      if (!shaped) return { ok: false };
+      const place = Object.keys(entry.members ?? {}).find((name) => Object.hasOwn(value, name) && typeof value[name] !== entry.members[name]);
+      return place === undefined ? { ok: true, value } : { ok: false, fault: { place } };
     }
   }
 }
-
-// Why a text kept aside did not read as a record, when its reading tells: {size}, {twice}
-// (see `decode`), or null.
-export const recordFault = (text) => decode({ kind: 'object' }, text).fault ?? null;
 
 function encode(entry, value) {
   switch (entry.kind) {
@@ -226,19 +223,10 @@ export function storedText(key, store = pageStore()) {
 // A fresh copy of a key's default.
 export const storedDefault = (key) => entryOf(key).fallback();
 
-// Stores a value under its key; answers whether the store took it. A record past the most
-// it may hold is refused.
-export function writeStored(key, value, store = pageStore()) {
-  const entry = entryOf(key);
-  let text;
+// Stores a text under a key as it is, with no reading or check: a text kept aside going back
+// to its own key (./set-aside.js). Answers whether the store took it.
+export function put(key, text, store) {
   try {
-    text = encode(entry, value);
-  } catch {
-    return false;
-  }
-  if (isRecord(entry) && text.length > RECORD_MOST_CHARS) return false;
-  try {
-    if (!store) return false;
     store.setItem(key, text);
     return true;
   } catch {
@@ -246,12 +234,44 @@ export function writeStored(key, value, store = pageStore()) {
   }
 }
 
+// Keeps `text` under the first free set-aside key of `key`, unless one holds that same text
+// already. Answers the key it is kept under, or null when the store refused it.
+export function keepAside(key, text, store = pageStore()) {
+  for (let n = 1; ; n += 1) {
+    const slot = setAsideKey(key, n);
+    const held = readText(slot, store);
+    if (held === text) return slot;
+    if (held === null) return put(slot, text, store) ? slot : null;
+  }
+}
+
+// Stores a value under its key; answers whether the store took it. A record past the most
+// it may hold is refused. Nothing this page does not know is written over: a text held
+// under the key that does not read as its kind is first kept aside (`keepAside`), and the
+// write refused when it cannot be; what a hand-over held under other names is written with
+// it. `read`: the record's owner read and checked what the key holds (`./set-aside.js`).
+export function writeStored(key, value, store = pageStore(), read = false) {
+  const entry = entryOf(key);
+  const held = read ? null : readText(key, store);
+  const before = held === null ? null : decode(entry, held);
+  if (before?.ok === false && keepAside(key, held, store) === null) return false;
+  const kept = {};
+  if (before?.ok && entry.members) for (const name in before.value) if (!Object.hasOwn(entry.members, name)) kept[name] = before.value[name];
+  let text;
+  try {
+    text = encode(entry, entry.members ? { ...kept, ...value } : value);
+  } catch {
+    return false;
+  }
+  // A record (JSON) past the most it may hold is refused.
+  return !((entry.kind === 'object' || entry.kind === 'list') && text.length > RECORD_MOST_CHARS) && put(key, text, store);
+}
+
 // Removes what is stored under a key; answers whether the store did. Only a record too large
 // for its copy set aside to fit beside it gives up its key, to that copy (`./set-aside.js`).
 export function removeStored(key, store = pageStore()) {
   entryOf(key);
   try {
-    if (!store) return false;
     store.removeItem(key);
     return true;
   } catch {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { STORED_KEYS, readStored, setAsideKey, writeStored } from './stored.js';
+import { STORED_KEYS, decodeStored, readStored, setAsideKey, writeStored } from './stored.js';
 
 // A store that keeps texts in a map, as the page's local storage does.
 function memoryStore(initial = {}) {
@@ -140,4 +140,65 @@ test('a value that cannot be written as JSON is refused, not stored half-way', (
   cyclic.self = cyclic;
   assert.equal(writeStored('kiv.velmora.inputs', cyclic, store), false);
   assert.equal(store.map.size, 0);
+});
+
+// The one-switch and one-word settings and the hand-overs, each holding what this page does not
+// read, and three values the page writes there one after another.
+const UNREAD = [
+  ['kiv.velmora.course-open', 'true', [true, false, true], { kind: 'flag' }],
+  ['kiv.velmora.predict-first', 'yes', [false, true, true], { kind: 'flag' }],
+  ['kiv.velmora.organic', '{"mode":"own","by":"a later page"}', [true, true, false], { kind: 'flag' }],
+  ['kiv.velmora.organic', '', [false, false, true], { kind: 'flag' }],
+  ['kiv.velmora.locale', 'fr', ['en', 'zh-CN', 'en'], { kind: 'text' }],
+  ['kiv.zuverur-ide.signing-key', 'AB'.repeat(32), ['ab'.repeat(32), 'cd'.repeat(32), 'ef'.repeat(32)], { kind: 'text' }],
+  ['kiv.velmora.run-going', '{"at":"soon"}', [{ at: 1 }, {}, { at: 2 }], { place: 'at' }],
+  ['kiv.velmora.editor-focus', '{"anchor":[1],"head":2}', [{}, { anchor: 1, head: 1, refusing: 'r' }, {}], { place: 'anchor' }],
+  ['kiv.velmora.run-going', '[{"at":1}]', [{ at: 1 }, {}, { at: 3 }], undefined],
+];
+
+test('a setting or hand-over that does not read is kept aside as it was before the first write over it, and stays there', () => {
+  for (const [key, text, values, fault] of UNREAD) {
+    const store = memoryStore({ [key]: text });
+    const where = `${key} ${text}`;
+    assert.deepEqual(readStored(key, store), readStored(key, memoryStore()), where);
+    assert.deepEqual(decodeStored(key, text).fault, fault, where);
+    for (const value of values) {
+      assert.equal(writeStored(key, value, store), true, where);
+      assert.deepEqual(readStored(key, store), value, where);
+    }
+    // Read again, as the page loaded again does: the text kept aside is still the first.
+    assert.equal(store.map.get(setAsideKey(key)), text, where);
+    assert.equal(store.map.has(setAsideKey(key, 2)), false, where);
+  }
+});
+
+test('a write over a text that does not read, where it cannot be kept aside, is refused and leaves it', () => {
+  for (const [key, text, [value]] of UNREAD) {
+    // Room for the text as it is and no more.
+    const store = memoryStore({ [key]: text });
+    store.setItem = (k, v) => {
+      if (k !== key) throw new Error('the quota has been exceeded');
+      store.map.set(k, String(v));
+    };
+    assert.equal(writeStored(key, value, store), false, key);
+    assert.equal(store.map.get(key), text, key);
+  }
+});
+
+test('what a hand-over holds under names this page does not know survives every write of it', () => {
+  const later = { kept_by: 'a later page', n: 1 };
+  const cases = [
+    ['kiv.velmora.run-going', { at: 5, later }, [{ at: 6 }, {}, { at: 7 }]],
+    ['kiv.velmora.editor-focus', { refusing: 'r', later }, [{}, { anchor: 2, head: 3, refusing: 's', before: 9 }, {}]],
+  ];
+  for (const [key, held, values] of cases) {
+    const store = memoryStore({ [key]: JSON.stringify(held) });
+    for (const value of values) {
+      assert.equal(writeStored(key, value, store), true, key);
+      // The page's own members are the value written, none of those it held before.
+      assert.deepEqual(JSON.parse(store.map.get(key)), { later, ...value }, key);
+      assert.deepEqual(readStored(key, store), { later, ...value }, key);
+    }
+    assert.equal(store.map.has(setAsideKey(key)), false, key);
+  }
 });

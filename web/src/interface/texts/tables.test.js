@@ -11,9 +11,9 @@ import { AREA_TABLES, TABLES } from './tables.js';
 const textKeys = (table) => Object.keys(table).filter((key) => key !== '_meta').sort();
 const expectedCount = Object.fromEntries(AREAS);
 
-test('the area list holds 35 areas and 1405 keys in all', () => {
+test('the area list holds 35 areas and 1411 keys in all', () => {
   assert.equal(AREAS.length, 35);
-  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1405);
+  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1411);
 });
 
 test('every language with a table has a name in the language list', () => {

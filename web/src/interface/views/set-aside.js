@@ -3,7 +3,7 @@
 // a button for each text set aside that saves it as it was, byte for byte.
 import { element } from './dom.js';
 import { messageOf } from '../../engine/operations.js';
-import { RECORD_MOST_CHARS, recordFault } from '../stores/stored.js';
+import { RECORD_MOST_CHARS } from '../stores/stored.js';
 import { joinSentences } from '../texts/sentences.js';
 import { addArea } from '../texts/index.js';
 import en from '../texts/en/kept.js';
@@ -16,16 +16,20 @@ const grouped = (n) => n.toLocaleString('en-US');
 // reading knows it; the run history's unread runs are of another kind.
 const setAsideSlot = /-set-aside(-[1-9]\d*)?$/;
 
-// Why the newest text kept aside did not read, in words, when its own reading tells: past the
-// most a record may hold, or a member named twice; and that it stays under its record's own
-// key when there was no room to set it aside. Null when there is nothing to tell.
+// Why the newest text kept aside did not read, in words, when its own reading tells (its
+// `fault`: ../stores/set-aside.js): past the most a record may hold, a member named twice, a
+// member not of its kind, a switch or a word of another value; and that it stays under its
+// record's own key when there was no room to set it aside. Null when there is nothing to tell.
 function keptWhy(asides, text) {
   const newest = asides.at(-1);
   if (!newest || !(newest.held === true || setAsideSlot.test(newest.key))) return null;
-  const fault = recordFault(newest.text);
+  const { fault } = newest;
   const words = [];
   if (fault?.size !== undefined) words.push(text('kept.too_large', { size: grouped(fault.size), most: grouped(RECORD_MOST_CHARS) }));
   if (fault?.twice !== undefined) words.push(text('kept.twice', { member: fault.twice }));
+  if (fault?.place) words.push(text('kept.wrong_kind', { member: fault.place }));
+  if (fault?.kind === 'flag') words.push(text('kept.not_switch'));
+  if (fault?.kind === 'text') words.push(text('kept.not_word'));
   if (newest.held === true) words.push(text('kept.no_room'));
   return words.length > 0 ? joinSentences(words) : null;
 }

@@ -14,9 +14,10 @@ const DIGEST = matching(/^[0-9a-f]{64}$/);
 const MEASURE = oneOf(...MEASURES);
 
 // The specification as the form builds it: its task, reference, the sizes of each input, the
-// connectivity, the weight of each weighed measure, the map's two axes and the gates allowed.
+// connectivity, the weight of each weighed measure, the map's two axes and the gates allowed. A
+// weight of a measure this page does not weigh (a later page's) is kept beside the others.
 const SPEC = fields(
-  { task: oneOf('prepares', 'equivalent'), reference: text, cost: mapOf(number, oneOf(...WEIGHED)), axes: tuple(MEASURE, MEASURE) },
+  { task: oneOf('prepares', 'equivalent'), reference: text, cost: fields({}, Object.fromEntries(WEIGHED.map((m) => [m, number]))), axes: tuple(MEASURE, MEASURE) },
   { name: text, inputs: mapOf(listOf(whole())), connectivity: oneOf('all', 'line'), gates: listOf(text) },
 );
 

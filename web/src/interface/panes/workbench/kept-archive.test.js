@@ -29,8 +29,11 @@ test('a kept Workbench reads only as a specification beside an archive, every me
     ['a connectivity of no known kind', edited((k) => (k.spec.connectivity = 'ring')), 'spec.connectivity'],
     ['an axis of no known measure', edited((k) => (k.spec.axes = ['two_qubit', 'width'])), 'spec.axes[1]'],
     ['three axes', edited((k) => (k.spec.axes = ['two_qubit', 'depth', 'gates'])), 'spec.axes'],
-    ['a weight on a measure not weighed', edited((k) => (k.spec.cost.qubits = 1)), 'spec.cost.qubits'],
+    // A weight of a measure this page does not weigh is a later page's member: kept beside.
+    ['a weight on a measure not weighed', edited((k) => (k.spec.cost.qubits = 1)), null],
+    ['a weight on a measure of a later page, of its own shape', edited((k) => (k.spec.cost.energy = { per: 'shot', w: 2 })), null],
     ['a weight that is a text', edited((k) => (k.spec.cost.depth = '1')), 'spec.cost.depth'],
+    ['a weight that is an object', edited((k) => (k.spec.cost.t_count = { w: 1 })), 'spec.cost.t_count'],
     ['sizes of mixed kinds', edited((k) => (k.spec.inputs = { n: [3, '5'] })), 'spec.inputs.n[1]'],
     ['gates that are a text', edited((k) => (k.spec.gates = 'h, cx')), 'spec.gates'],
     ['a reference that is an object', edited((k) => (k.spec.reference = { qasm: 'x' })), 'spec.reference'],

@@ -23,4 +23,7 @@ export default {
   'flags.set_aside': 'The feature switches kept in this browser did not read, so every feature is on again. They are set aside in this browser as they were, not deleted; download them to keep them.',
   'flags.set_aside_desktop': 'The feature switches kept in this app did not read, so every feature is on again. They are set aside in this app as they were, not deleted; download them to keep them.',
   'flags.download_set_aside': 'Download the set-aside switches',
+  'flags.settings_set_aside': 'A setting kept in this browser (predict first, the course left open, exploring on your own or the language) held a value this page does not read, so it is back to its default. It is set aside in this browser as it was, not deleted; download it to keep it.',
+  'flags.settings_set_aside_desktop': 'A setting kept in this app (predict first, the course left open, exploring on your own or the language) held a value this page does not read, so it is back to its default. It is set aside in this app as it was, not deleted; download it to keep it.',
+  'flags.download_setting': 'Download the set-aside setting',
 };

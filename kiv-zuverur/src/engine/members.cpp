@@ -22,6 +22,39 @@ Error unknown(const Table& table, const std::string& path, std::string_view code
       shown_path(path) + " is no member of " + std::string(table.what) + "; its members are " + names_of(table), code);
 }
 
+std::string_view kind_words(Kind kind) {
+  switch (kind) {
+    case Kind::Any: return "any value";
+    case Kind::Text: return "a string";
+    case Kind::Number: return "a number";
+    case Kind::Count: return "a whole number from 0";
+    case Kind::Flag: return "true or false";
+    case Kind::Object: return "an object";
+    case Kind::List: return "a list";
+  }
+  return "";
+}
+
+bool of_kind(const Json& value, Kind kind) {
+  switch (kind) {
+    case Kind::Any: return true;
+    case Kind::Text: return value.is_string();
+    case Kind::Number: return value.is_number();
+    case Kind::Count:
+      return value.is_number() && json::whole_literal(json::dump(value), json::kMostExactWhole).has_value();
+    case Kind::Flag: return value.is_boolean();
+    case Kind::Object: return value.is_object();
+    case Kind::List: return value.is_array();
+  }
+  return false;
+}
+
+Error wrong_kind(const Member& member, const Json& value, const std::string& path, std::string_view code) {
+  return refusal::tag(
+      shown_path(path) + " is " + std::string(kind_words(member.kind)) + ", not " + text::excerpt(json::dump(value)),
+      code);
+}
+
 // What a walk refuses with, and the notes it has made.
 struct Walk {
   std::string_view code;
@@ -45,6 +78,7 @@ Status walk(const Json& value, const Shape& shape, const std::string& at, Walk& 
     const std::string path = json::member_location(at, it.key());
     const Member* member = find(*table, it.key());
     if (member == nullptr) return unknown(*table, path, walked.code);
+    if (!of_kind(it.value(), member->kind)) return wrong_kind(*member, it.value(), path, walked.code);
     if (member->fate == Fate::PassedOver) {
       walked.notes.push_back(text::shown_name(path) + ": " + std::string(member->why) + "; passed over");
       continue;

@@ -7,9 +7,12 @@
 // stored document may send on purpose, which this form does not read, is
 // listed as passed over: the reading says so in a note instead.
 //
-// The tables name members only: what a member's value must be is its
-// reader's business, and a member whose reader checks the names inside it
-// (a noise object, a contract) is listed without a table of its own.
+// The tables name members, and may give the kind of value a member holds
+// (a text, a number, a list, ...), so that a value of another kind is
+// refused naming its path before any reader sees it; what else a value must
+// be is its reader's business, and a member whose reader checks the names
+// inside it (a noise object, a contract) is listed without a table of its
+// own.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -42,6 +45,10 @@ struct Shape {
 // Whether a member is read by the form, or sent on purpose and not read.
 enum class Fate : std::uint8_t { Read, PassedOver };
 
+// The kind of value a member holds; `Any` leaves it to the member's reader.
+// `Count` is a whole number from 0 up to 2^53 - 1, however written.
+enum class Kind : std::uint8_t { Any, Text, Number, Count, Flag, Object, List };
+
 struct Member {
   std::string_view name;
   Shape shape = {};
@@ -49,6 +56,7 @@ struct Member {
   // For a member passed over: why, as the note says it ("a decode on a code
   // reads no circuit").
   std::string_view why = {};
+  Kind kind = Kind::Any;
 };
 
 struct Table {
@@ -61,7 +69,8 @@ struct Table {
 // Checks `value` against `shape`, `at` being where the value stands (empty
 // for a request itself). A member that is null counts as absent. The first
 // member, depth first in the order written, that the table at its place does
-// not know is refused with `code`, the code of the request's own refusals
+// not know, or whose value is not of the kind the table gives, is refused
+// with `code`, the code of the request's own refusals
 // (J003 for a job, J009 for an error-correction request, ...). On success, a
 // note for each member passed over, in the order found: "{path}: {why};
 // passed over".

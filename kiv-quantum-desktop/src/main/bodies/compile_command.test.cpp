@@ -47,7 +47,9 @@ TEST(CompileCommand, FailuresAnswerTheError) {
     const char* answer;
   } cases[] = {
       {R"({"qasm": 3})", R"({"error":"give \"qasm\": the program"})"},
-      {R"({"qasm": "OPENQASM 3.0; qubit q; x q;", "level": 9})", R"({"error":"\"level\" is 0 to 2"})"},
+      {R"({"qasm": "OPENQASM 3.0; qubit q; x q;", "level": 9})", R"({"error":"\"level\" is 0 to 2 [J006]"})"},
+      {R"({"qasm": "OPENQASM 3.0; qubit q; x q;", "epsilon": "0.01"})",
+       R"({"error":"\"epsilon\" is a positive number: the most the output may differ from the program [J006]"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(compile(c.request, test_key()), c.answer) << c.request;
   EXPECT_EQ(compile("{nope", test_key()).rfind(R"({"error":"the job is not JSON: )", 0), 0u);

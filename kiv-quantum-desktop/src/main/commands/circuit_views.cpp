@@ -8,6 +8,7 @@
 
 #include "engine/draw/layout.hpp"
 #include "engine/draw/text.hpp"
+#include "engine/refusal.hpp"
 #include "engine/svg/layout.hpp"
 #include "engine/svg/svg.hpp"
 #include "engine/views/describe.hpp"
@@ -59,7 +60,11 @@ std::string picture(std::string_view qasm, std::string_view format) {
   const kiv_zuverur::qasm::Program& program = reading->program;
   if (format == "description") return dump(Json{{"description", engine::describe::describe(program)}});
   if (format != "latex" && format != "svg") {
-    return error_json(kiv_zuverur::text::excerpt(format) + ": the formats are svg, latex and description");
+    return error_json(
+        kiv_zuverur::engine::refusal::tag("format: " + kiv_zuverur::text::excerpt(format) +
+                                              " is not a format; the formats are svg, latex and description",
+                                          "J003")
+            .message);
   }
   const std::optional<Json> drawn = engine::draw::layout_of_first(program, engine::svg::kMostColumnsDrawn, stop);
   if (!drawn) return cancelled_answer();

@@ -50,8 +50,10 @@ TEST(LayoutCommand, AnswersTheLayout) {
 }
 
 TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
-  EXPECT_EQ(picture(kViewsLine, "SVG"), R"({"error":"SVG: the formats are svg, latex and description"})");
-  EXPECT_EQ(picture(kViewsLine, ""), R"({"error":": the formats are svg, latex and description"})");
+  EXPECT_EQ(picture(kViewsLine, "SVG"),
+            R"({"error":"format: SVG is not a format; the formats are svg, latex and description [J003]"})");
+  EXPECT_EQ(picture(kViewsLine, ""),
+            R"({"error":"format:  is not a format; the formats are svg, latex and description [J003]"})");
   // The program's fault comes first, whatever the format.
   const Json broken = answer_json(picture(kViewsBroken, "SVG"));
   EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();

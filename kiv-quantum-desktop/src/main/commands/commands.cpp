@@ -18,6 +18,7 @@
 #include "main/bodies/verdict.hpp"
 #include "main/bodies/verify.hpp"
 #include "main/bodies/worker.hpp"
+#include "main/commands/argument_members.hpp"
 #include "main/commands/circuit_views.hpp"
 #include "main/commands/course.hpp"
 #include "main/commands/discover.hpp"
@@ -67,14 +68,30 @@ ArgRead held(ArgumentReading<Inputs> read) {
 // The readers of the texts that carry documents, each refusing as its
 // command always has. The named tools' refusal names the operation, their
 // first argument.
-ArgRead tool_args(const Arguments& a, std::size_t at) { return held(tool_arguments(a.text(0), a.text(at))); }
-ArgRead telemetry_args(const Arguments& a, std::size_t at) { return held(telemetry_arguments(a.text(at))); }
-ArgRead answer_args(const Arguments& a, std::size_t at) { return held(answer_arguments(a.text(at))); }
+// Each checked against its command's table of members once it reads
+// (`argument_members`), the operation named by the first argument.
+ArgReader tool_args(std::string_view command) {
+  return [command](const Arguments& a, std::size_t at) {
+    return held(with_members_checked(tool_arguments(a.text(0), a.text(at)), command, a.text(0)));
+  };
+}
+ArgRead telemetry_args(const Arguments& a, std::size_t at) {
+  return held(with_members_checked(telemetry_arguments(a.text(at)), "telemetry", a.text(0)));
+}
+ArgRead answer_args(const Arguments& a, std::size_t at) {
+  return held(with_members_checked(answer_arguments(a.text(at)), "answer", a.text(0)));
+}
 ArgRead novelty_args(const Arguments& a, std::size_t at) { return held(novelty_arguments(a.text(at))); }
-ArgRead visual_edit_arg(const Arguments& a, std::size_t at) { return held(visual_edit_argument(a.text(at))); }
+ArgRead visual_edit_arg(const Arguments& a, std::size_t at) {
+  return held(with_members_checked(visual_edit_argument(a.text(at)), "visual_edit", {}));
+}
 ArgRead convert_request(const Arguments& a, std::size_t at) { return held(conversion_request(a.text(at))); }
 ArgRead estimate_verify_arg(const Arguments& a, std::size_t at) { return held(estimate_verify_body(a.text(at))); }
-ArgRead discover_spec(const Arguments& a, std::size_t at) { return held(specification(a.text(at))); }
+ArgReader discover_spec(std::string_view command) {
+  return [command](const Arguments& a, std::size_t at) {
+    return held(with_members_checked(specification(a.text(at)), command, {}));
+  };
+}
 ArgRead plan_request_arg(const Arguments& a, std::size_t at) { return held(plan_request(a.text(at))); }
 ArgRead verdict_job_arg(const Arguments& a, std::size_t at) { return held(verdict_job(a.text(at))); }
 ArgRead verdict_intent_arg(const Arguments& a, std::size_t at) { return held(verdict_intent(a.text(at))); }
@@ -89,6 +106,13 @@ ArgRead instantiate_inputs_arg(const Arguments& a, std::size_t at) {
 ArgRead repair_options(const Arguments& a, std::size_t at) { return held(repair_choices(a.text(at))); }
 
 JsonDocument document(const Arguments& a, std::size_t i) { return JsonDocument{a.json(i)}; }
+
+// A body's answer with the members its document's table passes over said in
+// its notes; the operation is the call's first argument unless given.
+std::string noted(std::string answer, const Arguments& a, std::string_view command,
+                  std::optional<std::string_view> op = std::nullopt, std::size_t document_at = 1) {
+  return with_passed_over_noted(std::move(answer), a.json(document_at), command, op ? *op : a.text(0));
+}
 
 std::vector<Command> build_command_table() {
   return {
@@ -111,7 +135,7 @@ std::vector<Command> build_command_table() {
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return landscape(a.text(0), a.text(1), s.key); }},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return debug(a.text(0), a.text(1)); }, Unfinished::AnswersError},
       {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return shortcuts(a.text(0), a.flag(1)); }, Unfinished::AnswersError},
-      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text, answer_args}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return answer(a.text(0), document(a, 1), s); }},
+      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text, answer_args}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return noted(answer(a.text(0), document(a, 1), s), a, "answer"); }},
       {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course(a.text(0)); }},
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course_lesson(a.text(0), a.text(1)); }},
       {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return course_check(a.text(0), a.text(1), a.text(2), s.job_bytes); }},
@@ -126,7 +150,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return instantiate_route(a.text(0), a.text(1)); }},
       {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text, repair_options}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return repair(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return repair_route(a.text(0), a.text(1)); }},
-      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return rewrite(a.text(0), document(a, 1), s.job_bytes); }, Unfinished::FailsCall, nullptr,
+      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("rewrite")}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(rewrite(a.text(0), document(a, 1), s.job_bytes), a, "rewrite"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return rewrite_route(a.text(0), a.text(1)); }},
       {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return equivalent(a.text(0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return equivalent_route(a.text(0), a.text(1)); }},
@@ -139,25 +163,25 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return drawing_route(a.text(0)); }},
       {"picture", {{"qasm", ArgKind::Text}, {"format", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return picture(a.text(0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return picture_route(a.text(0), a.text(1)); }},
-      {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text, visual_edit_arg}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return visual_edit(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text, visual_edit_arg}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return noted(visual_edit(a.text(0), document(a, 1)), a, "visual_edit", std::string_view()); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return visual_edit_route(a.text(0), a.text(1)); }},
-      {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return taste(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("taste")}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return noted(taste(a.text(0), document(a, 1)), a, "taste"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return tool_route(a.text(1)); }},
-      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return converge(s, a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("converge")}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(converge(s, a.text(0), document(a, 1)), a, "converge"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return converge_route(a.text(0), a.text(1)); }},
-      {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return history(s, a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("history")}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(history(s, a.text(0), document(a, 1)), a, "history"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return history_route(a.text(1)); }},
-      {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return locks(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("locks")}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return noted(locks(a.text(0), document(a, 1)), a, "locks"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return tool_route(a.text(1)); }},
       {"novelty", {{"args", ArgKind::Text, novelty_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return novelty(document(a, 0)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return novelty_route(a.text(0)); }},
-      {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return study(s, a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args("study")}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(study(s, a.text(0), document(a, 1)), a, "study"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return study_route(a.text(0), a.text(1)); }},
       {"targets", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return targets(); }},
       {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target(a.text(0)); }},
       {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target_place(a.text(0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return target_place_route(a.text(0), a.text(1)); }},
-      {"telemetry", {{"op", ArgKind::Text}, {"args", ArgKind::Text, telemetry_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return telemetry(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"telemetry", {{"op", ArgKind::Text}, {"args", ArgKind::Text, telemetry_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return noted(telemetry(a.text(0), document(a, 1)), a, "telemetry"); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return telemetry_route(a.text(1)); }},
       {"providers_list", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return providers_list(); }},
       {"provider_jobs", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return provider_jobs(); }, Unfinished::FailsCall, nullptr,
@@ -165,15 +189,15 @@ std::vector<Command> build_command_table() {
       {"provider_estimate", {{"name", ArgKind::Text}, {"request", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return provider_estimate(a.text(0), a.text(1)); }},
       {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}, {"plan", ArgKind::OptionalText}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return run_on_provider(a.text(0), a.text(1), a.flag(2), a.optional_text(3), s.key); }},
       {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return provider_job(a.text(0), a.flag(1), s.key); }},
-      {"discover_start", {{"spec", ArgKind::Text, discover_spec}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_start(document(a, 0), s.key); }, Unfinished::FailsCall, nullptr,
+      {"discover_start", {{"spec", ArgKind::Text, discover_spec("discover_start")}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(discover_start(document(a, 0), s.key), a, "discover_start", std::string_view(), 0); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_start_route(a.text(0)); }},
-      {"discover_evaluate", {{"spec", ArgKind::Text, discover_spec}, {"source", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_evaluate(document(a, 0), a.text(1)); }, Unfinished::FailsCall, nullptr,
+      {"discover_evaluate", {{"spec", ArgKind::Text, discover_spec("discover_evaluate")}, {"source", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return noted(discover_evaluate(document(a, 0), a.text(1)), a, "discover_evaluate", std::string_view(), 0); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), {}, a.text(1)); }},
-      {"discover_novelty", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_novelty(s, document(a, 0), a.text(1), a.text(2)); }, Unfinished::FailsCall, nullptr,
+      {"discover_novelty", {{"spec", ArgKind::Text, discover_spec("discover_novelty")}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(discover_novelty(s, document(a, 0), a.text(1), a.text(2)), a, "discover_novelty", std::string_view(), 0); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_novelty_route(a.text(0), a.text(1)); }},
-      {"discover_submit", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_submit(s, document(a, 0), a.text(1), a.text(2), optional_view(a.optional_text(3)), a.text(4), optional_view(a.optional_text(5))); }, Unfinished::FailsCall, nullptr,
+      {"discover_submit", {{"spec", ArgKind::Text, discover_spec("discover_submit")}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return noted(discover_submit(s, document(a, 0), a.text(1), a.text(2), optional_view(a.optional_text(3)), a.text(4), optional_view(a.optional_text(5))), a, "discover_submit", std::string_view(), 0); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), a.text(1), a.text(2)); }},
-      {"discover_search", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return discover_search(document(a, 0), a.text(1), a.count(2), a.count(3), s.key); }, Unfinished::AnswersError},
+      {"discover_search", {{"spec", ArgKind::Text, discover_spec("discover_search")}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return noted(discover_search(document(a, 0), a.text(1), a.count(2), a.count(3), s.key), a, "discover_search", std::string_view(), 0); }, Unfinished::AnswersError},
       {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(with_kept_credential(a.text(0)), a.text(1)); }},
       {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(with_kept_credential(a.text(0))); }},
       {"model_credential", {{"endpoint", ArgKind::Text}, {"credential", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return model_credential(a.text(0), a.text(1)); }},

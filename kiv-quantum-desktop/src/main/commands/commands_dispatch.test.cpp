@@ -72,7 +72,7 @@ TEST(Dispatch, ArgumentsOfTheWrongKindFailTheCallBeforeTheBodyRuns) {
            {"plan_job", R"({"request":5})", false},
            {"plan_job", R"({"request":null})", false},
            {"plan_job", "[]", false},
-           {"plan_job", R"({"request":"{}","extra":[1,2]})", true},
+           {"plan_job", R"({"request":"{}","extra":[1,2]})", false},
            {"course_hint", R"({"lesson":"l","qasm":"q","level":-1,"locale":"en"})", false},
            {"course_hint", R"({"lesson":"l","qasm":"q","level":1.5,"locale":"en"})", false},
            {"course_hint", R"({"lesson":"l","qasm":"q","level":4294967296,"locale":"en"})", false},

@@ -18,6 +18,7 @@
 #include "main/bodies/worker.hpp"
 #include "main/commands/call.test.hpp"
 #include "main/commands/circuit_views.hpp"
+#include "main/commands/course.hpp"
 #include "main/commands/discover.hpp"
 #include "main/commands/signer.hpp"
 #include "main/commands/target_commands.hpp"
@@ -483,8 +484,8 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
   const Velmora state = testing::test_state();
   const std::string padding(kHistoryAtOnceBytes, 'x');
   const Json start_args{
-      {"source", "OPENQASM 3.0;\nqubit q;\nh q;\n"}, {"by", {{"kind", "person"}}}, {"at", 7}, {"padding", padding}};
-  const Json record_args{{"fields", {{"at", "now"}, {"program", "h q;"}}}, {"padding", padding}};
+      {"source", "OPENQASM 3.0;\nqubit q;\nh q;\n"}, {"by", {{"kind", "person"}}}, {"at", 7}, {"note", padding}};
+  const Json record_args{{"fields", {{"at", 7}, {"program", "h q;"}, {"task", padding}}}};
   std::string weighed_100000 = R"({"name":"t","task":"prepares","reference":"OPENQASM 3.0;","inputs":{},"cost":{)";
   for (int k = 0; k < 100'000; ++k) weighed_100000 += (k == 0 ? "\"m" : ",\"m") + std::to_string(k) + "\":1";
   weighed_100000 += "}}";
@@ -510,7 +511,8 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
        error_json("the specification's cost has 100000 entries; it weighs at most the 9 measures")},
       // Arguments too dear to read on the calling thread are read in the
       // task, and the call made there.
-      {"signer", {{"ignored", Json::parse(sized::zeros(1'000'000))}}, signer(state)},
+      {"course", {{"locale", std::string(kDocumentBytesAtOnce + 1, 'x')}},
+       course(std::string(kDocumentBytesAtOnce + 1, 'x'))},
   };
   for (const Case& c : cases) {
     std::optional<std::string> answer;

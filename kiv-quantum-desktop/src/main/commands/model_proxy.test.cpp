@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fake_program.test.hpp"
@@ -239,8 +240,9 @@ TEST(ModelProxy, NoAnswerOfTheModelCommandsHoldsUserInformationOrAFileCredential
   const std::regex userinfo(R"(//[^/?#\s"]*@)");
   const kiv_zuverur_desktop::Velmora state = testing::test_state();
   for (const std::string& endpoint : endpoints) {
-    const kiv_zuverur::json::Json arguments{{"endpoint", endpoint}, {"body", R"({"model":"m","messages":[]})"}};
     for (const char* command : {"chat", "models"}) {
+      kiv_zuverur::json::Json arguments{{"endpoint", endpoint}};
+      if (std::string_view(command) == "chat") arguments["body"] = R"({"model":"m","messages":[]})";
       const auto answer = testing::answer_of(state, command, kiv_zuverur::json::dump(arguments));
       ASSERT_TRUE(answer) << command;
       EXPECT_EQ(answer->find(key), std::string::npos) << command << " " << *answer;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -81,7 +82,8 @@ TEST(NamedOperations, RewriteAsksForTheMembersItReads) {
            {"apply", R"({"id":"r1"})", R"(apply: give "qasm")"},
            {"apply", R"({"qasm":"h q;"})", R"(apply: give "id")"},
            {"apply", R"(["id","qasm"])", R"(apply: give "id")"},
-           {"prove", R"({"a":"qubit q;","b":1})", R"(prove: give "b")"},
+           {"prove", R"({"a":"qubit q;"})", R"(prove: give "b")"},
+           {"prove", R"({"a":"qubit q;","b":1})", "`b` is a string, not 1 [J003]"},
            {"options", "null", R"(options: give "qasm")"},
        }) {
     EXPECT_EQ(testing::answer_of(state, "rewrite", arguments(c.name, c.args)), error_json(c.message)) << c.args;
@@ -202,7 +204,7 @@ TEST(NamedOperations, StudyAnswersItsCallsAsCompactJsonOrTheirMessage) {
             R"(["This program is mine.","I decided how it is built.","I could explain every part of it.",)"
             R"("I would put my name to it.","I made it more than any tool did."])");
   EXPECT_EQ(testing::answer_of(state, "study", arguments("score_probe", R"({"probe":1})")),
-            error_json("probe: an id"));
+            error_json("`probe` is a string, not 1 [J003]"));
   EXPECT_EQ(testing::answer_of(state, "study", arguments("Flags", "{}")),
             error_json("Flags: no such call on the study; the calls are seal_protocol, open_protocol, check_protocol, "
                        "assign, flags, measures, probes, ownership_items, score_probe, seal_record, measure and "
@@ -297,7 +299,10 @@ TEST(NamedOperations, AttestAndCheckJobTakeAHeldHistoryByItsDigest) {
   forged["versions"][1]["digest"] = std::string(64, 'a');
   EXPECT_EQ(read(call("log", {{"history", forged}}))["check"]["ok"], false);
   for (const char* name : {"attest", "check_job"}) {
-    EXPECT_EQ(call(name, {{"history", std::string(64, 'a')}, {"version", "v0"}, {"job", job}}),
+    Json args = {{"history", std::string(64, 'a')}};
+    if (std::string_view(name) == "attest") args["version"] = "v0";
+    if (std::string_view(name) == "check_job") args["job"] = job;
+    EXPECT_EQ(call(name, args),
               error_json(std::string(name) + ": history: none held here has the digest " + std::string(64, 'a') +
                          "; send the history itself"));
   }

@@ -3,10 +3,16 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/members.hpp"
+#include "engine/refusal.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
 #include "main/frame/background.hpp"
 #include "main/frame/json_shape.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -33,8 +39,29 @@ std::string_view kind_wanted(ArgKind kind) {
 }
 
 std::string wrong_argument(std::string_view command, std::string_view key, ArgKind kind) {
-  return "command " + std::string(command) + ": argument \"" + std::string(key) + "\" must be " +
-         std::string(kind_wanted(kind));
+  return kiv_zuverur::engine::refusal::tag("command " + std::string(command) + ": argument \"" + std::string(key) +
+                                               "\" must be " + std::string(kind_wanted(kind)),
+                                           "J003")
+      .message;
+}
+
+// A member of the call's object that names none of the command's arguments:
+// refused naming it, so that a misspelt argument never runs as if absent.
+std::optional<std::string> unknown_argument(const Command& command, const kiv_zuverur::ijson::Json& object) {
+  for (const kiv_zuverur::ijson::Member& member : object.members) {
+    const bool known = std::any_of(command.arguments.begin(), command.arguments.end(),
+                                   [&](const ArgSpec& spec) { return spec.key == member.name; });
+    if (known) continue;
+    std::vector<std::string_view> keys;
+    for (const ArgSpec& spec : command.arguments) keys.push_back(spec.key);
+    const std::string listed = keys.empty() ? "it takes none" : "they are " + kiv_zuverur::text::joined(keys);
+    return kiv_zuverur::engine::refusal::tag("command " + std::string(command.name) + ": " +
+                                                 kiv_zuverur::engine::members::shown_path(member.name) +
+                                                 " is not one of its arguments; " + listed,
+                                             "J003")
+        .message;
+  }
+  return std::nullopt;
 }
 
 // One argument of `kind` from its value, or none when the value is not of that kind.
@@ -107,6 +134,7 @@ std::string error_json(std::string_view message) {
 }
 
 kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_zuverur::ijson::Json& object) {
+  if (auto unknown = unknown_argument(command, object)) return kiv_zuverur::Error{std::move(*unknown)};
   Arguments read;
   read.values.reserve(command.arguments.size());
   for (const ArgSpec& spec : command.arguments) {

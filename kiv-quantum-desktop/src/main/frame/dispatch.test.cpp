@@ -42,10 +42,13 @@ TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
   const CallOutcome missing_d = call_through_shell(table, state, "probe", R"({"a":"x","c":1})");
   EXPECT_EQ(missing_d.rejected, "command probe: missing argument \"d\"");
   const CallOutcome bad_a = call_through_shell(table, state, "probe", R"({"a":1,"c":-1})");
-  EXPECT_EQ(bad_a.rejected, "command probe: argument \"a\" must be a string");
+  EXPECT_EQ(bad_a.rejected, "command probe: argument \"a\" must be a string [J003]");
+  // A member that names no argument is refused naming it, never passed over.
+  const CallOutcome unknown = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x","z":{}})");
+  EXPECT_EQ(unknown.rejected, "command probe: `z` is not one of its arguments; they are a, b, c, d [J003]");
   EXPECT_EQ(runs, 0);
 
-  const CallOutcome read = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x","z":{}})");
+  const CallOutcome read = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x"})");
   EXPECT_EQ(read.answer, "{}");
   ASSERT_EQ(runs, 1);
   EXPECT_EQ(seen.text(0), "x");
@@ -167,7 +170,7 @@ TEST(Dispatch, LongArgumentsAreReadInADearTaskAndABackgroundBodyGoesOnToThePool)
   const Velmora state = dispatch_test_state();
   std::vector<Command> table;
   for (const auto& [name, runs] : {std::pair{"quick", Runs::Quick}, std::pair{"job", Runs::Background}}) {
-    table.push_back({name, {}, false, runs, [name](const Velmora&, const Arguments&) {
+    table.push_back({name, {{"pad", ArgKind::OptionalText}}, false, runs, [name](const Velmora&, const Arguments&) {
                        return "{\"ran\":\"" + std::string(name) + "\"}";
                      }});
   }

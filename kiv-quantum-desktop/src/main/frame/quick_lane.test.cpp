@@ -53,7 +53,13 @@ Velmora lane_test_state() {
 class HeldProbe {
  public:
   HeldProbe() {
-    table.push_back({"probe", {{"i", ArgKind::Count32}, {"hold", ArgKind::Flag}}, false, Runs::Quick,
+    table.push_back({"probe",
+                     {{"i", ArgKind::Count32},
+                      {"hold", ArgKind::Flag},
+                      {"pad", ArgKind::OptionalText},
+                      {"qasm", ArgKind::OptionalText}},
+                     false,
+                     Runs::Quick,
                      [this](const Velmora&, const Arguments& arguments) {
                        std::unique_lock lock(mutex_);
                        ++running_;
@@ -239,7 +245,7 @@ class RouteGate {
 // application's cancelled flag holds.
 std::vector<Command> stoppable_table(RouteGate& gate) {
   std::vector<Command> table;
-  table.push_back({"dear", {{"hold", ArgKind::Flag}}, false, Runs::Quick,
+  table.push_back({"dear", {{"hold", ArgKind::Flag}, {"pad", ArgKind::OptionalText}}, false, Runs::Quick,
                    [](const Velmora&, const Arguments&) {
                      return std::string(body_cancelled() ? R"({"stopped":true})" : R"({"stopped":false})");
                    },

@@ -186,8 +186,9 @@ Result<Compile> read_job_compile(const std::vector<registry::Entry>& passes, con
 }
 
 Result<Compile> read_request_compile(const std::vector<registry::Entry>& passes, const Json& request) {
-  KIV_TRY(const Draft draft, read_draft(request));
-  return compile_of(passes, draft);
+  auto draft = read_draft(request);
+  if (!draft.ok()) return refusal::tag(std::move(draft).error(), "J006");
+  return compile_of(passes, *draft);
 }
 
 Json Options::to_json() const {

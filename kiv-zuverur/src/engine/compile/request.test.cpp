@@ -49,7 +49,9 @@ TEST(CompileCallIn, EveryMemberTheTablesAdmitIsReadBySomeReader) {
 }
 
 TEST(CompileCallIn, RefusalsBeforeTheCompile) {
-  const std::string options_refusal = Options::read(Json::parse(R"({"target": "ibm_brisbane"})")).error().message;
+  // The compile command's own code on an option's refusal.
+  const std::string options_refusal =
+      Options::read(Json::parse(R"({"target": "ibm_brisbane"})")).error().message + " [J006]";
   const struct {
     std::string request;
     std::string answer;

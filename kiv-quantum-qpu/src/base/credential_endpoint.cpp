@@ -127,9 +127,16 @@ Span value_at(std::string_view text, std::size_t start) {
   return Span{start, value_end(text, start)};
 }
 
+// A short flag whose value is a credential: a password's ("-p", as mysql and
+// many others take it) and an access token's ("-t", as doctl, vercel and
+// influx take theirs).
+bool is_short_credential_flag(char letter) { return letter == 'p' || letter == 't'; }
+
 // A name after which a value is a credential's: one that reads as holding a
-// secret, or the short flag of a password ("-p").
-bool names_a_value(std::string_view name) { return reads_as_a_secret(name) || name == "-p"; }
+// secret, or a short credential flag.
+bool names_a_value(std::string_view name) {
+  return reads_as_a_secret(name) || (name.size() == 2 && name[0] == '-' && is_short_credential_flag(name[1]));
+}
 
 // A word of a command that names a credential and leaves its value to the
 // next word: "--token", "-api-key", "--password", "--pw", "-p".
@@ -180,13 +187,61 @@ bool is_userinfo_byte(char c) {
          c == '_' || c == '~' || c == '%' || c == '!' || c == '$' || c == '+' || c == ':' || c == '*';
 }
 
-// One address of a text: its user part with the "@" after it, and its
-// query's values with their names.
+// One address of a text: its user part with the "@" after it, its query's
+// values with their names, and the segments of its path that read as a
+// token.
 struct Address {
   std::optional<Span> user_part;
   std::vector<Span> names;
   std::vector<Span> values;
+  std::vector<Span> tokens;
 };
+
+bool is_token_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '~' ||
+         c == '+' || c == '=';
+}
+
+// A token written in a path has this many letters and digits in a row at
+// least, both among them; words and numbers of a path ("quantum-task",
+// "v1", "us-east-1", an account's number) have fewer or one kind only.
+constexpr std::size_t kLeastTokenRun = 16;
+
+bool holds_uuid_at(std::string_view text, std::size_t at) {
+  constexpr std::string_view kForm = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+  if (at + kForm.size() > text.size()) return false;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const char c = text[at + i];
+    if (kForm[i] == '-' ? c != '-' : hex_digit(c) < 0) return false;
+  }
+  return true;
+}
+
+// Whether a segment of a path reads as a token: a run of letters and digits
+// as a token has them ("bot123:AAHdq…", "v1/9f8e…/jobs"), or a UUID, as
+// many services' keys are.
+bool reads_as_token(std::string_view segment) {
+  std::size_t run = 0;
+  bool letter = false;
+  bool digit = false;
+  for (std::size_t i = 0; i <= segment.size(); ++i) {
+    const char c = i < segment.size() ? segment[i] : '/';
+    if (is_token_byte(c)) {
+      ++run;
+      letter = letter || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      digit = digit || (c >= '0' && c <= '9');
+      continue;
+    }
+    if (run >= kLeastTokenRun && letter && digit) return true;
+    run = 0;
+    letter = false;
+    digit = false;
+  }
+  for (std::size_t at = 0; at < segment.size(); ++at) {
+    if (holds_uuid_at(segment, at)) return true;
+  }
+  return false;
+}
 
 // Every address of a text: each "scheme://" with what follows it, and each
 // "user:password@host" written without a scheme ("//" or nothing before it).
@@ -217,6 +272,19 @@ std::vector<Address> addresses_in(std::string_view text) {
     const std::size_t hash = std::min(text.find('#', authority_end), end);
     const std::size_t question = text.substr(authority_end, hash - authority_end).find('?');
     if (question != std::string_view::npos) parameters(authority_end + question + 1, hash, false);
+    // The path's segments: one that reads as a token goes whole (a
+    // parameter written in one, ";key=…", goes as any "name=value" does).
+    const std::size_t path_end = question != std::string_view::npos ? authority_end + question : hash;
+    for (std::size_t from = authority_end; from < path_end;) {
+      if (text[from] == '/') {
+        ++from;
+        continue;
+      }
+      const std::size_t to = std::min(text.find('/', from), path_end);
+      const std::string_view segment = text.substr(from, to - from);
+      if (reads_as_token(segment)) address.tokens.push_back(Span{from, to});
+      from = to;
+    }
     if (hash < end) parameters(hash + 1, end, true);
     found.push_back(std::move(address));
   }
@@ -256,7 +324,8 @@ std::vector<Span> credential_spans(std::string_view text) {
     }
     // A flag at the start of a word: "--password VALUE" or "-p VALUE" with
     // its value in the next word (not the next flag, "--no-auth --queue
-    // a"); "-pVALUE" joined to it; "-u user:VALUE", "-uuser:VALUE".
+    // a"); "-pVALUE" or "-tVALUE" joined to it; "-u user:VALUE",
+    // "-uuser:VALUE".
     if (text[at] == '-' && (at == 0 || is_blank(text[at - 1]))) {
       const std::size_t word_end = word_end_at(text, at);
       const std::string_view word = text.substr(at, word_end - at);
@@ -267,7 +336,7 @@ std::vector<Span> credential_spans(std::string_view text) {
       if (next_value && is_user_flag(word)) {
         if (const auto password = password_of(text, value_at(text, start))) add(*password);
       }
-      if (word.size() > 2 && word[1] == 'p' && word[2] != '=') add(value_at(text, at + 2));
+      if (word.size() > 2 && is_short_credential_flag(word[1]) && word[2] != '=') add(value_at(text, at + 2));
       if (word.size() > 2 && (word[1] == 'u' || word[1] == 'U') && word[2] != '=') {
         if (const auto password = password_of(text, value_at(text, at + 2))) add(*password);
       }
@@ -569,6 +638,7 @@ std::string shown_endpoint(std::string_view address) {
   for (const Address& found : addresses_in(address)) {
     if (found.user_part) edits.emplace_back(*found.user_part, false);
     for (const Span& value : found.values) edits.emplace_back(value, true);
+    for (const Span& token : found.tokens) edits.emplace_back(token, true);
   }
   std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
   std::string shown;
@@ -591,6 +661,9 @@ std::vector<Secret> address_secrets(std::string_view text) {
       for (Secret& secret : userinfo_secrets(text.substr(part.start, part.end - 1 - part.start))) {
         secrets.push_back(std::move(secret));
       }
+    }
+    for (const Span& token : found.tokens) {
+      secrets.push_back(Secret{std::string(text.substr(token.start, token.end - token.start))});
     }
     for (std::size_t i = 0; i < found.values.size(); ++i) {
       const Span name = found.names[i];

@@ -57,15 +57,19 @@ struct QueryParameter {
 std::vector<QueryParameter> query_of(std::string_view address);
 
 // The address as lists and messages show it: its user information and the
-// "@" after it taken out, and each value of its query shown as "…"
-// ("http://user:pw@host/p?token=t&v" shows as "http://host/p?token=…&v").
+// "@" after it taken out, each value of its query shown as "…"
+// ("http://user:pw@host/p?token=t&v" shows as "http://host/p?token=…&v"),
+// and so each segment of its path that reads as a token (16 letters and
+// digits or more in a row, both among them, or a UUID: "/bot12:AAHd…/send"
+// shows as "/…/send").
 // Every address in the text is shown so, and a user part written without a
 // scheme ("user:pw@host") goes too.
 std::string shown_endpoint(std::string_view address);
 
 // What the addresses of a text carry of a credential: each user part
-// (`userinfo_secrets`, with or without a scheme before it) and each query
-// value whose name reads as holding a secret (`reads_as_a_secret`).
+// (`userinfo_secrets`, with or without a scheme before it), each query
+// value whose name reads as holding a secret (`reads_as_a_secret`), and
+// each token of a path that `shown_endpoint` does not show.
 std::vector<Secret> address_secrets(std::string_view text);
 
 // A value of the provider list (a setting, a command) as it is shown: every
@@ -75,10 +79,11 @@ Json shown_value(const Json& value);
 
 // The credential-like values a value of the provider list holds, wherever
 // they stand, each once. In a text: the value after a name that reads as
-// holding a secret (`reads_as_a_secret`, or the flag "-p") and "="
+// holding a secret (`reads_as_a_secret`, or the flag "-p" or "-t") and "="
 // ("--token=…", "--pw=…", "session=…"), ":" ("token:…"; not a host's port)
 // or ": " ("Authorization: …", "Set-Cookie: …", to the text's end); the word
-// after such a flag and a blank ("--password …", "-p …"); the word after
+// after such a flag and a blank ("--password …", "-p …", "-t …"), or
+// joined to a short one ("-p…", "-t…"); the word after
 // "Bearer" or "Basic"; and JSON text written inside it ("--config={…}",
 // nested to any depth) read as a value. In a list of texts, the word after
 // one that is such a flag alone ("--api-key", "…"). In an object, the whole

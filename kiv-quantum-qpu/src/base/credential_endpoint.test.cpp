@@ -161,6 +161,25 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
       // quoted values, single-quoted JSON, a user part with no scheme, a
       // second address in one text.
       {R"(["mysql", "-u", "root", "-pS3cret-PW1", "lab"])", R"(["mysql", "-u", "root", "-p…", "lab"])", {"S3cret-PW1"}},
+      // An access token's short flag, as doctl takes it, apart or joined.
+      {R"(["doctl", "-t", "DOTOKEN-1", "compute"])", R"(["doctl", "-t", "…", "compute"])", {"DOTOKEN-1"}},
+      {R"(["sh", "-c", "doctl -t DOTOKEN-2 compute; vercel -tDOTOKEN-3"])",
+       R"(["sh", "-c", "doctl -t … compute; vercel -t…"])",
+       {"DOTOKEN-2", "DOTOKEN-3"}},
+      // A token as a segment of an address's path, a UUID key, and a path's
+      // parameter named like a secret; the path's words and numbers stay.
+      {R"(["tool", "https://api.lab.test/bot7712345678:AAFq9xT1vGWJxfSeo0K5PALDs/sendMessage"])",
+       R"(["tool", "https://api.lab.test/…/sendMessage"])",
+       {"bot7712345678:AAFq9xT1vGWJxfSeo0K5PALDs"}},
+      {R"(["sh", "-c", "curl https://lab.test/v1/0b7e4c2a-9f1d-4e3b-8a6c-5d2f1e0a9b8c/jobs?x=1"])",
+       R"(["sh", "-c", "curl https://lab.test/v1/…/jobs?x=…"])",
+       {"0b7e4c2a-9f1d-4e3b-8a6c-5d2f1e0a9b8c"}},
+      {R"(["tool", "https://lab.test/v1;key=MATRIXKEY-7/jobs"])",
+       R"(["tool", "https://lab.test/v1;key=…"])",
+       {"MATRIXKEY-7/jobs"}},
+      {R"(["tool", "https://braket.us-east-1.amazonaws.com/quantum-task/arn:aws:braket:us-east-1:123456789012:x"])",
+       R"(["tool", "https://braket.us-east-1.amazonaws.com/quantum-task/arn:aws:braket:us-east-1:123456789012:x"])",
+       {}},
       {R"(["curl", "-u", "kiv:ARRAYSECRET-5"])", R"(["curl", "-u", "kiv:…"])", {"ARRAYSECRET-5"}},
       {R"(["sh", "-c", "curl -u kiv:CURLSECRET-2 https://lab.test/v1"])",
        R"(["sh", "-c", "curl -u kiv:… https://lab.test/v1"])",

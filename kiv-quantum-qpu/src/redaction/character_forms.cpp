@@ -308,4 +308,41 @@ View utf16_read(const View& view, bool little_endian) {
   return builder.finish();
 }
 
+View utf32_read(const View& view, bool little_endian, std::size_t from) {
+  const std::string_view bytes = view.bytes();
+  ViewBuilder builder(view);
+  std::string character;
+  for (std::size_t at = from; at + 3 < bytes.size(); at += 4) {
+    char32_t c = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[little_endian ? at + 3 - k : at + k]);
+      c = (c << 8) | b;
+    }
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    character.clear();
+    kiv_zuverur::unicode::append_utf8(character, c);
+    builder.put(at, at + 4, character);
+  }
+  return builder.finish();
+}
+
+std::optional<View> code_points_as_bytes(const View& view) {
+  const std::string_view text = view.bytes();
+  ViewBuilder builder(view);
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b != 0xC2 && b != 0xC3) continue;
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if ((next & 0xC0) != 0x80) continue;
+    builder.copy(kept, at);
+    builder.put(at, at + 2, std::string(1, static_cast<char>(((b & 0x03) << 6) | (next & 0x3F))));
+    kept = at + 2;
+    ++at;
+  }
+  if (kept == 0) return std::nullopt;
+  builder.copy(kept, text.size());
+  return builder.finish();
+}
+
 }  // namespace kiv_zuverur_qpu::redaction

@@ -7,6 +7,7 @@
 // for "é").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,15 @@ View latin1_read(const View& view);
 // Bytes read as UTF-16 (little- or big-endian) and written in UTF-8; a code
 // unit that makes no character is left out.
 View utf16_read(const View& view, bool little_endian);
+
+// Bytes read as UTF-32 (little- or big-endian) from byte `from` on, in
+// UTF-8; a unit that is no character is left out.
+View utf32_read(const View& view, bool little_endian, std::size_t from);
+
+// The view with each character U+0080 to U+00FF read as the one byte it
+// stands for: what escapes of one byte each (\u00e4, &#xE4;) spell when
+// they write the bytes of another encoding, one escape a byte. None when no
+// such character stands in it.
+std::optional<View> code_points_as_bytes(const View& view);
 
 }  // namespace kiv_zuverur_qpu::redaction

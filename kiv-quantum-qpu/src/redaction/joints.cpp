@@ -168,10 +168,18 @@ JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join) {
     const bool nested = std::any_of(values.begin(), values.end(), [&](const Value& v) {
       return text.substr(v.from, v.to - v.from).find("\\\"") != std::string_view::npos;
     });
+    // Each string added to a layer, and where it stands there.
+    const auto add = [&](ViewBuilder& into, const Value& v, bool apart, std::vector<Joined>& where) {
+      const auto from = static_cast<std::uint32_t>(into.bytes().size());
+      add_string_content(view, v.from, v.to, into);
+      where.push_back(Joined{from, static_cast<std::uint32_t>(into.bytes().size()), apart});
+    };
     if (values.size() >= 2 || nested) {
       ViewBuilder in_order(view);
-      for (const Value& v : values) add_string_content(view, v.from, v.to, in_order);
+      std::vector<Joined> where;
+      for (const Value& v : values) add(in_order, v, false, where);
       layers.push_back(in_order.finish());
+      joined.strings.push_back(std::move(where));
     }
     // A member's name joined to the strings on either side of it, in the
     // order they stand: a credential may be cut between a name and its
@@ -209,10 +217,11 @@ JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join) {
           left_out = true;
           continue;
         }
-        if (left_out && started) joined_names.put_apart(kApart);
+        const bool apart = left_out && started;
+        if (apart) joined_names.put_apart(kApart);
         left_out = false;
         started = true;
-        add_string_content(view, strings[i].first->from, strings[i].first->to, joined_names);
+        add(joined_names, *strings[i].first, apart, joined.names_strings);
       }
       joined.with_names = joined_names.finish();
     }
@@ -238,11 +247,14 @@ JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join) {
       // Between two places' values stands a character that stands for
       // nothing in the text: a run goes on within one place's values only.
       ViewBuilder by_place(view);
+      std::vector<Joined> where;
       for (std::size_t i = 0; i < grouped.size(); ++i) {
-        if (i > 0 && ranks_of_grouped[i] != ranks_of_grouped[i - 1]) by_place.put_apart(kApart);
-        add_string_content(view, grouped[i].from, grouped[i].to, by_place);
+        const bool apart = i > 0 && ranks_of_grouped[i] != ranks_of_grouped[i - 1];
+        if (apart) by_place.put_apart(kApart);
+        add(by_place, grouped[i], apart, where);
       }
       layers.push_back(by_place.finish());
+      joined.strings.push_back(std::move(where));
     }
   }
   const auto fields = data_fields(text);
@@ -251,8 +263,14 @@ JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join) {
   });
   if (fields.size() >= 2 && plain) {
     ViewBuilder data(view);
-    for (const auto& [from, to] : fields) data.copy(from, to);
+    std::vector<Joined> where;
+    for (const auto& [from, to] : fields) {
+      const auto at = static_cast<std::uint32_t>(data.bytes().size());
+      data.copy(from, to);
+      where.push_back(Joined{at, static_cast<std::uint32_t>(data.bytes().size())});
+    }
     layers.push_back(data.finish());
+    joined.strings.push_back(std::move(where));
   }
   return joined;
 }

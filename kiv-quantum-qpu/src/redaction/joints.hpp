@@ -6,6 +6,7 @@
 // inside a message), by their quotes and the brackets around them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -28,9 +29,20 @@ namespace kiv_zuverur_qpu::redaction {
 // for a credential cut between a name and the string before or after it
 // (searched as it stands: a name is no place for an encoding), only the
 // names `may_join` answers true for (its content as written) when given.
+// Where one string stands in a joined layer: bytes [from, to) of it;
+// `apart` when something that stands for nothing comes before it (another
+// place's values begin there).
+struct Joined {
+  std::uint32_t from;
+  std::uint32_t to;
+  bool apart = false;
+};
 struct JoinedStrings {
   std::vector<View> layers;
+  // For each layer, where each of its strings stands in it.
+  std::vector<std::vector<Joined>> strings;
   std::optional<View> with_names;
+  std::vector<Joined> names_strings;
 };
 using NameMayJoin = std::function<bool(std::string_view)>;
 JoinedStrings joined_strings(const View& view, const NameMayJoin* may_join = nullptr);

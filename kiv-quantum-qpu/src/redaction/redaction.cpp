@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "character_forms.hpp"
+#include "dumps.hpp"
 #include "encodings.hpp"
 #include "escapes.hpp"
 #include "hash.hpp"
@@ -18,6 +19,10 @@
 namespace kiv_zuverur_qpu::redaction {
 
 namespace {
+
+// The fewest characters of a member's name that may encode a piece of a
+// credential: four bytes in base64.
+constexpr std::size_t kLeastEncodedName = 6;
 
 // ASCII letters in lower case and a blank as "+", as bytes are compared.
 constexpr std::array<unsigned char, 256> kFolded = [] {
@@ -279,6 +284,17 @@ class Finder {
   // under it (kUnmeasured when a layer could not be read); 0 when none.
   std::size_t reach_of(std::string_view bytes, const Run& run, Depth depth);
   bool decoded_holds(std::string_view bytes, Depth depth);
+  // Calls `found(from, to)` for each stretch of `layer` that spells a
+  // credential over the joints of its strings, each string read in any of
+  // its own layers (`readings`): a piece as written, the next one in base64,
+  // the last one in hexadecimal. Answers true as soon as `found` does.
+  template <class Found>
+  bool across_strings(const View& layer, const std::vector<Joined>& strings, Found&& found);
+  // The readings of one string: as it stands first, then every layer it may
+  // carry whole or at either end (escapes, compatibility forms, UTF-8 read
+  // as Latin-1, a run of base64, base32 or hexadecimal), one inside another.
+  void readings(std::string_view text, std::vector<std::string>& out);
+  void add_reading(std::string text, std::vector<std::string>& out);
   // Takes `bytes` of work from the budget; false when it is spent.
   bool charge(std::size_t bytes) {
     if (bytes > budget_) {
@@ -311,6 +327,11 @@ class Finder {
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> names_read_;
+  // For each needle and byte, the lengths of the needle's heads that end in
+  // that byte: what a string may end with to begin a credential.
+  std::vector<std::array<std::vector<std::uint16_t>, 256>> heads_ending_;
+  // The readings past the first of strings read before (`readings`).
+  std::unordered_map<std::string, std::vector<std::string>, NameHash, std::equal_to<>> readings_read_;
 };
 
 bool Finder::may_join(std::string_view name) {
@@ -325,8 +346,23 @@ bool Finder::may_join(std::string_view name) {
 bool Finder::name_may_hold_a_piece(std::string_view name) const {
   std::string folded(name);
   for (char& c : folded) {
-    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return true;
+    if (c == '\\' || c == '%' || c == '&' || static_cast<unsigned char>(c) >= 0x80) return true;
     c = static_cast<char>(fold(c));
+  }
+  // A name that may be a piece in an encoding: as many characters of
+  // base64's alphabets as the fewest bytes a piece read in a layer has, a
+  // digit or a capital among them (names of words have neither, or one
+  // capital at each word).
+  if (name.size() >= kLeastEncodedName) {
+    std::size_t capitals = 0;
+    bool digit = false;
+    bool encoded = true;
+    for (const char c : name) {
+      encoded = encoded && (detail::kAlphabets.base64[static_cast<unsigned char>(c)] || c == '=');
+      digit = digit || (c >= '0' && c <= '9');
+      capitals += c >= 'A' && c <= 'Z';
+    }
+    if (encoded && (digit || capitals * 4 >= name.size())) return true;
   }
   for (const Credentials::Needle& needle : credentials_.needles_) {
     const std::string_view credential = needle.folded;
@@ -566,6 +602,271 @@ bool Finder::decoded_holds(std::string_view bytes, Depth depth) {
   return any;
 }
 
+namespace {
+
+// A string's readings: how many, at most, and how many layers deep.
+constexpr std::size_t kMostReadings = 24;
+constexpr unsigned kMostReadingLevels = 4;
+// A piece read in a layer of its string spells at least this many bytes: a
+// byte or two decoded from the end of a word ("…ce" as hexadecimal) says
+// nothing.
+constexpr std::size_t kLeastLayerPiece = 4;
+
+// Whether a string may carry escapes, or characters past ASCII: only then is
+// it read in those layers. "%", "=" and "&" count before what an escape of
+// theirs has after them.
+bool may_carry_escapes(std::string_view text) {
+  const auto hex = [&](std::size_t at) {
+    return at < text.size() && detail::kAlphabets.hex[static_cast<unsigned char>(text[at])];
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return true;
+    if ((c == '%' || c == '=') && hex(at + 1) && hex(at + 2)) return true;
+    if (c == '%' && at + 1 < text.size() && (text[at + 1] == 'u' || text[at + 1] == 'U')) return true;
+    if (c == '&' && at + 1 < text.size() && text[at + 1] != ' ') return true;
+    if (c == '-' && text.substr(at).starts_with("--") && at >= 2 && text.substr(at - 2, 2) == "xn") return true;
+  }
+  return false;
+}
+
+// Strings this long or shorter have their readings kept, so that a string
+// written again (a member's value over many records) is read once.
+constexpr std::size_t kMostRememberedReading = 256;
+constexpr std::size_t kMostRememberedReadings = std::size_t{1} << 16;
+
+// One step of the search over the joints: a needle's head of `length`
+// bytes read to the end of a string, reached from `from` bytes after the
+// string before (or begun in this one), through its reading `reading`.
+struct Reached {
+  std::uint32_t needle;
+  std::uint32_t length;
+  std::uint32_t from;
+  std::uint32_t reading;
+  bool begun;
+};
+
+}  // namespace
+
+void Finder::add_reading(std::string text, std::vector<std::string>& out) {
+  if (text.empty() || out.size() >= kMostReadings) return;
+  if (std::find(out.begin(), out.end(), text) != out.end()) return;
+  if (!charge(text.size())) return;
+  out.push_back(std::move(text));
+}
+
+void Finder::readings(std::string_view text, std::vector<std::string>& out) {
+  out.clear();
+  out.emplace_back(text);
+  // Too short to spell a piece in any layer: six characters are the fewest
+  // of base64 for one, and of an entity for a byte.
+  if (text.size() < kLeastEncodedName) return;
+  const bool escapes = may_carry_escapes(text);
+  const bool remembered = text.size() <= kMostRememberedReading;
+  if (remembered && escapes) {
+    if (const auto known = readings_read_.find(text); known != readings_read_.end()) {
+      out.insert(out.end(), known->second.begin(), known->second.end());
+      return;
+    }
+  }
+  // Layer by layer, the nearest first, so that what fills the readings is
+  // what lies nearest: each reading that is text is read again, as deep as
+  // the readings go.
+  std::array<unsigned, kMostReadings> levels{};
+  std::string decoded;
+  bool read_in_layers = false;
+  for (std::size_t next = 0; next < out.size() && out.size() < kMostReadings; ++next) {
+    if (levels[next] >= kMostReadingLevels) continue;
+    // Room for every reading is kept, so this stays where it is.
+    const std::string& here = out[next];
+    // Bytes decoded that are no text are compared, not read again.
+    if (here.size() < kLeastLayerPiece ||
+        (next > 0 && (kiv_zuverur::unicode::first_invalid(here).has_value() || !reads_as_text(here)))) {
+      continue;
+    }
+    if (next == 0 ? escapes : may_carry_escapes(here)) {
+      read_in_layers = true;
+      const View view = View::of(here);
+      if (auto undone = unescaped(view)) add_reading(std::string(undone->view.bytes()), out);
+      if (auto forms = compatible(view)) add_reading(std::string(forms->bytes()), out);
+      if (auto latin1 = latin1_undone(view)) add_reading(std::string(latin1->bytes()), out);
+    }
+    // A run of an encoding that is the whole string, or stands at its start
+    // or at its end, long enough for a piece.
+    const std::string_view at = here;
+    for (const Encoding encoding : {Encoding::Base64, Encoding::Base32, Encoding::Base32Hex, Encoding::Hex}) {
+      const std::size_t least = Fewest::for_bytes(kLeastLayerPiece).of(encoding);
+      const auto& alphabet = encoding_alphabet(encoding);
+      const auto in = [&](char c) { return alphabet[static_cast<unsigned char>(c)]; };
+      std::size_t unpadded = at.size();
+      while (unpadded > 0 && at[unpadded - 1] == '=' && encoding != Encoding::Hex) --unpadded;
+      std::size_t lead = 0;
+      while (lead < unpadded && in(at[lead])) ++lead;
+      if (lead == unpadded) {
+        if (lead < least) continue;
+        decoded.clear();
+        decode(encoding, at.substr(0, unpadded), 0, decoded);
+        add_reading(decoded, out);
+        continue;
+      }
+      std::size_t trail = 0;
+      while (trail < unpadded && in(at[unpadded - 1 - trail])) ++trail;
+      if (lead >= least) {
+        decoded.clear();
+        decode(encoding, at.substr(0, lead), 0, decoded);
+        add_reading(decoded + std::string(at.substr(lead)), out);
+      }
+      for (std::size_t skip = 0; skip < alignments(encoding) && trail >= skip + least; ++skip) {
+        decoded.assign(at.substr(0, unpadded - trail));
+        decode(encoding, at.substr(unpadded - trail, trail), skip, decoded);
+        add_reading(decoded, out);
+      }
+    }
+    for (std::size_t added = next + 1; added < out.size(); ++added) {
+      if (levels[added] == 0) levels[added] = levels[next] + 1;
+    }
+  }
+  // Only what was read in escapes or forms is worth remembering: the rest is
+  // read again faster than it is looked up.
+  if (remembered && read_in_layers && readings_read_.size() < kMostRememberedReadings) {
+    readings_read_.emplace(std::string(text), std::vector<std::string>(out.begin() + 1, out.end()));
+  }
+}
+
+template <class Found>
+bool Finder::across_strings(const View& layer, const std::vector<Joined>& strings, Found&& found) {
+  if (strings.size() < 2) return false;
+  const auto& needles = credentials_.needles_;
+  if (heads_ending_.empty()) {
+    heads_ending_.resize(needles.size());
+    for (std::size_t n = 0; n < needles.size(); ++n) {
+      const std::string& folded = needles[n].folded;
+      for (std::size_t k = 1; k < folded.size(); ++k) {
+        heads_ending_[n][static_cast<unsigned char>(folded[k - 1])].push_back(static_cast<std::uint16_t>(k));
+      }
+    }
+  }
+  const std::string_view bytes = layer.bytes();
+  // What each of the last strings reached, newest last: a credential spans
+  // at most as many strings as it has bytes.
+  std::vector<std::vector<Reached>> window;
+  std::vector<std::size_t> window_strings;
+  // The vectors of the window dropped, kept for the next strings: most
+  // strings reach a head of a byte or two.
+  std::vector<std::vector<Reached>> spare;
+  const auto forget = [&](std::size_t first, std::size_t last) {
+    for (std::size_t w = first; w < last; ++w) {
+      window[w].clear();
+      spare.push_back(std::move(window[w]));
+    }
+    window.erase(window.begin() + static_cast<std::ptrdiff_t>(first),
+                 window.begin() + static_cast<std::ptrdiff_t>(last));
+    window_strings.erase(window_strings.begin() + static_cast<std::ptrdiff_t>(first),
+                         window_strings.begin() + static_cast<std::ptrdiff_t>(last));
+  };
+  const std::size_t most_window = credentials_.longest_ + 1;
+  std::vector<std::string> read;
+  read.reserve(kMostReadings);
+  std::vector<Span> chain;
+  std::vector<Reached> reached;
+  for (std::size_t s = 0; s < strings.size(); ++s) {
+    const Joined& string = strings[s];
+    if (string.apart) forget(0, window.size());
+    if (string.to <= string.from) continue;
+    const std::vector<Reached>* before = window.empty() ? nullptr : &window.back();
+    readings(bytes.substr(string.from, string.to - string.from), read);
+    reached.clear();
+    for (std::size_t r = 0; r < read.size(); ++r) {
+      const std::string& text = read[r];
+      for (std::size_t n = 0; n < needles.size(); ++n) {
+        const std::string& folded = needles[n].folded;
+        // Heads read to the string before, going on in this one.
+        if (before != nullptr) {
+          for (const Reached& step : *before) {
+            if (step.needle != n) continue;
+            const std::size_t most = std::min(text.size(), folded.size() - step.length);
+            std::size_t agreed = 0;
+            while (agreed < most && fold(text[agreed]) == static_cast<unsigned char>(folded[step.length + agreed])) {
+              ++agreed;
+            }
+            if (agreed == 0 || (r > 0 && agreed < kLeastLayerPiece)) continue;
+            const std::size_t length = step.length + agreed;
+            if (length >= needles[n].least) {
+              // Found: each string of the chain goes, a reading as written
+              // by the bytes that spell it, any other whole.
+              chain.clear();
+              // This string's bytes [from, to) as its reading `reading` reads
+              // them: as written, those bytes; read in another layer, all.
+              const auto mark = [&](std::size_t at, std::size_t reading, std::size_t from, std::size_t to) {
+                const Joined& piece = strings[at];
+                if (reading == 0) {
+                  layer.spell(piece.from + from, piece.from + to, chain);
+                } else {
+                  layer.spell(piece.from, piece.to, chain);
+                }
+              };
+              mark(s, r, 0, agreed);
+              std::uint32_t want = step.length;
+              for (std::size_t w = window.size(); w-- > 0;) {
+                const auto at = std::find_if(window[w].begin(), window[w].end(), [&](const Reached& candidate) {
+                  return candidate.needle == n && candidate.length == want;
+                });
+                if (at == window[w].end()) break;
+                const std::size_t piece = window_strings[w];
+                const std::size_t piece_bytes = strings[piece].to - strings[piece].from;
+                if (at->begun) {
+                  mark(piece, at->reading, piece_bytes - at->length, piece_bytes);
+                  break;
+                }
+                mark(piece, at->reading, 0, piece_bytes);
+                want = at->from;
+              }
+              reach_ = std::max(reach_, length);
+              for (const Span& span : chain) {
+                if (found(span.start, span.end)) return true;
+              }
+            }
+            if (agreed == text.size() && length < folded.size()) {
+              reached.push_back(Reached{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(length), step.length,
+                                        static_cast<std::uint32_t>(r), false});
+            }
+          }
+        }
+        // Heads begun at this string's end.
+        for (const std::uint16_t k : heads_ending_[n][fold(text.back())]) {
+          if (k > text.size() || k >= needles[n].least || (r > 0 && k < kLeastLayerPiece)) continue;
+          bool agrees = true;
+          for (std::size_t i = 0; i < k && agrees; ++i) {
+            agrees = fold(text[text.size() - k + i]) == static_cast<unsigned char>(folded[i]);
+          }
+          if (agrees) {
+            reached.push_back(Reached{static_cast<std::uint32_t>(n), k, 0, static_cast<std::uint32_t>(r), true});
+          }
+        }
+      }
+    }
+    // One way to each head is enough.
+    std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) {
+      return a.needle != b.needle ? a.needle < b.needle : a.length < b.length;
+    });
+    reached.erase(
+        std::unique(reached.begin(), reached.end(),
+                    [](const Reached& a, const Reached& b) { return a.needle == b.needle && a.length == b.length; }),
+        reached.end());
+    if (reached.empty()) {
+      forget(0, window.size());
+      continue;
+    }
+    if (spare.empty()) spare.emplace_back();
+    window.push_back(std::move(spare.back()));
+    spare.pop_back();
+    window.back().swap(reached);
+    window_strings.push_back(s);
+    if (window.size() > most_window) forget(0, 1);
+  }
+  return false;
+}
+
 bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool strings) {
   // The layers under this one are read anew in their own forms.
   const bool forms_read = depth.forms;
@@ -606,16 +907,30 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
                                                                            : below(undone->view, deeper, its_strings)) {
       return true;
     }
-    // Escapes may spell the bytes of UTF-16 ("%41%00"): each stretch of the
-    // layer that has NUL bytes where UTF-16 has them is read as UTF-16 too.
+    // Escapes may spell the bytes of another encoding, one escape a byte
+    // ("%41%00", "\u0041\u0000", "&#xe4;&#x0;"): the bytes they spell (a
+    // character up to U+00FF as its one byte) are read as UTF-16, each
+    // stretch that has NUL bytes where UTF-16 has them, and as UTF-32 where
+    // NUL bytes stand three in a row.
     if (depth.escapes < kMostEscapeLevels && undone->view.bytes().find('\0') != std::string_view::npos) {
+      const std::optional<View> as_bytes = code_points_as_bytes(undone->view);
+      const View& spelled = as_bytes ? *as_bytes : undone->view;
+      if (as_bytes && !charge(as_bytes->size())) return unread();
       for (const bool little : {true, false}) {
-        for (const auto& [from, to] : utf16_stretches(undone->view.bytes(), little)) {
+        for (const auto& [from, to] : utf16_stretches(spelled.bytes(), little)) {
           if (to - from < 2 * credentials_.fewest_) continue;
-          ViewBuilder stretch(undone->view);
+          ViewBuilder stretch(spelled);
           stretch.copy(from, to);
           const View wide = utf16_read(stretch.finish(), little);
           if (!charge(wide.size()) ? unread() : below(wide, deeper, false)) return true;
+        }
+      }
+      if (spelled.bytes().find(std::string_view("\0\0\0", 3)) != std::string_view::npos) {
+        for (const bool little : {true, false}) {
+          for (std::size_t from = 0; from < 4; ++from) {
+            const View wide = utf32_read(spelled, little, from);
+            if (!charge(wide.size()) ? unread() : below(wide, deeper, false)) return true;
+          }
         }
       }
     }
@@ -646,10 +961,28 @@ bool Finder::scan(const View& view, Depth depth, std::vector<Span>* marks, bool 
     const auto there = [&](std::size_t from, std::size_t to) { return note(*joints.with_names, from, to); };
     if (!charge(joints.with_names->size()) ? unread() : plain(joints.with_names->bytes(), there)) return true;
   }
+  // A credential cut over strings, each piece in a layer of its own.
+  const auto original = [&](std::size_t from, std::size_t to) {
+    found = true;
+    if (marks != nullptr) add_span(*marks, Span{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
+    return first_answers;
+  };
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    if (across_strings(joined[i], joints.strings[i], original)) return true;
+  }
+  if (joints.with_names && across_strings(*joints.with_names, joints.names_strings, original)) return true;
   for (const View& layer : joined) {
     Depth deeper = depth;
     ++deeper.joins;
     if (depth.joins >= kMostJoinLevels || !charge(layer.size()) ? unread() : below(layer, deeper, true)) return true;
+  }
+  // A dump's bytes, read as the run of hexadecimal its lines spell.
+  for (const View& layer : dump_digits(view)) {
+    Depth deeper = depth;
+    ++deeper.encoded;
+    if (depth.encoded >= kMostEncodedLevels || !charge(layer.size()) ? unread() : below(layer, deeper, false)) {
+      return true;
+    }
   }
   return found;
 }

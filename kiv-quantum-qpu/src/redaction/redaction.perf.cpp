@@ -19,6 +19,10 @@
 //   fingerprints set apart by colons, base64 in groups between blanks,
 //   style sheet and octal escapes, domain names with xn-- labels, and
 //   full-width digits and percent signs (each a layer of its own);
+// - a dump of random bytes as hexdump -C writes it: one run of hexadecimal
+//   over all its lines;
+// - records keyed by ids that read as base64, their values in base64 and
+//   hexadecimal: every string read in its own layers over the joints;
 // - a hostile text of layers nested as deep as they are read (base64 of
 //   base64 of escaped JSON, percent of percent, entities), none holding a
 //   credential, so that every layer is read to its end.
@@ -55,6 +59,8 @@ enum Text : std::int64_t {
   kProse = 6,
   kHostile = 7,
   kMail = 8,
+  kDump = 9,
+  kEncodedNames = 10,
 };
 
 // The same bytes on every run: SplitMix64.
@@ -98,6 +104,17 @@ std::string answer_text(std::size_t bytes, Text kind) {
       "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x85\xEF\xBC\x93\xEF\xBC\x94 ok\r\n";
   switch (kind) {
     case kBlob: return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
+    case kDump: return wrap::dump(random_bytes(bytes * 16 / 78), wrap::Dump{.middle = true, .bars = true});
+    case kEncodedNames:
+      // Records keyed by ids that read as base64, with values in base64 and
+      // hexadecimal: every string read in its layers and followed over its
+      // joints.
+      for (int i = 0; text.size() < bytes; ++i) {
+        const std::string id = wrap::base64(random_bytes(9));
+        text += "{\"" + id + "\":\"" + wrap::base64(random_bytes(12)) + "\",\"h\":\"" + wrap::hex(random_bytes(8)) +
+                "\",\"n\":" + std::to_string(i) + "},";
+      }
+      return "[" + text + "{}]";
     case kStream:
       for (int i = 0; text.size() < bytes; ++i) {
         text +=
@@ -145,6 +162,8 @@ BENCHMARK(BM_Redacted)
     ->Args({10 << 20, kProse})
     ->Args({10 << 20, kHostile})
     ->Args({10 << 20, kMail})
+    ->Args({10 << 20, kDump})
+    ->Args({10 << 20, kEncodedNames})
     ->Args({20 << 20, kPretty})
     ->Args({20 << 20, kProse})
     ->Args({20 << 20, kMail})

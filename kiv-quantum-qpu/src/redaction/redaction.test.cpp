@@ -197,6 +197,101 @@ TEST(Redaction, ACredentialCutOverStringsOrEventsGoesFromEachPiece) {
   for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name << ": " << c.text;
 }
 
+// A credential cut over strings or events with each piece in a layer of its
+// own (written plainly, in base64, in hexadecimal, escaped): every piece
+// goes, the encoded ones whole, and JSON stays JSON.
+TEST(Redaction, ACredentialCutOverStringsInOtherLayersGoesFromEachPiece) {
+  const std::string k = kKey;
+  const std::string a = k.substr(0, 9);
+  const std::string m = k.substr(9, 6);
+  const std::string b = k.substr(9);
+  const std::string c = k.substr(15);
+  const auto event = [](const std::string& piece) {
+    return "data: {\"choices\":[{\"delta\":{\"content\":\"" + piece + "\"}}]}\n\n";
+  };
+  const std::vector<Case> cases = {
+      {"a name as written, its value in base64", "{\"" + a + "\":\"" + wrap::base64(b) + "\"}",
+       "{\"" + kGone + "\":\"" + kGone + "\"}"},
+      {"a name in base64, its value as written", "{\"" + wrap::base64(a) + "\":\"" + b + "\",\"n\":2}",
+       "{\"" + kGone + "\":\"" + kGone + "\",\"n\":2}"},
+      {"hex then base64url between others", "[\"keep\",\"" + wrap::hex(a) + "\",\"" + wrap::base64url(b) + "\",\"me\"]",
+       "[\"keep\",\"" + kGone + "\",\"" + kGone + "\",\"me\"]"},
+      {"percent then base32", "{\"" + wrap::each_byte(a, "%%%02X") + "\":\"" + wrap::base32(b) + "\"}",
+       "{\"" + kGone + "\":\"" + kGone + "\"}"},
+      {"three members: as written, base64, hex",
+       "{\"p\":\"" + a + "\",\"q\":\"" + wrap::base64(m) + "\",\"r\":\"" + wrap::hex(c) + "\"}",
+       "{\"p\":\"" + kGone + "\",\"q\":\"" + kGone + "\",\"r\":\"" + kGone + "\"}"},
+      {"base64 of base64 after a piece as written", "[\"x " + a + "\",\"" + wrap::base64(wrap::base64(b)) + "\"]",
+       "[\"x " + kGone + "\",\"" + kGone + "\"]"},
+      {"three events: base64, as written, \\u", event(wrap::base64(a)) + event(m) + event(wrap::json_unicode(c)),
+       event(kGone) + event(kGone) + event(kGone)},
+  };
+  for (const Case& c : cases) {
+    const std::string out = redact(c.text);
+    EXPECT_EQ(out, c.expected) << c.name << ": " << c.text;
+  }
+  EXPECT_TRUE(kiv_zuverur::json::read(redact(cases[2].text)).ok());
+  // Pieces that spell less than a credential's head stay, in any layer.
+  const std::string short_pieces = "{\"" + k.substr(0, 6) + "\":\"" + wrap::base64(k.substr(6, 6)) + "\"}";
+  EXPECT_EQ(redact(short_pieces), short_pieces);
+}
+
+// Escapes of one byte each that write the bytes of another encoding (UTF-16
+// or UTF-32, either byte order, one "\u00XX", "%XX" or "&#xXX;" a byte) of a
+// credential past ASCII or not.
+TEST(Redaction, EscapesOfEachByteOfAnyEncodingAreRead) {
+  const std::string accented = "Gr\xC3\xBC\xC3\x9F-\xD0\x96\xCE\x94-SECRET-42";
+  for (const std::string& key : {kKey, accented}) {
+    const std::vector<Case> cases = {
+        {"UTF-16BE, \\u00XX a byte", "a " + wrap::each_byte(wrap::units(key, 2, false), "\\u%04x") + " b",
+         "a " + kGone + " b"},
+        {"UTF-16LE, \\u00XX a byte", "{\"t\":\"" + wrap::each_byte(wrap::units(key, 2, true), "\\u%04X") + "\"}",
+         "{\"t\":\"" + kGone + "\"}"},
+        {"UTF-16LE, &#xXX; a byte", "<p>" + wrap::each_byte(wrap::units(key, 2, true), "&#x%x;") + "</p>",
+         "<p>" + kGone + "</p>"},
+        {"UTF-32LE, \\u00XX a byte", "a " + wrap::each_byte(wrap::units(key, 4, true), "\\u%04x") + " b",
+         "a " + kGone + " b"},
+        {"UTF-32BE, %XX a byte", "q=" + wrap::each_byte(wrap::units(key, 4, false), "%%%02X") + "&r",
+         "q=" + kGone + "&r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redact(c.text, key), c.expected) << c.name << ": " << c.text;
+  }
+}
+
+// A dump of the credential's bytes (hexdump -C, xxd, od -x, od -t x1,
+// hexdump), beginning partway through its first line: the lines whose bytes
+// spell it go whole, offsets and character columns with them; the lines
+// around, and a dump of other bytes, stay.
+TEST(Redaction, ADumpOfTheCredentialLosesTheLinesThatSpellIt) {
+  const std::string k = kKey;
+  const std::string before = std::string(16, 'a') + "kiv:";
+  const std::string after(16, 'z');
+  const std::vector<std::pair<const char*, wrap::Dump>> forms = {
+      {"hexdump -C", wrap::Dump{.group = 1, .middle = true, .bars = true, .last_offset = true}},
+      {"xxd", wrap::Dump{.group = 2, .colon = true}},
+      {"xxd -g1", wrap::Dump{.group = 1, .colon = true}},
+      {"od -x", wrap::Dump{.group = 2, .swap = true, .octal = true, .characters = false, .last_offset = true}},
+      {"od -t x1", wrap::Dump{.group = 1, .octal = true, .characters = false}},
+      {"od -t x4", wrap::Dump{.group = 4, .swap = true, .octal = true, .characters = false}},
+  };
+  for (const auto& [name, form] : forms) {
+    const std::string text = wrap::dump(before + k + after, form);
+    const std::string out = redact("dump:\n" + text + "end");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    // Bytes 16 to 40 hold "kiv:" and the credential: lines 1 and 2 of 0..3.
+    std::string expected = "dump:\n" + lines[0] + "\n" + kGone + "\n" + kGone + "\n";
+    for (std::size_t i = 3; i < lines.size(); ++i) expected += lines[i] + "\n";
+    EXPECT_EQ(out, expected + "end") << name << ":\n" << text;
+    const std::string other = wrap::dump(before + "nothing secret in these bytes" + after, form);
+    EXPECT_EQ(redact(other), other) << name;
+  }
+}
+
 // A text that reads as JSON still reads after: a credential standing as a
 // number becomes the string "…", a trace that reaches into an escape takes
 // the escape whole, and the brackets and quotes stay.

@@ -4,6 +4,8 @@
 // reaches.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -140,6 +142,70 @@ inline std::string utf16le(std::string_view text) {
     out += c;
     out += '\0';
   }
+  return out;
+}
+
+// UTF-8 text's characters as code units: UTF-16 (`width` 2; none past the
+// first plane here) or UTF-32 (`width` 4), in either byte order.
+inline std::string units(std::string_view text, std::size_t width, bool little) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t b = 0; b < width; ++b) {
+      const std::size_t shift = 8 * (little ? b : width - 1 - b);
+      out += static_cast<char>((cp >> shift) & 0xFF);
+    }
+    i += length;
+  }
+  return out;
+}
+
+// Bytes as a dump writes them, 16 a line, each line's offset in hex (or
+// octal) first: groups of `group` bytes (little-endian words when `swap`,
+// as od -x does), `middle` as an extra blank after the eighth byte, and the
+// bytes as characters after (between bars when `bars`), when `characters`.
+struct Dump {
+  std::size_t group = 1;
+  bool swap = false;
+  bool colon = false;
+  bool octal = false;
+  bool middle = false;
+  bool characters = true;
+  bool bars = false;
+  bool last_offset = false;
+};
+inline std::string dump(std::string_view bytes, const Dump& form) {
+  std::string out;
+  const auto offset = [&](std::size_t at) {
+    char text[24];
+    std::snprintf(text, sizeof text, form.octal ? "%07zo" : "%08zx", at);
+    return std::string(text);
+  };
+  for (std::size_t line = 0; line < bytes.size(); line += 16) {
+    out += offset(line) + (form.colon ? ":" : "");
+    const std::size_t end = std::min(bytes.size(), line + 16);
+    for (std::size_t at = line; at < line + 16; at += form.group) {
+      out += ' ';
+      if (form.middle && at == line + 8) out += ' ';
+      for (std::size_t b = 0; b < form.group; ++b) {
+        const std::size_t place = form.swap ? at + form.group - 1 - b : at + b;
+        out += place < end ? hex(bytes.substr(place, 1)) : (at < end ? "00" : "  ");
+      }
+    }
+    if (form.characters) {
+      out += form.bars ? "  |" : "  ";
+      for (std::size_t at = line; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+      }
+      if (form.bars) out += '|';
+    }
+    out += '\n';
+  }
+  if (form.last_offset) out += offset(bytes.size()) + "\n";
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "backends/open_provider.hpp"
 #include "base/credential_endpoint.hpp"
+#include "base/qpu.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/provider/provider.hpp"
 #include "job/job.hpp"
@@ -188,6 +189,10 @@ std::string providers_list() {
     providers.push_back(entry_json(list->entries[i]));
   }
   refused_until(list->entries.size());
+  // A credential this computer holds is not shown wherever an entry writes
+  // it (a segment of an address's path, a word of a command), in whatever
+  // form.
+  providers = kiv_zuverur_qpu::redact_json(providers, held_provider_secrets());
   return dump(Json{{"registry", kiv_zuverur_cli::os::path_text(list->path)}, {"providers", std::move(providers)}});
 }
 

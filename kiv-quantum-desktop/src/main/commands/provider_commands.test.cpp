@@ -1002,6 +1002,29 @@ TEST(ProvidersList, EveryFormOfACommandsOrAnAddresssCredentialIsMasked) {
   EXPECT_NE(listed[1]["problem"].get<std::string>().find("ftp://gate.test/v1?key=…"), std::string::npos) << answer;
 }
 
+// A credential this computer holds is not shown where an entry writes it
+// too, in its address's path or in a word of a command, as written or in
+// another form; a segment of a path that reads as a token, and a token
+// after doctl's -t, are masked whoever holds them.
+TEST(ProvidersList, AHeldCredentialOrATokenInAnAddresssPathIsNotShown) {
+  Desk desk;
+  desk.list(
+      {R"({"name":"fake","kind":"http","credential":"file","endpoint":"https://lab.test/v2/kiv-PROVSECRET-held-42/jobs"})",
+       R"({"name":"cmd","kind":"process","command":["tool","--mirror","m.test:a2l2LVBST1ZTRUNSRVQtaGVsZC00Mg=="]})",
+       R"({"name":"bot","kind":"http","endpoint":"https://api.lab.test/bot7712345678:AAFq9xT1vGWJxfSeo0K5PALDs/send"})",
+       R"({"name":"do","kind":"process","command":["doctl","-t","DOTOKEN-9","compute"]})"});
+  const FileCredentials credentials(desk, {"fake"}, "kiv-PROVSECRET-held-42");
+  const std::string answer = providers_list();
+  for (const std::string_view shown : {"PROVSECRET", "a2l2LVBST1ZT", "AAFq9xT1", "DOTOKEN"}) {
+    EXPECT_EQ(answer.find(shown), std::string::npos) << shown << " in " << answer;
+  }
+  const Json listed = Json::parse(answer)["providers"];
+  ASSERT_EQ(listed.size(), 4u) << answer;
+  EXPECT_EQ(listed[0]["endpoint"], "https://lab.test/v2/…/jobs");
+  EXPECT_EQ(listed[2]["endpoint"], "https://api.lab.test/…/send");
+  EXPECT_EQ(listed[3]["command"], Json::parse(R"(["doctl","-t","…","compute"])"));
+}
+
 TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
   Desk desk;
   desk.list({fake_entry(desk),

@@ -28,6 +28,26 @@ function client(base, options = {}) {
 const request = { qasm: 'OPENQASM 3.0; qubit q;', shots: 10 };
 const submissions = (s) => s.requests.filter((r) => r.method === 'POST' && r.path === '/v1/jobs');
 
+// A fetch around `inner` that keeps its first DELETE: a cancel sends its deletion before the
+// run ends and waits for no answer, so a test checks it was sent and then waits for it to
+// settle (`deleted`), rather than for a while.
+function watchingDeletes(inner) {
+  let settle;
+  const watch = { sent: false };
+  watch.deleted = new Promise((resolve) => {
+    settle = resolve;
+  });
+  watch.fetch = async (url, init = {}) => {
+    const answer = inner(url, init);
+    if (init.method === 'DELETE' && !watch.sent) {
+      watch.sent = true;
+      settle(answer.then(() => {}, () => {}));
+    }
+    return answer;
+  };
+  return watch;
+}
+
 test('a submission carries an idempotency key only when the description lists "POST /v1/jobs"', async () => {
   const cases = [
     [{ idempotency: { on: ['POST /v1/jobs'] } }, true],
@@ -126,42 +146,42 @@ test('the other operations: their addresses and bodies', async () => {
 
 test('cancel ends the polling with "cancelled" and deletes the current job', async () => {
   const s = await service({ states: ['queued'], id: 'job/7 a' });
+  const watch = watchingDeletes((url, init) => fetch(url, init));
   let engine;
-  ({ engine } = client(s.url, { onPause: () => engine.cancel() }));
+  ({ engine } = client(s.url, { onPause: () => engine.cancel(), fetch: watch.fetch }));
   await assert.rejects(engine.run(request), { message: 'cancelled' });
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.ok(watch.sent, 'the cancel sent its deletion');
+  await watch.deleted;
   assert.deepEqual(s.requests.filter((r) => r.method === 'DELETE').map((r) => r.path), ['/v1/jobs/job%2F7%20a']);
 });
 
 test('a run cancelled while its submission is on the way deletes the job it made', async () => {
   const s = await service({ states: ['queued'] });
-  const engine = serviceClient(s.url, {
-    fetch: async (url, init) => {
-      if (init.method === 'POST') await engine.cancel();
-      return fetch(url, init);
-    },
-    wait: async () => {},
+  const watch = watchingDeletes(async (url, init) => {
+    if (init.method === 'POST') await engine.cancel();
+    return fetch(url, init);
   });
+  const engine = serviceClient(s.url, { fetch: watch.fetch, wait: async () => {} });
   await assert.rejects(engine.run(request), { message: 'cancelled' });
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.ok(watch.sent, 'the cancel sent its deletion');
+  await watch.deleted;
   assert.deepEqual(s.requests.map((r) => `${r.method} ${r.path}`), ['GET /v1', 'POST /v1/jobs', 'DELETE /v1/jobs/job-1']);
 });
 
 test('a cancelled run whose job the service cannot be reached to delete still ends as cancelled', async () => {
   const s = await service({ states: ['queued'] });
   const deletes = [];
-  const engine = serviceClient(s.url, {
-    fetch: async (url, init) => {
-      if (init.method === 'POST') await engine.cancel();
-      if (init.method === 'DELETE') {
-        deletes.push(url);
-        throw new TypeError('Failed to fetch');
-      }
-      return fetch(url, init);
-    },
-    wait: async () => {},
+  const watch = watchingDeletes(async (url, init) => {
+    if (init.method === 'POST') await engine.cancel();
+    if (init.method === 'DELETE') {
+      deletes.push(url);
+      throw new TypeError('Failed to fetch');
+    }
+    return fetch(url, init);
   });
+  const engine = serviceClient(s.url, { fetch: watch.fetch, wait: async () => {} });
   await assert.rejects(engine.run(request), { message: 'cancelled' });
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.ok(watch.sent, 'the cancel sent its deletion');
+  await watch.deleted;
   assert.equal(deletes.length, 1);
 });

@@ -139,16 +139,16 @@ Status circuit_within(const zuverur_frame::Circuit& circuit, std::string_view pr
                  " qubits in use take " + more_than_held(bytes, memory_bytes));
 }
 
-// A circuit and its model; `prefix` goes before a failure's own text.
 // A text and its numbered lines, held while it is read, priced before
-// either is read further.
-Status text_within(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
+// either is read further: their bytes.
+Result<std::uint64_t> text_within(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
   const std::uint64_t bytes = catalog::saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
-  if (bytes <= memory_bytes) return success();
+  if (bytes <= memory_bytes) return bytes;
   return refused(std::string(prefix) + "its text of " + std::to_string(text.size()) + " bytes and its lines take " +
                  more_than_held(bytes, memory_bytes));
 }
 
+// A circuit and its model; `prefix` goes before a failure's own text.
 Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
   if (auto within = text_within(text, prefix, memory_bytes); !within) return std::move(within).error();
   auto circuit = zuverur_frame::parse(text, memory_bytes);
@@ -181,8 +181,7 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
   // what it builds within the memory too.
   zuverur_qec_text::DemWalk walk;
   walk.most_bytes = memory_bytes;
-  if (auto within = text_within(text, "model: ", memory_bytes); !within) return std::move(within).error();
-  walk.held_bytes = catalog::saturating_add(text.size(), zuverur_qec_text::lines_bytes(text));
+  KIV_TRY(walk.held_bytes, text_within(text, "model: ", memory_bytes));
   {
     const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
     auto walked = walk.text(numbered);

@@ -37,6 +37,18 @@ std::optional<Plan> as_contracted(const PlanContext& context, const Plan& plan, 
   return cut;
 }
 
+double Pursuit::contracted_need(const PlanContext& context, const Plan& plan) {
+  // Slicing repeats every step once a slice, so a plan the memory does not
+  // hold needs at least its whole contraction; where that already passes the
+  // goal's work, choosing the legs to slice (a walk of the path for each, on
+  // a network of thousands of tensors more than the search spends between
+  // two checkpoints) could not bring the plan within it.
+  const std::uint64_t whole = contraction_price(plan);
+  if (!holds(plan, goal_.memory_bytes) && whole > goal_.work) return static_cast<double>(whole);
+  const std::optional<Plan> cut = as_contracted(context, plan, goal_.memory_bytes, *judging_);
+  return cut ? static_cast<double>(contraction_price(*cut)) : static_cast<double>(kNoBudget);
+}
+
 bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent) {
   if (decided()) return !gave_up_;
   while (next_ <= spent && next_ < kNoBudget / 2) next_ *= 2;
@@ -51,9 +63,8 @@ bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_
     const PlanContext at{options, context.shape, context.dims, context.output};
     Plan refined = reconfigure(at, again ? *judged_ : best, judging_);
     if (judging_->stopped()) return true;
-    const std::optional<Plan> cut = as_contracted(context, refined, goal_.memory_bytes, *judging_);
-    if (!cut && judging_->stopped()) return true;
-    need = cut ? static_cast<double>(contraction_price(*cut)) : static_cast<double>(kNoBudget);
+    need = contracted_need(context, refined);
+    if (judging_->stopped()) return true;
     judged_ = std::move(refined);
     judged_window_ = window;
   }

@@ -93,6 +93,12 @@ class Pursuit {
   const std::optional<Plan>& judged() const { return judged_; }
 
  private:
+  // What `plan` would take as the job contracts it: its whole contraction
+  // when the memory does not hold it and that whole already passes the
+  // work, else as sliced to fit (`as_contracted`), the largest count when no
+  // slicing fits it.
+  double contracted_need(const PlanContext& context, const Plan& plan);
+
   Goal goal_;
   Meter* judging_;
   std::uint64_t next_ = kFirstCheckpoint;

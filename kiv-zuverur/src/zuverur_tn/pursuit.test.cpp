@@ -188,6 +188,49 @@ TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
   }
 }
 
+// Slicing repeats every step once a slice, so a plan the memory does not
+// hold and whose whole contraction already passes the work is judged at
+// that whole: no legs are chosen to slice, and nothing is charged for
+// choosing them beyond the refinement. A plan whose whole is within the
+// work is still judged as sliced to fit.
+TEST(Pursuit, APlanWhoseWholeContractionPassesTheWorkIsJudgedAtItsWhole) {
+  const auto g = fixtures::grid(6, 6, 2);
+  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
+  splitmix::SplitMix64 random(3);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  const SearchOptions options{};
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan given = plan_of(context, sweep_path(order));
+  const std::uint64_t memory = 16384;
+
+  // The refined plan the judge will meet, and what it costs whole and sliced.
+  Meter refining;
+  Pursuit probe(Goal{1, 16 * kFirstCheckpoint, memory}, refining);
+  probe.keep_on(context, given, kFirstCheckpoint);
+  ASSERT_TRUE(probe.judged().has_value());
+  const Plan& refined = *probe.judged();
+  ASSERT_FALSE(holds(refined, memory));
+  const std::uint64_t whole = contraction_price(refined);
+  Meter slicing;
+  const std::optional<Plan> cut = as_contracted(context, refined, memory, slicing);
+  ASSERT_TRUE(cut.has_value());
+  ASSERT_GT(contraction_price(*cut), whole);
+
+  Meter judging;
+  Pursuit past(Goal{whole - 1, 16 * kFirstCheckpoint, memory}, judging);
+  past.keep_on(context, given, kFirstCheckpoint);
+  ASSERT_TRUE(past.need().has_value());
+  EXPECT_EQ(*past.need(), static_cast<double>(whole));
+  EXPECT_EQ(judging.spent(), refining.spent());
+
+  Meter within;
+  Pursuit near(Goal{whole, 16 * kFirstCheckpoint, memory}, within);
+  near.keep_on(context, given, kFirstCheckpoint);
+  ASSERT_TRUE(near.need().has_value());
+  EXPECT_EQ(*near.need(), static_cast<double>(contraction_price(*cut)));
+  EXPECT_EQ(within.spent(), refining.spent() + slicing.spent());
+}
+
 // A search that pursues a goal no plan can reach gives up at its second
 // checkpoint, far inside its budget; one whose first checkpoint finds a plan
 // within the goal is won there and runs on as a search not judged runs, to

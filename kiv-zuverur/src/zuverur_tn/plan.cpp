@@ -10,26 +10,49 @@ namespace kiv_zuverur::zuverur_tn {
 
 namespace {
 
-// Whether a leg list holds a leg: a scan for short lists, a search of a
-// sorted copy for long ones, where scanning once per leg of another list
-// would take the product of their lengths.
-class Lookup {
+// Which of two leg lists hold a leg. Short lists are scanned. For long ones
+// a table indexed by leg number is marked for their legs and cleared when
+// the lists are done with: a test is then one read, where a sorted copy of
+// each list cost the sort once per pair the greedy search scores, and wide
+// tensors (tens of legs) made that most of its time. The table is the
+// thread's own and grows to the largest leg met.
+class Membership {
  public:
-  explicit Lookup(std::span<const Leg> legs) : legs_(legs) {
-    if (legs.size() > kScanned) {
-      sorted_.assign(legs.begin(), legs.end());
-      std::sort(sorted_.begin(), sorted_.end());
+  static constexpr std::uint8_t kInA = 1;
+  static constexpr std::uint8_t kInB = 2;
+
+  Membership(std::span<const Leg> a, std::span<const Leg> b)
+      : a_(a), b_(b), marked_(a.size() + b.size() > kScanned) {
+    if (!marked_) return;
+    std::vector<std::uint8_t>& table = marks();
+    for (const std::span<const Leg> legs : {a, b}) {
+      for (const Leg leg : legs)
+        if (leg >= table.size()) table.resize(std::size_t{leg} + 1, 0);
     }
+    for (const Leg leg : a) table[leg] |= kInA;
+    for (const Leg leg : b) table[leg] |= kInB;
   }
-  bool holds(Leg leg) const {
-    if (legs_.size() <= kScanned) return zuverur_tn::holds(legs_, leg);
-    return std::binary_search(sorted_.begin(), sorted_.end(), leg);
+  ~Membership() {
+    if (!marked_) return;
+    std::vector<std::uint8_t>& table = marks();
+    for (const Leg leg : a_) table[leg] = 0;
+    for (const Leg leg : b_) table[leg] = 0;
   }
+  Membership(const Membership&) = delete;
+  Membership& operator=(const Membership&) = delete;
+
+  bool in_a(Leg leg) const { return marked_ ? (marks()[leg] & kInA) != 0 : zuverur_tn::holds(a_, leg); }
+  bool in_b(Leg leg) const { return marked_ ? (marks()[leg] & kInB) != 0 : zuverur_tn::holds(b_, leg); }
 
  private:
-  static constexpr std::size_t kScanned = 16;
-  std::span<const Leg> legs_;
-  std::vector<Leg> sorted_;
+  static constexpr std::size_t kScanned = 32;
+  static std::vector<std::uint8_t>& marks() {
+    thread_local std::vector<std::uint8_t> table;
+    return table;
+  }
+  std::span<const Leg> a_;
+  std::span<const Leg> b_;
+  bool marked_;
 };
 
 // Raises `largest` to `size` unless `size` is not a number.
@@ -79,21 +102,28 @@ std::vector<Leg> choose_slices(const PlanContext& context, std::span<const Step>
 
   std::vector<Leg> sliced;
   std::vector<bool> marked(dims.size(), false);
+  // The round in which a leg was last offered: each is offered once a round,
+  // and only the distinct legs are sorted, not every leg of every large node.
+  std::vector<std::size_t> offered(dims.size(), 0);
+  std::size_t round = 0;
   double slices = 1.0;
   while (true) {
     double largest = 0.0;
     for (const double s : node_size) raise(largest, s);
     if (largest <= target) break;
+    ++round;
     double total = 0.0;
     for (const double f : step_cost) total += f;
     std::vector<Leg> candidates;
     for (std::size_t v = 0; v < nodes.legs.size(); ++v) {
       if (!(node_size[v] > target)) continue;
-      for (const Leg leg : nodes.legs[v])
-        if (!marked[leg] && !holds(context.output, leg) && context.dims[leg] > 1) candidates.push_back(leg);
+      for (const Leg leg : nodes.legs[v]) {
+        if (offered[leg] == round || marked[leg] || holds(context.output, leg) || context.dims[leg] <= 1) continue;
+        offered[leg] = round;
+        candidates.push_back(leg);
+      }
     }
     std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     if (candidates.empty()) break;
 
     Leg best = candidates[0];
@@ -134,9 +164,9 @@ double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims) {
 
 double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims) {
   double size = size_of(a, dims);
-  const Lookup in_a(a);
+  const Membership in(a, b);
   for (const Leg leg : b)
-    if (!in_a.holds(leg)) size *= dims[leg];
+    if (!in.in_a(leg)) size *= dims[leg];
   return size;
 }
 
@@ -149,20 +179,19 @@ std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
 std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept) {
   std::vector<Leg> out;
   out.reserve(a.size() + b.size());
-  const Lookup in_a(a);
-  const Lookup in_b(b);
+  const Membership in(a, b);
   for (const Leg leg : a)
-    if (!in_b.holds(leg) || holds(kept, leg)) out.push_back(leg);
+    if (!in.in_b(leg) || holds(kept, leg)) out.push_back(leg);
   for (const Leg leg : b)
-    if (!in_a.holds(leg)) out.push_back(leg);
+    if (!in.in_a(leg)) out.push_back(leg);
   return out;
 }
 
 std::vector<Leg> union_of(std::span<const Leg> a, std::span<const Leg> b) {
   std::vector<Leg> out(a.begin(), a.end());
-  const Lookup in_a(a);
+  const Membership in(a, b);
   for (const Leg leg : b)
-    if (!in_a.holds(leg)) out.push_back(leg);
+    if (!in.in_a(leg)) out.push_back(leg);
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kiv_zuverur::zuverur_tn {
 namespace {
 
@@ -22,6 +24,57 @@ TEST(LegLists, SymDiffAndUnionKeepTheOrderOfTheirOperands) {
   EXPECT_EQ(sym_diff(b, a, Legs{}), (Legs{4, 2}));
   EXPECT_EQ(union_of(a, b), (Legs{1, 2, 3, 4}));
   EXPECT_EQ(union_of(Legs{}, b), b);
+}
+
+// Wide lists are tested against a mark table where short ones are scanned:
+// the answers must be the scans' answers, in the operands' order, whatever
+// the lengths, however the legs interleave, and with legs past any met
+// before (the table grows) or met again after (the marks were cleared).
+TEST(LegLists, WideListsAnswerAsAScanOfBothWould) {
+  const auto scan_holds = [](const Legs& legs, Leg leg) { return std::find(legs.begin(), legs.end(), leg) != legs.end(); };
+  const auto sym_diff_by_scan = [&](const Legs& a, const Legs& b, const Legs& kept) {
+    Legs out;
+    for (const Leg leg : a)
+      if (!scan_holds(b, leg) || scan_holds(kept, leg)) out.push_back(leg);
+    for (const Leg leg : b)
+      if (!scan_holds(a, leg)) out.push_back(leg);
+    return out;
+  };
+  const auto span_of = [](Leg first, Leg count, Leg step) {
+    Legs legs;
+    for (Leg i = 0; i < count; ++i) legs.push_back(first + i * step);
+    return legs;
+  };
+  struct Case {
+    const char* name;
+    Legs a;
+    Legs b;
+    Legs kept;
+  };
+  const Case cases[] = {
+      {"both wide, half shared", span_of(0, 40, 1), span_of(20, 40, 1), {}},
+      {"one wide, one short", span_of(0, 60, 2), {7, 8, 10, 1000}, {}},
+      {"wide and disjoint", span_of(1, 30, 2), span_of(0, 30, 2), {}},
+      {"a wide list against itself", span_of(5, 50, 3), span_of(5, 50, 3), {}},
+      {"legs far past the others", span_of(0, 20, 1), span_of(100000, 20, 7), {}},
+      {"kept legs among shared ones", span_of(0, 40, 1), span_of(10, 40, 1), {12, 13, 45}},
+      {"a leg written twice", {3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       {4, 4, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 3}, {}},
+  };
+  const std::vector<std::uint64_t> wide_dims(100000 + 20 * 7 + 1, 2);
+  const std::vector<double> dims(wide_dims.begin(), wide_dims.end());
+  // Twice over, so that what the first round marked is known to be cleared.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(sym_diff(c.a, c.b, c.kept), sym_diff_by_scan(c.a, c.b, c.kept)) << c.name;
+      EXPECT_EQ(sym_diff(c.b, c.a, c.kept), sym_diff_by_scan(c.b, c.a, c.kept)) << c.name;
+      Legs unite = c.a;
+      for (const Leg leg : c.b)
+        if (!scan_holds(c.a, leg)) unite.push_back(leg);
+      EXPECT_EQ(union_of(c.a, c.b), unite) << c.name;
+      EXPECT_EQ(union_size(c.a, c.b, dims), size_of(unite, dims)) << c.name;
+    }
+  }
 }
 
 TEST(PlanOf, EmptyPathCostsNothingAndKeepsTheLargestInput) {

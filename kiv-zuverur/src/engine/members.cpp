@@ -108,6 +108,8 @@ std::string passed_over_note(std::string_view name, const Json& value, std::stri
   return note;
 }
 
+Error missing(std::string words) { return refusal::tag(std::move(words), "J001"); }
+
 std::string names_of(const Table& table) {
   std::vector<std::string_view> names;
   for (const Member& member : table.members) {

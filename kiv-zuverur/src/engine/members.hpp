@@ -82,6 +82,12 @@ Result<std::vector<std::string>> check(const Json& value, const Shape& shape, st
 // when long), as "shots 1.5 is not a whole number: 1024 used".
 std::string passed_over_note(std::string_view name, const Json& value, std::string_view why, std::string_view instead);
 
+// The refusal of a request without a member it must hold (or holding it as
+// no value of the kind it takes): `words`, which name the member ("give
+// \"qasm\": the program"), with J001, the code a job request without its
+// program is refused with, so that every form refuses a missing member alike.
+Error missing(std::string words);
+
 // The names of the members a table reads (those passed over left out),
 // joined by ", ".
 std::string names_of(const Table& table);

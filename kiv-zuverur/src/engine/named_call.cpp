@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/members.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::named_call {
@@ -35,7 +37,7 @@ Status pick(std::string_view name, std::initializer_list<std::string_view> calls
 namespace {
 
 Error give(std::string_view name, std::string_view key) {
-  return Error{text::excerpt(name) + ": give \"" + std::string(key) + "\""};
+  return members::missing(text::excerpt(name) + ": give \"" + std::string(key) + "\"");
 }
 
 }  // namespace
@@ -59,18 +61,20 @@ Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs) {
   constexpr std::string_view kPrefix = "inputs: ";
   constexpr std::uint64_t kMost = json::kMostExactWhole;
   if (inputs.is_null()) return qasm::Inputs{};
+  // Coded as a job's request codes them: a value that does not read, and a
+  // whole number past what every reader reads alike.
+  const auto unread = [&](std::string words) { return refusal::tag(std::string(kPrefix) + words, "J003"); };
   if (!inputs.is_object()) {
-    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
-                 std::string(inputs.type_name())};
+    return unread("expected an object of input names to integers, found " + std::string(inputs.type_name()));
   }
   qasm::Inputs out;
   for (auto it = inputs.begin(); it != inputs.end(); ++it) {
     const nlohmann::ordered_json& v = it.value();
     const std::string name = text::quoted(it.key());
-    if (!v.is_number()) return Error{std::string(kPrefix) + name + ": expected a whole number, found " + v.type_name()};
+    if (!v.is_number()) return unread(name + ": expected a whole number, found " + v.type_name());
     const double d = v.get<double>();
     if (!v.is_number_integer() && !(std::isfinite(d) && d == std::floor(d))) {
-      return Error{std::string(kPrefix) + name + ": expected a whole number, found the number " + json::dump(v)};
+      return unread(name + ": expected a whole number, found the number " + json::dump(v));
     }
     // Every double past the bound is whole; an integer is compared exactly.
     const bool past = v.is_number_unsigned() ? v.get<std::uint64_t>() > kMost
@@ -79,8 +83,9 @@ Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs) {
                                 v.get<std::int64_t>() > static_cast<std::int64_t>(kMost)
                           : !(std::fabs(d) <= static_cast<double>(kMost));
     if (past) {
-      return Error{std::string(kPrefix) + name + ": " + text::excerpt(json::dump(v)) +
-                   " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike"};
+      return refusal::tag(std::string(kPrefix) + name + ": " + text::excerpt(json::dump(v)) +
+                              " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike",
+                          "J005");
     }
     out.insert_or_assign(it.key(), v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(d));
   }

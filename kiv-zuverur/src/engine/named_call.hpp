@@ -20,19 +20,20 @@ namespace kiv_zuverur::engine::named_call {
 Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool);
 
 // The member `key` of a call's arguments, whatever its type; when the
-// arguments are not an object or lack it, "{name}: give \"{key}\"".
+// arguments are not an object or lack it, "{name}: give \"{key}\" [J001]"
+// (`members::missing`).
 Result<const nlohmann::ordered_json*> required(const nlohmann::ordered_json& args, std::string_view name,
                                                std::string_view key);
 
 // The text member `key` of a call's arguments; when the arguments are not an
-// object, or the member is missing or not a string, "{name}: give \"{key}\"".
+// object, or the member is missing or not a string, "{name}: give \"{key}\" [J001]".
 Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key);
 
 // The values of a program's integer inputs as the tools take them: none for
 // null; else an object of names to whole numbers within ±(2^53 − 1), the whole
 // numbers every JSON reader reads alike, however written (3, 3.0, 3e0 as the
 // reader held them). Every fault is "inputs: " and its cause, naming the
-// input.
+// input, and its code: J005 for a number past the bound, J003 for every other.
 Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs);
 
 }  // namespace kiv_zuverur::engine::named_call

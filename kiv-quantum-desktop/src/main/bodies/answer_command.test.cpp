@@ -29,7 +29,7 @@ TEST(AnswerCommand, PassesTheLayersAnswerOrMessageOn) {
   // The marker is the save action's seal: made here with the person's key,
   // never copied from a receipt the caller hands in.
   EXPECT_EQ(answer("marker", R"({"statement":"s","sealed":{"result":{"receipt":7}}})", state),
-            error_json("give \"text\": the answer's text"));
+            error_json("give \"text\": the answer's text [J001]"));
   const auto marker = testing::answer_json(
       answer("marker", R"({"statement":"s","text":"```qasm p\nOPENQASM 3.0;\nqubit q;\n```\ns = @Seal([p])\n"})", state));
   EXPECT_TRUE(marker["marker"].get<std::string>().starts_with(R"(]]>kiv:receipt {"statement":"s","receipt":{"alg":"ed25519")"))

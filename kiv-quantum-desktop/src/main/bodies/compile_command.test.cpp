@@ -46,7 +46,7 @@ TEST(CompileCommand, FailuresAnswerTheError) {
     const char* request;
     const char* answer;
   } cases[] = {
-      {R"({"qasm": 3})", R"({"error":"give \"qasm\": the program"})"},
+      {R"({"qasm": 3})", R"({"error":"give \"qasm\": the program [J001]"})"},
       {R"({"qasm": "OPENQASM 3.0; qubit q; x q;", "level": 9})", R"({"error":"\"level\" is 0 to 2 [J006]"})"},
       {R"({"qasm": "OPENQASM 3.0; qubit q; x q;", "epsilon": "0.01"})",
        R"({"error":"\"epsilon\" is a positive number: the most the output may differ from the program [J006]"})"},

@@ -275,7 +275,7 @@ std::string novelty(JsonDocument args) {
     return error_json(known.error().message);
   }
   const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
-  if (!qasm) return error_json("give \"qasm\": the program");
+  if (!qasm) return error_json(kiv_zuverur::engine::members::missing("give \"qasm\": the program").message);
   auto inputs = inputs_from(kiv_zuverur::json::member_or_null(arguments, "inputs"));
   if (!inputs) return error_json(inputs.error().message);
   const auto against = items_of<engine::novelty::Reference>(arguments, "against", [](const Json& item) {

@@ -160,15 +160,15 @@ TEST(NoveltyCommand, ArgumentsAreReadBeforeTheAssessment) {
     const char* args;
     const char* error_begins;
   };
-  for (const Case& c : {Case{"{}", "give \"qasm\": the program"}, Case{R"({"qasm":3})", "give \"qasm\": the program"},
-                        Case{"{", "the arguments are not JSON: "}, Case{"[]", "give \"qasm\": the program"},
-                        Case{R"({"qasm":"x","inputs":{"n":1.5}})", "inputs: "},
-                        Case{R"({"qasm":"x","inputs":[1]})", "inputs: "}}) {
+  for (const Case& c :
+       {Case{"{}", "give \"qasm\": the program [J001]"}, Case{R"({"qasm":3})", "give \"qasm\": the program [J001]"},
+        Case{"{", "the arguments are not JSON: "}, Case{"[]", "give \"qasm\": the program [J001]"},
+        Case{R"({"qasm":"x","inputs":{"n":1.5}})", "inputs: "}, Case{R"({"qasm":"x","inputs":[1]})", "inputs: "}}) {
     const Json answer = answer_json(novelty(c.args));
     ASSERT_EQ(answer.size(), 1u) << c.args;
     EXPECT_EQ(answer["error"].get<std::string>().rfind(c.error_begins, 0), 0u) << c.args << " -> " << answer.dump();
   }
-  EXPECT_EQ(novelty("{}"), R"({"error":"give \"qasm\": the program"})");
+  EXPECT_EQ(novelty("{}"), R"({"error":"give \"qasm\": the program [J001]"})");
   // Items without a program are skipped, and the call goes on to the assessment.
   const Json skipped = answer_json(novelty(R"({"qasm":"OPENQASM 3.0;","inputs":null,"against":[{"name":"a"},3,"x"],)"
                                        R"("weighed":[1,"gates"],"reference":null})"));
@@ -200,7 +200,7 @@ TEST(NoveltyCommand, AMemberItDoesNotReadIsRefusedByItsPath) {
 }
 
 TEST(NoveltyCommand, AnswersTheAssessment) {
-  EXPECT_EQ(novelty("[1]"), R"({"error":"give \"qasm\": the program"})");
+  EXPECT_EQ(novelty("[1]"), R"({"error":"give \"qasm\": the program [J001]"})");
   const Json unread = answer_json(novelty(R"({"qasm":"qubit q; h r;"})"));
   ASSERT_EQ(unread.size(), 1u);
   EXPECT_EQ(unread["error"].get<std::string>().rfind("the candidate does not read: ", 0), 0u) << unread.dump();

@@ -146,10 +146,14 @@ constexpr Table kMeasure{"a measure call's arguments", kRecordMembers};
 constexpr Table kStudyCohort{"a cohort call's arguments", kStudyCohortMembers};
 
 // The correctness record: what an entry keeps, as the page sends it and as
-// a kept entry holds it (its format beside).
+// a kept entry holds it (its format beside). The run is the shots of the
+// run's request, copied as the request held them; the page sends nothing
+// else of it, so a kept entry holds nothing else.
+constexpr Member kRunMembers[] = {of("shots")};
+constexpr Table kRun{"a record's run", kRunMembers};
 #define KIV_ENTRY_MEMBERS                                                                                           \
   of("at", Kind::Count), of("surface", Kind::Text), of("model"), of("task", Kind::Text), of("program", Kind::Text), \
-      of("intent"), of("run", Kind::Object), of("codes", Kind::List),                                               \
+      of("intent"), holding("run", {&kRun}, Kind::Object), of("codes", Kind::List),                                 \
       holding("verdict", {&kHeldVerdict}, Kind::Object), of("repairs", Kind::List), of("decision", Kind::Text),     \
       of("receipt", Kind::Text)
 constexpr Member kHeldVerdictMembers[] = {of("level", Kind::Text), of("holds")};

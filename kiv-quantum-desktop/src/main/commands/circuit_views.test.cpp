@@ -109,7 +109,7 @@ TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {
   EXPECT_EQ(answer["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << answer.dump();
   const Json deep = answer_json(visual_edit(kViewsLine, std::string(129, '[') + std::string(129, ']')));
   EXPECT_EQ(deep["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << deep.dump();
-  EXPECT_EQ(visual_edit(kViewsLine, R"({"delete":0})"), R"({"error":"give \"op\": insert, move or delete"})");
+  EXPECT_EQ(visual_edit(kViewsLine, R"({"delete":0})"), R"({"error":"give \"op\": insert, move or delete [J001]"})");
   // An edit the engine makes comes back whole; a refusal as the only member "error".
   const std::string flipped = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nx q;\n";
   const Json edited = answer_json(visual_edit(flipped, R"({"op":"delete","gate":0})"));

@@ -137,11 +137,11 @@ TEST(Dispatch, ADocumentArgumentThatDoesNotReadIsRefusedBeforeTheBody) {
            {"verdict", R"({"job":"{","intent":"{"})", error_json("the job is not JSON: " + object_key)},
            {"verdict", R"({"job":"{}","intent":" { "})", error_json("the intent is not JSON: " + object_key)},
            {"lint", R"({"qasm":"x","inputs":"[1]"})",
-            R"({"ok":false,"error":"inputs: expected an object of input names to integers, found an array at line 1 column 1"})"},
+            R"({"ok":false,"error":"inputs: expected an object of input names to integers, found an array at line 1 column 1 [J003]"})"},
            {"critique", R"({"qasm":"x","inputs":"{\"n\":1.5}"})",
-            R"({"ok":false,"error":"inputs: \"n\": expected a whole number, found the number 1.5 at line 1 column 6"})"},
+            R"({"ok":false,"error":"inputs: \"n\": expected a whole number, found the number 1.5 at line 1 column 6 [J003]"})"},
            {"instantiate", R"({"qasm":"x","inputs":"{"})",
-            error_json("inputs: the text ended where a name was expected at line 1 column 1")},
+            error_json("inputs: the text ended where a name was expected at line 1 column 1 [J003]")},
        }) {
     // Today's answer, from the real bodies, is the refusal the probes give.
     EXPECT_EQ(call_through_shell(command_table(), state, c.name, c.arguments).answer, c.answer) << c.arguments;

@@ -117,8 +117,11 @@ const std::map<std::string_view, Coverage>& coverage() {
                    {op("name", "seal_protocol"), "args", protocol, {"protocol", "protocol.analysis"}}}};
     c["telemetry"] = {{{op("op", "record"),
                         "args",
-                        {{"fields", {{"verdict", {{"level", "evidence"}}}}}},
-                        {"fields", "fields.verdict"}}}};
+                        {{"fields", {{"verdict", {{"level", "evidence"}}}, {"run", {{"shots", 1000}}}}}},
+                        {"fields", "fields.verdict", "fields.run"}},
+                       {op("op", "corpus"),
+                        "args",
+                        {{"records", Json::array({{{"run", {{"shots", 1000}}}, {"decision", "rejected"}}})}}}}};
     c["discover_start"] = {{{Json::object(), "spec", spec, {"cost"}}}};
     c["discover_evaluate"] = {{{{{"source", kBell}}, "spec", spec, {"cost"}}}};
     c["discover_novelty"] = {{{{{"archive", "{}"}, {"id", "e0"}}, "spec", spec}}};
@@ -252,6 +255,111 @@ TEST(CommandMembers, AValueOfTheWrongKindIsRefusedNamingItsPath) {
     const std::string refused = refusal_in(call_through_shell(command_table(), state, command, call.dump()));
     EXPECT_NE(refused.find(path), std::string::npos) << refused;
     EXPECT_NE(refused.find("[J003]"), std::string::npos) << refused;
+  }
+}
+
+// A value of `kind`, as an argument of the call's object holds one.
+std::string value_of_kind(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Flag: return "true";
+    case ArgKind::Count32:
+    case ArgKind::Count64: return "1";
+    case ArgKind::OptionalText: return "null";
+    case ArgKind::Text: break;
+  }
+  return "\"x\"";
+}
+
+// An argument written twice at the call's own level is named as one deeper
+// down is, with the same words and code; a call that is no object at all is
+// still refused as such.
+TEST(CommandMembers, AnArgumentWrittenTwiceIsRefusedByItsName) {
+  const Velmora state = members_test_state();
+  for (const Command& command : command_table()) {
+    SCOPED_TRACE(std::string(command.name));
+    const std::string key = command.arguments.empty() ? std::string(kMisspelt) : std::string(command.arguments[0].key);
+    const std::string value = command.arguments.empty() ? std::string("1") : value_of_kind(command.arguments[0].kind);
+    const std::string text = "{\"" + key + "\": " + value + ", \"" + key + "\": " + value + "}";
+    const CallOutcome outcome = call_through_shell(command_table(), state, command.name, text);
+    ASSERT_TRUE(outcome.rejected) << outcome.answer.value_or("");
+    EXPECT_EQ(*outcome.rejected,
+              "command " + std::string(command.name) + ": " + kiv_zuverur::json::written_twice(key) + " [J003]");
+  }
+  for (const char* text : {"[]", "{", "\"x\""}) {
+    const CallOutcome outcome = call_through_shell(command_table(), state, "lint", text);
+    EXPECT_EQ(outcome.rejected, "command lint: the arguments are not one JSON object") << text;
+  }
+}
+
+// Each argument the call must be given, left out while every other is
+// given, is refused naming it with J001, the code of a job request without
+// its program; an optional one left out is not.
+TEST(CommandMembers, AMissingArgumentIsRefusedByNameWithTheCodeOfAJobWithoutItsProgram) {
+  const Velmora state = members_test_state();
+  for (const Command& command : command_table()) {
+    for (std::size_t left_out = 0; left_out < command.arguments.size(); ++left_out) {
+      const ArgSpec& spec = command.arguments[left_out];
+      if (spec.kind == ArgKind::OptionalText) continue;
+      SCOPED_TRACE(std::string(command.name) + " without " + std::string(spec.key));
+      std::string text = "{";
+      for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+        if (i == left_out) continue;
+        if (text.size() > 1) text += ", ";
+        text += "\"" + std::string(command.arguments[i].key) + "\": " + value_of_kind(command.arguments[i].kind);
+      }
+      text += "}";
+      const CallOutcome outcome = call_through_shell(command_table(), state, command.name, text);
+      ASSERT_TRUE(outcome.rejected) << outcome.answer.value_or("");
+      EXPECT_EQ(*outcome.rejected,
+                "command " + std::string(command.name) + ": missing argument \"" + std::string(spec.key) + "\" [J001]");
+    }
+  }
+}
+
+// The run of a correctness record's entry is the shots of the run's request,
+// all the page sends of it: another member, in a new entry or a kept one, is
+// refused by its path rather than copied as it came.
+TEST(CommandMembers, ARecordsRunHoldsOnlyItsShots) {
+  const Velmora state = members_test_state();
+  const auto telemetry = [&](std::string_view op, const Json& args) {
+    return refusal_in(
+        call_through_shell(command_table(), state, "telemetry", Json({{"op", op}, {"args", args.dump()}}).dump()));
+  };
+  struct Case {
+    std::string_view op;
+    Json args;
+    std::string path;  // empty: it runs
+  };
+  const Json page_fields = {{"at", 1765860000000}, {"surface", "velmora"},   {"task", "Make a Bell pair"},
+                            {"program", kBell},    {"codes", Json::array()}, {"decision", "pending"}};
+  const auto fields_with_run = [&](const Json& run) {
+    Json fields = page_fields;
+    fields["run"] = run;
+    return Json{{"fields", fields}};
+  };
+  const auto kept_with_run = [&](const Json& run) {
+    return Json{
+        {"records", Json::array({{{"format", "kiv.zuverur.telemetry/1"}, {"run", run}, {"decision", "rejected"}}})}};
+  };
+  for (const Case& c : std::vector<Case>{
+           {"record", fields_with_run({{"shots", 1000}}), ""},
+           // A request without shots sends an empty run.
+           {"record", fields_with_run(Json::object()), ""},
+           {"record", fields_with_run({{"shots", nullptr}}), ""},
+           {"record", fields_with_run({{"shotz", 1000}}), "fields.run.shotz"},
+           {"record", fields_with_run({{"shots", 1000}, {"seed", 7}}), "fields.run.seed"},
+           {"record", fields_with_run({{"shots", 1000}, {"method", "auto"}}), "fields.run.method"},
+           {"corpus", kept_with_run({{"shots", 1000}}), ""},
+           {"corpus", kept_with_run({{"sed", 7}}), "records[0].run.sed"},
+       }) {
+    SCOPED_TRACE(std::string(c.op) + " " + c.args.dump());
+    const std::string refused = telemetry(c.op, c.args);
+    if (c.path.empty()) {
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_TRUE(names_with_code(refused, c.path)) << refused;
+      EXPECT_NE(refused.find("[J003]"), std::string::npos) << refused;
+    }
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(RunJobCalls, ARequestThatIsNoJsonStartsNothing) {
   EXPECT_TRUE(answer["error"].get<std::string>().starts_with("the job is not JSON: ")) << *outcome.answer;
 
   // Nor does a call without its request, which fails as a call.
-  EXPECT_EQ(call_run_job("{}").wait().rejected, "command run_job: missing argument \"request\"");
+  EXPECT_EQ(call_run_job("{}").wait().rejected, "command run_job: missing argument \"request\" [J001]");
 
   EXPECT_EQ(bodies_, 0);
   EXPECT_EQ(lookups_, 0);

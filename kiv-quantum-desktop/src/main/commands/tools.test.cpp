@@ -79,12 +79,12 @@ TEST(NamedOperations, RewriteAsksForTheMembersItReads) {
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {"apply", R"({"id":"r1"})", R"(apply: give "qasm")"},
-           {"apply", R"({"qasm":"h q;"})", R"(apply: give "id")"},
-           {"apply", R"(["id","qasm"])", R"(apply: give "id")"},
-           {"prove", R"({"a":"qubit q;"})", R"(prove: give "b")"},
+           {"apply", R"({"id":"r1"})", R"(apply: give "qasm" [J001])"},
+           {"apply", R"({"qasm":"h q;"})", R"(apply: give "id" [J001])"},
+           {"apply", R"(["id","qasm"])", R"(apply: give "id" [J001])"},
+           {"prove", R"({"a":"qubit q;"})", R"(prove: give "b" [J001])"},
            {"prove", R"({"a":"qubit q;","b":1})", "`b` is a string, not 1 [J003]"},
-           {"options", "null", R"(options: give "qasm")"},
+           {"options", "null", R"(options: give "qasm" [J001])"},
        }) {
     EXPECT_EQ(testing::answer_of(state, "rewrite", arguments(c.name, c.args)), error_json(c.message)) << c.args;
   }
@@ -120,8 +120,8 @@ TEST(NamedOperations, LocksTasteAndHistoryAnswerTheirCalls) {
     std::string answer;
   };
   for (const Case& c : std::vector<Case>{
-           {"locks", "check", R"(["base"])", error_json(R"(check: give "base")")},
-           {"history", "log", "[]", error_json(R"(log: give "history")")},
+           {"locks", "check", R"(["base"])", error_json(R"(check: give "base" [J001])")},
+           {"history", "log", "[]", error_json(R"(log: give "history" [J001])")},
            {"history", "changes", R"({"base":"a\nb","proposed":"a\nc"})",
             R"({"changes":[{"line":2,"removed":["b"],"added":["c"]}]})"},
            {"locks", "brief", R"({"base":"","locks":{"gates":[]}})",

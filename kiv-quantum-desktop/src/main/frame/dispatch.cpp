@@ -144,8 +144,8 @@ kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_
         read.values.emplace_back(std::monostate{});
         continue;
       }
-      return kiv_zuverur::Error{"command " + std::string(command.name) + ": missing argument \"" +
-                                std::string(spec.key) + "\""};
+      return kiv_zuverur::engine::members::missing("command " + std::string(command.name) + ": missing argument \"" +
+                                                   std::string(spec.key) + "\"");
     }
     auto argument = argument_of_kind(*value, spec.kind);
     if (!argument) return kiv_zuverur::Error{wrong_argument(command.name, spec.key, spec.kind)};
@@ -226,11 +226,24 @@ class PendingReply {
   bool taken_ = false;
 };
 
+// Why a call's arguments are refused when they do not read as one object: a
+// member written twice is named as one deeper down is, with its code.
+std::string unread_arguments(std::string_view name, std::string_view arguments_json,
+                             const kiv_zuverur::ijson::Parsed<kiv_zuverur::ijson::Json>& arguments) {
+  const std::string call = "command " + std::string(name) + ": ";
+  if (!arguments.ok() && arguments.refusal().code == kiv_zuverur::ijson::code::duplicate_member) {
+    if (const auto doubled = kiv_zuverur::json::doubled_member(arguments_json)) {
+      return kiv_zuverur::engine::refusal::tag(call + kiv_zuverur::json::written_twice(*doubled), "J003").message;
+    }
+  }
+  return call + "the arguments are not one JSON object";
+}
+
 void read_and_dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
                        std::string_view arguments_json, Reply reply, const Starts& start) {
   auto arguments = kiv_zuverur::ijson::read(arguments_json, false);
   if (!arguments.ok() || !arguments->is_object()) {
-    reply.reject("command " + std::string(name) + ": the arguments are not one JSON object");
+    reply.reject(unread_arguments(name, arguments_json, arguments));
     return;
   }
   const std::string not_found = "command " + std::string(name) + " not found";

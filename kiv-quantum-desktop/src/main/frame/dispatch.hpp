@@ -87,9 +87,10 @@ struct Starts {
   HoldRoom room = nullptr;
 };
 
-// Reads the arguments `command` lists, in its order, from an argument object;
-// keys it does not list are ignored. The message of the first one missing or
-// of the wrong kind.
+// Reads the arguments `command` lists, in its order, from an argument object.
+// A key it does not list is refused naming it (J003); else the message of the
+// first argument missing ("missing argument \"qasm\"", J001, as a job without
+// its program) or of the wrong kind (J003).
 kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_zuverur::ijson::Json& object);
 
 // Dispatches one call by exact name over `table`: false when no row bears the
@@ -102,7 +103,9 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
 // What the shell does with a call from its own page: the arguments arrive as
 // one JSON text, read strictly. Shell commands ("plugin:" names) are refused as
 // not allowed, a name no row bears as not found, arguments that are not an
-// object as such; everything else goes to `dispatch`.
+// object as such, and a member written twice in them naming it ("`qasm` is
+// written twice: ...", J003, as one deeper down is); everything else goes to
+// `dispatch`.
 // The text is taken, not copied: a call may carry hundreds of megabytes;
 // arguments too long to read on the calling thread are read in a dear task.
 void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,

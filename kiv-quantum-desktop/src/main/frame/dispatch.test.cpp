@@ -40,12 +40,24 @@ TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
                    }});
   const Velmora state = dispatch_test_state();
   const CallOutcome missing_d = call_through_shell(table, state, "probe", R"({"a":"x","c":1})");
-  EXPECT_EQ(missing_d.rejected, "command probe: missing argument \"d\"");
+  EXPECT_EQ(missing_d.rejected, "command probe: missing argument \"d\" [J001]");
   const CallOutcome bad_a = call_through_shell(table, state, "probe", R"({"a":1,"c":-1})");
   EXPECT_EQ(bad_a.rejected, "command probe: argument \"a\" must be a string [J003]");
   // A member that names no argument is refused naming it, never passed over.
   const CallOutcome unknown = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x","z":{}})");
   EXPECT_EQ(unknown.rejected, "command probe: `z` is not one of its arguments; they are a, b, c, d [J003]");
+  // A member written twice is named by its path, never run as either value.
+  for (const auto& [arguments, path] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"a":"x","a":"y","c":1,"d":true})", "a"},
+           {R"({"d":true,"c":1,"a":"x","d":false})", "d"},
+           {R"({"a":"x","c":1,"d":true,"z":{"k":1,"k":2}})", "z.k"},
+       }) {
+    EXPECT_EQ(call_through_shell(table, state, "probe", arguments).rejected,
+              "command probe: `" + path +
+                  "` is written twice: each member is named once, since JSON readers differ on which of the two "
+                  "they keep [J003]")
+        << arguments;
+  }
   EXPECT_EQ(runs, 0);
 
   const CallOutcome read = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x"})");

@@ -28,6 +28,10 @@ using kiv_zuverur::Error;
 using kiv_zuverur::Result;
 
 constexpr std::string_view kPrefix = "inputs: ";
+// The codes of the faults, as a job's request has them: a value that does
+// not read, and a whole number past what every reader reads alike.
+constexpr std::string_view kUnread = "J003";
+constexpr std::string_view kPastBound = "J005";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -71,7 +75,7 @@ class Reader {
         return kiv_zuverur::Error{kiv_zuverur::engine::refusal::tag(
             std::string(kPrefix) + kiv_zuverur::json::written_twice(*name) + " (at line " + line_of(name_at) +
                 " column " + column_of(name_at) + ")",
-            "J003")};
+            kUnread)};
       }
       auto value = integer(*name);
       if (!value) return std::move(value).error();
@@ -134,7 +138,7 @@ class Reader {
       // Past the bound (9007199254740992, 1e19, 1e400) or no whole number (3.5).
       const double read = std::strtod(std::string(literal).c_str(), nullptr);
       if (!(std::fabs(read) <= static_cast<double>(kiv_zuverur::json::kMostExactWhole))) {
-        return fault(past_bound(name, literal), start);
+        return fault(past_bound(name, literal), start, kPastBound);
       }
       return fault(wanted + "the number " + std::string(literal), start);
     }
@@ -158,9 +162,10 @@ class Reader {
 
   Error fault(std::string_view what) const { return fault(what, at_); }
 
-  Error fault(std::string_view what, std::size_t offset) const {
-    return Error{std::string(kPrefix) + std::string(what) + " at line " + line_of(offset) + " column " +
-                 column_of(offset)};
+  Error fault(std::string_view what, std::size_t offset, std::string_view code = kUnread) const {
+    return kiv_zuverur::engine::refusal::tag(
+        std::string(kPrefix) + std::string(what) + " at line " + line_of(offset) + " column " + column_of(offset),
+        code);
   }
 
   std::size_t line_start(std::size_t offset) const {
@@ -201,7 +206,9 @@ class Reader {
 
 Result<Inputs> inputs_of(std::optional<std::string_view> text) {
   if (!text) return Inputs{};
-  if (!kiv_zuverur::ijson::valid_utf8(*text)) return Error{std::string(kPrefix) + "the text is not UTF-8"};
+  if (!kiv_zuverur::ijson::valid_utf8(*text)) {
+    return kiv_zuverur::engine::refusal::tag(std::string(kPrefix) + "the text is not UTF-8", kUnread);
+  }
   return Reader(*text).object();
 }
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -90,16 +92,54 @@ TEST(InputsOf, FaultsBeginWithInputsAndEndWithTheirPlace) {
 }
 
 TEST(InputsOf, FaultsSayWhatWasWrong) {
-  EXPECT_EQ(inputs_fault_of(""), "inputs: the text ended where a value was expected at line 1 column 0");
-  EXPECT_EQ(inputs_fault_of("  \n "), "inputs: the text ended where a value was expected at line 2 column 1");
-  EXPECT_EQ(inputs_fault_of("[]"), "inputs: expected an object of input names to integers, found an array at line 1 column 1");
-  EXPECT_EQ(inputs_fault_of(R"("x")"), "inputs: expected an object of input names to integers, found a string at line 1 column 1");
+  EXPECT_EQ(inputs_fault_of(""), "inputs: the text ended where a value was expected at line 1 column 0 [J003]");
+  EXPECT_EQ(inputs_fault_of("  \n "), "inputs: the text ended where a value was expected at line 2 column 1 [J003]");
+  EXPECT_EQ(inputs_fault_of("[]"),
+            "inputs: expected an object of input names to integers, found an array at line 1 column 1 [J003]");
+  EXPECT_EQ(inputs_fault_of(R"("x")"),
+            "inputs: expected an object of input names to integers, found a string at line 1 column 1 [J003]");
   EXPECT_EQ(inputs_fault_of("{\n  \"n\": 3.5}"),
-            "inputs: \"n\": expected a whole number, found the number 3.5 at line 2 column 8");
-  EXPECT_EQ(inputs_fault_of(R"({"n":"3"})"), "inputs: \"n\": expected a whole number, found a string at line 1 column 6");
+            "inputs: \"n\": expected a whole number, found the number 3.5 at line 2 column 8 [J003]");
+  EXPECT_EQ(inputs_fault_of(R"({"n":"3"})"),
+            "inputs: \"n\": expected a whole number, found a string at line 1 column 6 [J003]");
   EXPECT_EQ(inputs_fault_of(R"({"n":9223372036854775808})"),
             "inputs: \"n\": 9223372036854775808 is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON "
-            "reader reads alike at line 1 column 6");
+            "reader reads alike at line 1 column 6 [J005]");
+}
+
+// Every fault carries its code, as a job's request codes the same fault: a
+// number past the bound J005, every other J003; the text and the value
+// already read are coded alike.
+TEST(InputsOf, EveryFaultCarriesItsCode) {
+  const struct {
+    const char* text;
+    const char* code;
+  } cases[] = {
+      {R"({"n": "three"})", "J003"},
+      {R"({"n": 3.5})", "J003"},
+      {R"({"n": true})", "J003"},
+      {R"({"n": [3]})", "J003"},
+      {R"({"n": null})", "J003"},
+      {"[3]", "J003"},
+      {R"("x")", "J003"},
+      {R"({"n": 3, "n": 4})", "J003"},
+      {R"({"n": 9223372036854775808})", "J005"},
+      {R"({"n": -1e300})", "J005"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = inputs_of(c.text);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().codes, std::vector<std::string>{c.code}) << read.error().message;
+    // A name written twice is no value the value's reader sees.
+    if (std::string_view(c.text) == R"({"n": 3, "n": 4})") continue;
+    const auto from = inputs_from(Json::parse(c.text));
+    ASSERT_FALSE(from.ok());
+    EXPECT_EQ(from.error().codes, std::vector<std::string>{c.code}) << from.error().message;
+  }
+  const auto not_utf8 = inputs_of("{\"\xff\": 1}");
+  ASSERT_FALSE(not_utf8.ok());
+  EXPECT_EQ(not_utf8.error().codes, std::vector<std::string>{"J003"}) << not_utf8.error().message;
 }
 
 // A deeply nested value is refused at its first bracket, without descending.

@@ -8,6 +8,7 @@
 #include "engine/answer/prompt.hpp"
 #include "engine/answer/resolve.hpp"
 #include "engine/answer/seal.hpp"
+#include "engine/members.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
@@ -16,7 +17,7 @@ namespace {
 
 Result<std::string_view> text_of(const Json& arguments) {
   auto text = json::string_member(arguments, "text");
-  if (!text) return Error{"give \"text\": the answer's text"};
+  if (!text) return members::missing("give \"text\": the answer's text");
   return *text;
 }
 
@@ -33,7 +34,7 @@ Result<Json> value_of(const Json& arguments, const Context& context) {
   auto text = text_of(arguments);
   if (!text.ok()) return text.error();
   auto name = json::string_member(arguments, "name");
-  if (!name) return Error{"give \"name\": the statement's name"};
+  if (!name) return members::missing("give \"name\": the statement's name");
   const Answer answer = complete ? parse(*text) : snapshot(*text);
   return outcome(value(answer, *name, Host{context.memory_bytes, nullptr}));
 }
@@ -63,7 +64,7 @@ Result<Json> verified(const Json& arguments, const Context& context) {
 
 Result<Json> marker(const Json& arguments, const Context& context) {
   auto statement = json::string_member(arguments, "statement");
-  if (!statement) return Error{"give \"statement\": the seal's name"};
+  if (!statement) return members::missing("give \"statement\": the seal's name");
   auto text = text_of(arguments);
   if (!text.ok()) return text.error();
   auto line = marker_line(*text, *statement, context.memory_bytes, context.key);

@@ -30,12 +30,12 @@ TEST(AnswerEval, RefusesWhatItCannotCall) {
   const Case cases[] = {
       {"Parse", Json::object(), "no answer call Parse: parse, snapshot, value, evaluate, verify, marker or prompt"},
       {"", Json::object(), "no answer call : parse, snapshot, value, evaluate, verify, marker or prompt"},
-      {"parse", Json::object(), "give \"text\": the answer's text"},
-      {"evaluate", Json{{"text", 3}}, "give \"text\": the answer's text"},
-      {"value", Json{{"text", "a"}}, "give \"name\": the statement's name"},
-      {"marker", Json{{"sealed", Json::object()}}, "give \"statement\": the seal's name"},
+      {"parse", Json::object(), "give \"text\": the answer's text [J001]"},
+      {"evaluate", Json{{"text", 3}}, "give \"text\": the answer's text [J001]"},
+      {"value", Json{{"text", "a"}}, "give \"name\": the statement's name [J001]"},
+      {"marker", Json{{"sealed", Json::object()}}, "give \"statement\": the seal's name [J001]"},
       {"verify", Json{{"text", "x = 1\n]]>kiv:other {}\n"}}, "the answer carries no receipt marker (]]>kiv:receipt {...})"},
-      {"marker", Json{{"statement", "seal"}}, "give \"text\": the answer's text"},
+      {"marker", Json{{"statement", "seal"}}, "give \"text\": the answer's text [J001]"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.name, c.arguments), c.message) << c.name;
 }

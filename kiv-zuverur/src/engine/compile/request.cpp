@@ -70,7 +70,7 @@ Result<Asked> read_request(const registry::Registry& registry, const Json& reque
   // that a misspelt "Qasm" is named rather than taken for a missing one.
   KIV_CHECK(members::check(request, {&kRequest}, "J006"));
   const Json* qasm = json::member(request, kProgram);
-  if (qasm == nullptr || !qasm->is_string()) return Error{"give \"qasm\": the program"};
+  if (qasm == nullptr || !qasm->is_string()) return members::missing("give \"qasm\": the program");
   KIV_TRY(auto read, qasm::parse_lines_with(qasm->get_ref<const std::string&>(), {}));
   KIV_TRY(Compile compile, read_request_compile(registry.passes, request));
   return Asked{std::move(read.first), std::move(compile)};

@@ -24,7 +24,7 @@ struct Asked {
 
 // Reads a compile request as `call_in` does, refusing it as `call_in`
 // would before anything is compiled: its numbers (J005), its program
-// ("give \"qasm\": the program", or the reader's diagnostic), its members
+// ("give \"qasm\": the program [J001]", or the reader's diagnostic), its members
 // (J006 for one a compile does not read), its options and its passes.
 Result<Asked> read_request(const registry::Registry& registry, const nlohmann::ordered_json& request);
 
@@ -32,7 +32,7 @@ Result<Asked> read_request(const registry::Registry& registry, const nlohmann::o
 // "passes"} with {"ok", "options", "qasm", "certificate", ["stages"],
 // "engine", "schema", ["components"]}, compiling with the registry's passes.
 // Refused with J005 when a number of the request is not exact, with
-// "give \"qasm\": the program" when it has no program text; every other
+// "give \"qasm\": the program [J001]" when it has no program text; every other
 // failure is the reader's, the options', the pass list's or the compile's.
 Result<nlohmann::ordered_json> call_in(const registry::Registry& registry, const nlohmann::ordered_json& request);
 // Answers a compile request already read, as `call_in` does.

@@ -56,9 +56,9 @@ TEST(CompileCallIn, RefusalsBeforeTheCompile) {
     std::string request;
     std::string answer;
   } cases[] = {
-      {"{}", "give \"qasm\": the program"},
-      {R"({"qasm": 3})", "give \"qasm\": the program"},
-      {R"(["qasm"])", "give \"qasm\": the program"},
+      {"{}", "give \"qasm\": the program [J001]"},
+      {R"({"qasm": 3})", "give \"qasm\": the program [J001]"},
+      {R"(["qasm"])", "give \"qasm\": the program [J001]"},
       {std::string(R"({"qasm": ")") + kBellText + R"(", "target": "ibm_brisbane"})", options_refusal},
   };
   for (const auto& c : cases) EXPECT_EQ(answer_of(c.request), c.answer) << c.request;

@@ -10,6 +10,7 @@
 #include "engine/run/dynamic.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/members.hpp"
 #include "qasm/dyadic.hpp"
 #include "json.hpp"
 
@@ -230,7 +231,7 @@ Result<Reading> read_program(const Json& request) { return read_program(catalog:
 
 Result<Reading> read_program(const catalog::JobRequest& request) {
   const auto text = request.qasm();
-  if (!text) return Error{std::string(kGiveQasm)};
+  if (!text) return members::missing(std::string(kGiveQasm));
   KIV_TRY(qasm::Inputs inputs, read_inputs(request));
   KIV_TRY(auto read, qasm::parse_lines_with(*text, inputs));
   return Reading{*text, std::move(inputs), std::move(read.first), std::move(read.second)};

@@ -41,8 +41,8 @@ TEST(DebugPrepare, RefusesWhatItCannotRead) {
     std::string message;
   };
   const Case cases[] = {
-      {Json::object(), "give \"qasm\": the program"},
-      {Json::parse(R"({"qasm": 3})"), "give \"qasm\": the program"},
+      {Json::object(), "give \"qasm\": the program [J001]"},
+      {Json::parse(R"({"qasm": 3})"), "give \"qasm\": the program [J001]"},
       {Json::parse(R"({"qasm": "OPENQASM 3.0; qubit q;", "inputs": {"n": 5.0}})"), "inputs: n takes a whole number"},
       {Json::parse(R"({"qasm": "OPENQASM 3.0; qubit q;", "inputs": {"m": 1, "n": "5"}})"),
        "inputs: n takes a whole number"},

@@ -102,31 +102,31 @@ TEST(RewriteCall, RefusalsNameTheCallAndWhatIsMissing) {
   } cases[] = {
       {"Options", {{"qasm", twice}},
        "error: Options: no such call on the rewrites; the calls are options, apply, prove, simplify and explain"},
-      {"options", CallJson::array({"qasm"}), "error: options: give \"qasm\""},
-      {"options", {{"qasm", 1}}, "error: options: give \"qasm\""},
-      {"apply", CallJson::object(), "error: apply: give \"id\""},
-      {"apply", {{"id", "X"}}, "error: apply: give \"qasm\""},
+      {"options", CallJson::array({"qasm"}), "error: options: give \"qasm\" [J001]"},
+      {"options", {{"qasm", 1}}, "error: options: give \"qasm\" [J001]"},
+      {"apply", CallJson::object(), "error: apply: give \"id\" [J001]"},
+      {"apply", {{"id", "X"}}, "error: apply: give \"qasm\" [J001]"},
       {"apply", {{"id", "X"}, {"qasm", twice}}, "error: X: no such rewrite of this program"},
       // A program with inputs lists nothing, whatever it holds.
       {"apply", {{"id", "cancel:4,5"}, {"qasm", "OPENQASM 3.0;\ninput int n;\nqubit[1] q;\nh q[0];\nh q[0];\n"}},
        "error: cancel:4,5: no such rewrite of this program"},
       {"apply", {{"id", "cancel:3,4"}, {"qasm", unread}}, "error: cancel:3,4: no such rewrite of this program"},
-      {"prove", {{"b", twice}}, "error: prove: give \"a\""},
-      {"prove", {{"a", twice}, {"b", 2}}, "error: prove: give \"b\""},
+      {"prove", {{"b", twice}}, "error: prove: give \"a\" [J001]"},
+      {"prove", {{"a", twice}, {"b", 2}}, "error: prove: give \"b\" [J001]"},
       // The first program is read whole before the second is looked at.
       {"prove", {{"a", unread}}, "error: a does not read: " + unread_message},
       {"explain", {{"a", twice}, {"b", unread}}, "error: b does not read: " + unread_message},
       {"simplify", {{"qasm", twice}, {"inputs", {{"n", 1.5}}}},
-       "error: inputs: \"n\": expected a whole number, found the number 1.5"},
-      {"simplify", {{"qasm", twice}, {"inputs", {{"n", "3"}}}}, "error: inputs: \"n\": expected a whole number, found string"},
+       "error: inputs: \"n\": expected a whole number, found the number 1.5 [J003]"},
+      {"simplify", {{"qasm", twice}, {"inputs", {{"n", "3"}}}}, "error: inputs: \"n\": expected a whole number, found string [J003]"},
       {"simplify", {{"qasm", twice}, {"inputs", CallJson::array()}},
-       "error: inputs: expected an object of input names to integers, found array"},
+       "error: inputs: expected an object of input names to integers, found array [J003]"},
       {"simplify", {{"qasm", twice}, {"inputs", {{"n", 9223372036854775808ull}}}},
        "error: inputs: \"n\": 9223372036854775808 is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON "
-       "reader reads alike"},
+       "reader reads alike [J005]"},
       {"simplify", {{"qasm", twice}, {"inputs", {{"n", 9007199254740993.0}}}},
        "error: inputs: \"n\": 9.007199254740992e+15 is past ±9007199254740991 (2^53 − 1), the whole numbers every "
-       "JSON reader reads alike"},
+       "JSON reader reads alike [J005]"},
   };
   for (const auto& c : cases) EXPECT_EQ(rewrite_call_text(c.name, c.args), c.expected) << c.name << " " << c.args;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/checks/novelty.hpp"
+#include "engine/members.hpp"
 #include "engine/named_call.hpp"
 #include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
@@ -94,10 +95,10 @@ std::uint64_t windows_of(const Json& args) {
 }
 
 Result<std::vector<Design>> designs_of(const Json& args) {
-  const char* give = "cohort: give \"programs\": [{name, qasm, at?}]";
-  if (!args.is_object()) return Error{give};
+  const Error give = members::missing("cohort: give \"programs\": [{name, qasm, at?}]");
+  if (!args.is_object()) return give;
   const auto programs = args.find("programs");
-  if (programs == args.end() || !programs->is_array()) return Error{give};
+  if (programs == args.end() || !programs->is_array()) return give;
   if (programs->size() > kMostDesigns) {
     return Error{"a cohort is at most " + std::to_string(kMostDesigns) + " programs; this one has " +
                  std::to_string(programs->size())};
@@ -400,7 +401,7 @@ Result<Json> call(std::string_view name, const Json& args, const std::atomic<boo
     KIV_TRY(const std::vector<Design> designs, designs_of(args));
     return cohort(designs, inputs, windows_of(args), stop);
   }
-  if (!args.is_object() || !args.contains("history")) return Error{"history: give \"history\""};
+  if (!args.is_object() || !args.contains("history")) return members::missing("history: give \"history\"");
   KIV_TRY(const versions::History read, versions::History::from_json(args["history"]));
   return history(read, inputs, stop);
 }

@@ -165,10 +165,10 @@ TEST(ConvergeCall, MissingMembersSayWhatToGive) {
     const char* args;
     const char* message;
   } cases[] = {
-      {"history", "[]", "history: give \"history\""},
-      {"history", "{}", "history: give \"history\""},
-      {"cohort", "3", "cohort: give \"programs\": [{name, qasm, at?}]"},
-      {"cohort", R"({"programs":{}})", "cohort: give \"programs\": [{name, qasm, at?}]"},
+      {"history", "[]", "history: give \"history\" [J001]"},
+      {"history", "{}", "history: give \"history\" [J001]"},
+      {"cohort", "3", "cohort: give \"programs\": [{name, qasm, at?}] [J001]"},
+      {"cohort", R"({"programs":{}})", "cohort: give \"programs\": [{name, qasm, at?}] [J001]"},
       {"cohort", R"({"programs":[7]})", "a program needs a name"},
       {"cohort", R"({"programs":[{"name":"a"}]})", "a program needs its qasm"},
       {"cohort", R"({"programs":[]})", "a cohort is two programs or more"},

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/members.hpp"
 #include "engine/named_call.hpp"
 #include "engine/study/cohort.hpp"
 #include "engine/study/measure.hpp"
@@ -46,7 +47,7 @@ Json probe_list() {
 // name the call.
 Result<const Json*> given(const Json& args, const char* key) {
   const Json* found = json::member(args, key);
-  if (found == nullptr) return Error{"give \"" + std::string(key) + "\""};
+  if (found == nullptr) return members::missing("give \"" + std::string(key) + "\"");
   return found;
 }
 

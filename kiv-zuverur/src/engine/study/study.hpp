@@ -17,8 +17,8 @@ namespace kiv_zuverur::engine::study {
 // is signed with `key`. Another name: "{name}: no such call on the study;
 // the calls are ..." (the twelve names).
 // A required argument that is missing (or arguments that are not an object)
-// is "{name}: give \"{member}\"", except for the two sealing calls, which
-// say "give \"protocol\"" and "give \"record\"". Arguments are looked up
+// is "{name}: give \"{member}\" [J001]", except for the two sealing calls,
+// which say "give \"protocol\" [J001]" and "give \"record\" [J001]". Arguments are looked up
 // in order and each used before the next is looked up.
 //
 // `stop`, when given, ends "measure" and "cohort" between two units of

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/members.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::taste {
@@ -93,7 +94,7 @@ Json Profile::to_json() const {
 
 Result<std::vector<Candidate>> candidates_of(const nlohmann::ordered_json& args) {
   const Json* list = json::member(args, "candidates");
-  if (list == nullptr || !list->is_array()) return Error{"give \"candidates\": [{name, qasm, cost?}]"};
+  if (list == nullptr || !list->is_array()) return members::missing("give \"candidates\": [{name, qasm, cost?}]");
   std::vector<Candidate> out;
   for (const Json& item : *list) {
     const auto name = json::string_member(item, "name");

@@ -84,8 +84,8 @@ struct Candidate {
 
 // The candidates of a command's arguments: "candidates", a list of objects
 // with a text "name" and "qasm" and a number "cost" (any other cost is none).
-// Failures: "give \"candidates\": [{name, qasm, cost?}]", "a candidate needs
-// a name", "a candidate needs its qasm".
+// Failures: "give \"candidates\": [{name, qasm, cost?}] [J001]", "a candidate
+// needs a name", "a candidate needs its qasm".
 Result<std::vector<Candidate>> candidates_of(const nlohmann::ordered_json& args);
 
 }  // namespace kiv_zuverur::engine::taste

@@ -80,8 +80,8 @@ TEST(TasteRecords, Candidates) {
   EXPECT_EQ(*two, (std::vector<Candidate>{{"a", "OPENQASM 3.0;", 2.0}, {"b", "x", std::nullopt}}));
   EXPECT_EQ(candidates(R"({"candidates":[{"qasm":"x"}]})").error().message, "a candidate needs a name");
   EXPECT_EQ(candidates(R"({"candidates":[{"name":"a"}]})").error().message, "a candidate needs its qasm");
-  EXPECT_EQ(candidates(R"({"candidates":{}})").error().message, "give \"candidates\": [{name, qasm, cost?}]");
-  EXPECT_EQ(candidates("[1]").error().message, "give \"candidates\": [{name, qasm, cost?}]");
+  EXPECT_EQ(candidates(R"({"candidates":{}})").error().message, "give \"candidates\": [{name, qasm, cost?}] [J001]");
+  EXPECT_EQ(candidates("[1]").error().message, "give \"candidates\": [{name, qasm, cost?}] [J001]");
   EXPECT_TRUE(candidates(R"({"candidates":[]})")->empty());
 }
 

@@ -71,7 +71,7 @@ Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view
 // Runs one lock operation by its exact name (held, check, brief) on the
 // arguments. Another name: "{name}: no such call on the rules; the calls
 // are held, check and brief"; a required
-// member missing: "{name}: give \"{key}\"".
+// member missing: "{name}: give \"{key}\" [J001]".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
 
 }  // namespace kiv_zuverur::engine::locks

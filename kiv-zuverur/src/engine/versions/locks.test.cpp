@@ -221,8 +221,8 @@ TEST(Locks, TheCommandCalls) {
   } cases[] = {
       {"another name", "list", Json::object(),
        "list: no such call on the rules; the calls are held, check and brief"},
-      {"args as an array", "check", Json::array(), "check: give \"base\""},
-      {"no proposal", "check", {{"base", "x"}}, "check: give \"proposed\""},
+      {"args as an array", "check", Json::array(), "check: give \"base\" [J001]"},
+      {"no proposal", "check", {{"base", "x"}}, "check: give \"proposed\" [J001]"},
       {"locks that do not read", "check", {{"base", "x"}, {"proposed", "y"}, {"locks", {{"qubits", 1}}}},
        "not the rules: invalid type: integer `1`, expected a boolean"},
       {"inputs as an array", "held", {{"source", "x"}, {"inputs", Json::array()}},

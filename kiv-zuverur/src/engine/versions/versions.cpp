@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/members.hpp"
 #include "engine/named_call.hpp"
 #include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
@@ -33,7 +34,9 @@ class Members {
     return found == args_.end() ? nullptr : &*found;
   }
 
-  Error give(std::string_view key) const { return Error{std::string(name_) + ": give \"" + std::string(key) + "\""}; }
+  Error give(std::string_view key) const {
+    return members::missing(std::string(name_) + ": give \"" + std::string(key) + "\"");
+  }
 
   Error fault(std::string_view key, const Error& error) const {
     return Error::wrapped(std::string(name_) + ": " + std::string(key) + ": ", error);
@@ -225,7 +228,7 @@ Result<Json> attest(const Members& members, const std::atomic<bool>* stop) {
 Result<Json> check_job(const Members& members, const std::atomic<bool>* stop) {
   KIV_TRY(const History history, members.history());
   const Json* job = members.find("job");
-  if (job == nullptr) return Error{"check_job: give \"job\""};
+  if (job == nullptr) return members.give("job");
   KIV_TRY(const std::optional<std::string> signer, members.signer());
   return history.check_job(*job, signer, stop);
 }

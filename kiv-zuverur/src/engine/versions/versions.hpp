@@ -16,7 +16,7 @@ namespace kiv_zuverur::engine::versions {
 // argument object; versions it records are sealed with `key`, which is only
 // borrowed. Start, commit and merge hand the grown history back whole; the
 // engine keeps nothing between calls. Another name: "{name}: no such call on
-// a history; the calls are ..." (the ten names); a member missing or of the wrong kind: "{name}: give \"{key}\""
+// a history; the calls are ..." (the ten names); a member missing or of the wrong kind: "{name}: give \"{key}\" [J001]"
 // or "{name}: {key}: {fault}".
 //
 // Besides the members each call reads, log and check_job take "signer", a

@@ -43,17 +43,17 @@ TEST(Versions, MembersAreReadInOrderAndNamedInTheirFaults) {
     ordered_json args;
     std::string want;
   } cases[] = {
-      {"log", ordered_json::array(), R"(error: log: give "history")"},
-      {"start", "text", R"(error: start: give "source")"},
+      {"log", ordered_json::array(), R"(error: log: give "history" [J001])"},
+      {"start", "text", R"(error: start: give "source" [J001])"},
       {"start", {{"source", ""}}, "error: start: by: invalid type: null, expected struct By"},
-      {"merge", {{"history", history}, {"a", "v0"}}, R"(error: merge: give "b")"},
+      {"merge", {{"history", history}, {"a", "v0"}}, R"(error: merge: give "b" [J001])"},
       {"commit", {{"history", {{"versions", 1}}}}, "error: not a history: invalid type: integer `1`, expected a sequence"},
       {"propose", {{"history", history}, {"accepted", nullptr}},
-       R"(error: propose: give "parent")"},
+       R"(error: propose: give "parent" [J001])"},
       {"propose", {{"history", history}, {"parent", "v0"}, {"proposed", ""}, {"accepted", nullptr}},
        "error: propose: accepted: invalid type: null, expected a sequence"},
       {"propose", {{"history", history}, {"blocked", {-1}}}, "error: propose: blocked: invalid value: integer `-1`, expected u64"},
-      {"check_job", {{"history", history}}, R"(error: check_job: give "job")"},
+      {"check_job", {{"history", history}}, R"(error: check_job: give "job" [J001])"},
       {"Log", {{"history", history}}, "error: Log: no such call on a history" + calls},
       {"logs", {{"history", history}}, "error: logs: no such call on a history" + calls},
       {"attest", {{"history", history}, {"version", "v0"}, {"inputs", {{"n", 3.5}}}},

@@ -5,6 +5,7 @@
 
 #include "engine/debug/describe.hpp"
 #include "engine/editor/analysis.hpp"
+#include "engine/members.hpp"
 #include "engine/svg/layout.hpp"
 #include "qasm/read/binding.hpp"
 #include "qasm/program.hpp"
@@ -101,7 +102,7 @@ const editor::index::CallSite* call_at(const editor::Analysis& index, Range stat
 Result<std::uint64_t> gate_of(const Json& request) {
   const Json* gate = given(request, "gate");
   const auto number = gate == nullptr ? std::nullopt : svg::whole_number(*gate);
-  if (!number) return Error{R"(give "gate": the gate's index)"};
+  if (!number) return members::missing(R"(give "gate": the gate's index)");
   return *number;
 }
 
@@ -162,11 +163,11 @@ struct Old {
 
 Result<Edited> insert(const Old& old, const Json& request) {
   const Json* name = given(request, "name");
-  if (name == nullptr || !name->is_string()) return Error{R"(give "name": the gate's name, as h or cx)"};
+  if (name == nullptr || !name->is_string()) return members::missing(R"(give "name": the gate's name, as h or cx)");
   const std::string& gate = name->get_ref<const std::string&>();
   if (!gate_name(gate)) return Error{gate + ": a gate's name is letters, digits and _"};
   KIV_TRY(auto qubits, qubits_of(given(request, "qubits"), old.program.qubit_count));
-  if (!qubits) return Error{R"(give "qubits": the wires it goes on)"};
+  if (!qubits) return members::missing(R"(give "qubits": the wires it goes on)");
   KIV_TRY(const auto params, params_of(request));
   const std::string statement =
       gate + (params.empty() ? "" : "(" + joined(params, ", ") + ")") + " " + qubit_names(old.registers, *qubits) + ";";
@@ -216,7 +217,7 @@ Result<Edited> move(const Old& old, const Json& request) {
   const Json* after = given(request, "after");
   std::string text(old.text);
   if (before == nullptr && after == nullptr) {
-    if (!qubits) return Error{R"(give "qubits", "before" or "after": where the gate goes)"};
+    if (!qubits) return members::missing(R"(give "qubits", "before" or "after": where the gate goes)");
     text.replace(s, e - s, statement);
   } else {
     KIV_TRY(const auto at, place(old.index, old.lines, request, true, gate));
@@ -413,7 +414,7 @@ Result<Json> edit(std::string_view text, const Json& request) {
   const editor::Analysis index(text);
   KIV_TRY(const auto registers, registers_of(index, program.qubit_count));
   const auto op = json::string_member(request, "op");
-  if (!request.is_object() || !op) return Error{R"(give "op": insert, move or delete)"};
+  if (!request.is_object() || !op) return members::missing(R"(give "op": insert, move or delete)");
   const Old old{text, program, lines, index, registers};
   Result<Edited> made = Error{std::string(*op) + ": an edit is insert, move or delete"};
   if (*op == "insert") made = insert(old, request);

@@ -122,13 +122,13 @@ TEST(VisualEdit, RefusalsSayWhatToDoInstead) {
   const std::string hollow = kVisualHead + "gate g a { }\nqubit[2] q;\ng q[0]; h q[1];\n";
   const std::string spread = kVisualHead + "qubit[3] q;\ncx q[0],\n  q[1]; h q[2];\n";
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {kVisualTwo, R"([])", R"(give "op": insert, move or delete)"},
-      {kVisualTwo, R"({"op": 1})", R"(give "op": insert, move or delete)"},
+      {kVisualTwo, R"([])", R"(give "op": insert, move or delete [J001])"},
+      {kVisualTwo, R"({"op": 1})", R"(give "op": insert, move or delete [J001])"},
       {kVisualTwo, R"({"op": "swap"})", "swap: an edit is insert, move or delete"},
-      {kVisualTwo, R"({"op": "insert", "qubits": [0]})", R"(give "name": the gate's name, as h or cx)"},
+      {kVisualTwo, R"({"op": "insert", "qubits": [0]})", R"(give "name": the gate's name, as h or cx [J001])"},
       {kVisualTwo, R"({"op": "insert", "name": "my-gate", "qubits": [0]})", "my-gate: a gate's name is letters, digits and _"},
       {kVisualTwo, R"({"op": "insert", "name": "", "qubits": [0]})", ": a gate's name is letters, digits and _"},
-      {kVisualTwo, R"({"op": "insert", "name": "h"})", R"(give "qubits": the wires it goes on)"},
+      {kVisualTwo, R"({"op": "insert", "name": "h"})", R"(give "qubits": the wires it goes on [J001])"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": 0})", R"("qubits" is a list of qubit numbers)"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [-1]})", R"("qubits" is a list of qubit numbers)"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [2]})", "qubit 2 of a 2-qubit program"},
@@ -139,11 +139,11 @@ TEST(VisualEdit, RefusalsSayWhatToDoInstead) {
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 0, "after": 1})", R"(give "before" or "after", not both)"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "after": "last"})", R"("after" is a gate's index)"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 2})", "the program has 2 gates; there is no gate 2"},
-      {kVisualTwo, R"({"op": "delete"})", R"(give "gate": the gate's index)"},
-      {kVisualTwo, R"({"op": "delete", "gate": 1.5})", R"(give "gate": the gate's index)"},
+      {kVisualTwo, R"({"op": "delete"})", R"(give "gate": the gate's index [J001])"},
+      {kVisualTwo, R"({"op": "delete", "gate": 1.5})", R"(give "gate": the gate's index [J001])"},
       {kVisualTwo, R"({"op": "move", "gate": 7})", "the program has 2 gates; there is no gate 7"},
       {kVisualTwo, R"({"op": "move", "gate": 1, "qubits": [1]})", "cx q0, q1 acts on 2 qubits"},
-      {kVisualTwo, R"({"op": "move", "gate": 1})", R"(give "qubits", "before" or "after": where the gate goes)"},
+      {kVisualTwo, R"({"op": "move", "gate": 1})", R"(give "qubits", "before" or "after": where the gate goes [J001])"},
       {broadcast, R"({"op": "delete", "gate": 1})",
        "h q1 comes from line 4, which makes 3 gates (a broadcast over a register, a gate the program defines, or a loop): "
        "change that line in the text"},

@@ -37,7 +37,7 @@ std::optional<Plan> as_contracted(const PlanContext& context, const Plan& plan, 
   return cut;
 }
 
-double Pursuit::contracted_need(const PlanContext& context, const Plan& plan) {
+std::optional<double> Pursuit::contracted_need(const PlanContext& context, const Plan& plan, Meter& meter) const {
   // Slicing repeats every step once a slice, so a plan the memory does not
   // hold needs at least its whole contraction; where that already passes the
   // goal's work, choosing the legs to slice (a walk of the path for each, on
@@ -45,8 +45,10 @@ double Pursuit::contracted_need(const PlanContext& context, const Plan& plan) {
   // two checkpoints) could not bring the plan within it.
   const std::uint64_t whole = contraction_price(plan);
   if (!holds(plan, goal_.memory_bytes) && whole > goal_.work) return static_cast<double>(whole);
-  const std::optional<Plan> cut = as_contracted(context, plan, goal_.memory_bytes, *judging_);
-  return cut ? static_cast<double>(contraction_price(*cut)) : static_cast<double>(kNoBudget);
+  const std::optional<Plan> cut = as_contracted(context, plan, goal_.memory_bytes, meter);
+  if (cut) return static_cast<double>(contraction_price(*cut));
+  if (meter.stopped()) return std::nullopt;
+  return static_cast<double>(kNoBudget);
 }
 
 bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent) {
@@ -61,10 +63,19 @@ bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_
     SearchOptions options = context.options;
     options.window = window;
     const PlanContext at{options, context.shape, context.dims, context.output};
-    Plan refined = reconfigure(at, again ? *judged_ : best, judging_);
-    if (judging_->stopped()) return true;
-    need = contracted_need(context, refined);
-    if (judging_->stopped()) return true;
+    // A judgment spends at most what the search has spent beyond the
+    // judging before it, so that the judge never outspends what it judges:
+    // on a network of tens of thousands of tensors one narrow pass takes
+    // more than the search's trials between two checkpoints. A refinement
+    // it stops is judged as far as it went; a judge that cannot pay for the
+    // slicing, or has nothing left, decides nothing.
+    if (judging_->left() == 0 || judging_->cancelled()) return true;
+    Meter allowed = judging_->part(spent > judging_->spent() ? spent - judging_->spent() : 0);
+    Plan refined = reconfigure(at, again ? *judged_ : best, &allowed);
+    const std::optional<double> needed = contracted_need(context, refined, allowed);
+    judging_->charge(allowed.spent());
+    if (!needed || judging_->cancelled()) return true;
+    need = *needed;
     judged_ = std::move(refined);
     judged_window_ = window;
   }

@@ -53,7 +53,8 @@ class Pursuit {
  public:
   // The judging (the refining and slicing of the plans judged) is charged
   // to `judging`, not to the search, so that a search judged runs as one
-  // not judged until the pursuit gives up.
+  // not judged until the pursuit gives up; a judgment spends at most what
+  // the search has spent beyond the judging before it.
   Pursuit(const Goal& goal, Meter& judging) : goal_(goal), judging_(&judging) {}
 
   // Whether the search's work has reached its next checkpoint and the
@@ -95,9 +96,9 @@ class Pursuit {
  private:
   // What `plan` would take as the job contracts it: its whole contraction
   // when the memory does not hold it and that whole already passes the
-  // work, else as sliced to fit (`as_contracted`), the largest count when no
-  // slicing fits it.
-  double contracted_need(const PlanContext& context, const Plan& plan);
+  // work, else as sliced to fit (`as_contracted`, charged to `meter`), the
+  // largest count when no slicing fits it; none when `meter` cannot pay.
+  std::optional<double> contracted_need(const PlanContext& context, const Plan& plan, Meter& meter) const;
 
   Goal goal_;
   Meter* judging_;

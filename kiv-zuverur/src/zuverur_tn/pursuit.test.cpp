@@ -231,6 +231,43 @@ TEST(Pursuit, APlanWhoseWholeContractionPassesTheWorkIsJudgedAtItsWhole) {
   EXPECT_EQ(within.spent(), refining.spent() + slicing.spent());
 }
 
+// A judgment spends no more than the search it judges has spent beyond the
+// judging before it: a refinement that would take more is judged as far as
+// it went, and what it met is kept for the next judgment to go on from.
+TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
+  const auto g = fixtures::grid(6, 6, 2);
+  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
+  splitmix::SplitMix64 random(3);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  const SearchOptions options{};
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan given = plan_of(context, sweep_path(order));
+  // A memory that holds every plan, and a goal no plan meets: each
+  // judgment refines and records, and none decides.
+  const Goal goal{1, kNoBudget / 2, kGiB};
+
+  Meter free;
+  Pursuit unhurried(goal, free);
+  unhurried.keep_on(context, given, kFirstCheckpoint);
+  const std::uint64_t full = free.spent();
+  ASSERT_TRUE(unhurried.judged().has_value());
+
+  const std::uint64_t early = full / 3;
+  Meter judging;
+  Pursuit pursuit(goal, judging);
+  pursuit.keep_on(context, given, early);
+  EXPECT_GT(judging.spent(), 0U);
+  EXPECT_LE(judging.spent(), early);
+  ASSERT_TRUE(pursuit.need().has_value());
+  ASSERT_TRUE(pursuit.judged().has_value());
+  EXPECT_LT(pursuit.judged()->cost(), given.cost());
+  EXPECT_GE(pursuit.judged()->cost(), unhurried.judged()->cost());
+  EXPECT_FALSE(pursuit.decided());
+  // The next judgment may spend what the search spent since, no more.
+  pursuit.keep_on(context, given, 2 * early);
+  EXPECT_LE(judging.spent(), 2 * early);
+}
+
 // A search that pursues a goal no plan can reach gives up at its second
 // checkpoint, far inside its budget; one whose first checkpoint finds a plan
 // within the goal is won there and runs on as a search not judged runs, to

@@ -132,6 +132,7 @@ bool read_groups(std::string_view text, std::size_t at, std::size_t to, DumpLine
   line.groups.clear();
   line.groups.reserve(32);
   line.readings = (1u << kHex) | (1u << kOctal) | (1u << kBits);
+  std::size_t first_blanks = 0;
   while (at < to) {
     std::size_t blanks = 0;
     while (at < to && is_dump_blank(text[at])) {
@@ -144,7 +145,12 @@ bool read_groups(std::string_view text, std::size_t at, std::size_t to, DumpLine
     const std::size_t width = end - at;
     // A group ends at a blank or the line's end; the column of characters
     // begins with something else, after more blanks, or is of another width.
-    const bool group = blanks <= kMostBlanksBetween && width > 0 && (end == to || is_dump_blank(text[end]));
+    // Groups set wider apart than that stand as far apart as the first
+    // stands from the offset (`od -xc`, which sets each group over the
+    // characters of its bytes).
+    if (line.groups.empty()) first_blanks = blanks;
+    const bool apart = blanks <= kMostBlanksBetween || blanks == first_blanks;
+    const bool group = apart && width > 0 && (end == to || is_dump_blank(text[end]));
     // The last group of `xxd -g 3` is shorter when a line's bytes are no
     // multiple of a group's: it ends the groups.
     const bool last = group && line.width > 0 && width < line.width && width % 2 == 0 && reads(line, kHex);

@@ -1,6 +1,7 @@
 // The bytes a dump shows: lines of an offset (hexadecimal, octal or decimal
 // digits, a colon after them or not) or of none, then groups of one width
-// set apart by one to three blanks, then, as a dump writes it, a column of
+// set apart by one to three blanks (or as far as the first stands from the
+// offset), then, as a dump writes it, a column of
 // the bytes as characters ("|ab.c|", ">ab.c<", or after two blanks). The
 // groups are hexadecimal of any even width (two digits a byte, or words;
 // `hexdump -C`, `xxd -g N`, `od -x`), octal of a byte or a word (`od -b`,

@@ -293,8 +293,8 @@ TEST(Redaction, ADumpOfTheCredentialLosesTheLinesThatSpellIt) {
   }
 }
 
-// Dumps in octal and in characters (od, od -b, od -c, od -bc, with offsets
-// or none), in groups of any width or in binary digits (xxd -g 3, xxd -b),
+// Dumps in octal and in characters (od, od -b, od -c, od -bc, od -xc, with
+// offsets or none), in groups of any width or in binary digits (xxd -g 3, xxd -b),
 // and a dump's column of characters alone, of a credential in ASCII and one
 // past it: the lines whose bytes or characters spell it go whole, and no
 // others; the same dumps of other bytes stay. A character past ASCII shows
@@ -326,6 +326,8 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
       {"od -A n -c",
        [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Cells, .offsets = false}); }},
       {"od -bc", [](const std::string& b) { return wrap::od(b, {.cells_under = true}); }, 2},
+      {"od -xc",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::HexWords, .cells_under = true}); }, 2},
       {"xxd -g 3", [](const std::string& b) { return wrap::dump(b, {.group = 3, .cut = true, .colon = true}); }},
       {"xxd -b", [](const std::string& b) { return wrap::dump(b, {.bits = true, .colon = true}); }},
       {"hexdump -C, its column alone", column_alone},

@@ -221,10 +221,12 @@ inline std::string dump(std::string_view bytes, const Dump& form) {
 
 // Bytes as od writes them, 16 a line, each line's offset in octal first (or
 // none, as `od -A n`): each byte as three octal digits (`od -b`), each
-// little-endian word of two bytes as six (`od`, `od -o`), or each byte in a
-// cell of four, a character or an escape (`od -c`); with `cells_under`, the
-// cells of a line of bytes under it (`od -bc`). The last offset ends it.
-enum class OdGroups { Bytes, Words, Cells };
+// little-endian word of two bytes as six (`od`, `od -o`) or as four
+// hexadecimal digits (`od -x`), or each byte in a cell of four, a character
+// or an escape (`od -c`); with `cells_under`, the cells of a line of bytes
+// under it, each group set over the cells of its bytes (`od -bc`, `od -xc`).
+// The last offset ends it.
+enum class OdGroups { Bytes, Words, HexWords, Cells };
 struct Od {
   OdGroups groups = OdGroups::Bytes;
   bool offsets = true;
@@ -265,9 +267,11 @@ inline std::string od(std::string_view bytes, const Od& form) {
         out += text;
       }
     } else {
+      const bool hex = form.groups == OdGroups::HexWords;
       for (std::size_t at = line; at < end; at += 2) {
         const unsigned word = byte(at) | (at + 1 < end ? byte(at + 1) << 8 : 0u);
-        std::snprintf(text, sizeof text, " %06o", word);
+        const int width = form.cells_under ? 8 : hex ? 5 : 7;
+        std::snprintf(text, sizeof text, hex ? "%*.4x" : "%*.6o", width, word);
         out += text;
       }
     }

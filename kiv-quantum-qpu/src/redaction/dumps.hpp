@@ -1,9 +1,12 @@
-// The bytes a dump shows: lines of an offset (hexadecimal or octal digits,
-// a colon after them or not), then hexadecimal groups of one width (two
-// digits a byte, or words of two, four or eight bytes) set apart by one to
-// three blanks, then, as a dump writes it, a column of the bytes as
-// characters ("|ab.c|", or after two blanks) that is no part of them. As
-// `hexdump -C`, `xxd`, `od -x`, `od -t x1` and `hexdump` write them.
+// The bytes a dump shows: lines of an offset (hexadecimal, octal or decimal
+// digits, a colon after them or not) or of none, then groups of one width
+// set apart by one to three blanks (or as far as the first stands from the
+// offset), then, as a dump writes it, a column of
+// the bytes as characters ("|ab.c|", ">ab.c<", or after two blanks). The
+// groups are hexadecimal of any even width (two digits a byte, or words;
+// `hexdump -C`, `xxd -g N`, `od -x`), octal of a byte or a word (`od -b`,
+// `od`, `od -t o4`), binary digits of a byte (`xxd -b`) or the cells of
+// `od -c`, one character, escape or octal byte in four columns.
 #pragma once
 
 #include <vector>
@@ -12,11 +15,16 @@
 
 namespace kiv_zuverur_qpu::redaction {
 
-// The hexadecimal digits of every dump in the view, line after line with the
-// offsets and character columns left out: as written, and, where the groups
-// are words, with each word's bytes in the other order too (a little-endian
-// machine's `od -x` writes the second byte first). Every digit of a line
-// stands for the whole line, so that what is found in it takes the line
+// The bytes of every dump in the view as hexadecimal digits, line after line
+// with the offsets and character columns left out, one layer for each way
+// the groups read (a group of six octal digits is hexadecimal too): as
+// written, and, where the groups are words, with each word's bytes in the
+// other order too (a little-endian machine's `od -x` and `od` write the
+// second byte first). Then the text of the dump's column of characters,
+// line after line, so that what it shows over two lines reads as one; lines
+// of that column alone count ("|POST /v1/jobs HT|"). A line without an
+// offset under one with it (`od -bc`) goes with that line. Every byte of a
+// line stands for the whole line, so that what is found in it takes the line
 // whole. None when the view holds no dump.
 std::vector<View> dump_digits(const View& view);
 

@@ -23,6 +23,10 @@ namespace {
 // The fewest characters of a member's name that may encode a piece of a
 // credential: four bytes in base64.
 constexpr std::size_t kLeastEncodedName = 6;
+// A piece read in a layer of its string spells at least this many bytes: a
+// byte or two decoded from the end of a word ("…ce" as hexadecimal) says
+// nothing.
+constexpr std::size_t kLeastLayerPiece = 4;
 
 // ASCII letters in lower case and a blank as "+", as bytes are compared.
 constexpr std::array<unsigned char, 256> kFolded = [] {
@@ -245,6 +249,20 @@ Credentials::Credentials(const std::vector<std::string_view>& texts) {
     if (form != text) {
       add(form, least < text.size() ? compatible_text(text.substr(0, least)).size() : form.size());
     }
+    // The credential as a dump's column of characters shows it, each byte
+    // past printable ASCII a dot: whole, and only when as many of its
+    // characters show as a head has.
+    std::string shown(text);
+    std::size_t showing = 0;
+    for (char& c : shown) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b >= 0x7F) {
+        c = '.';
+      } else {
+        ++showing;
+      }
+    }
+    if (shown != text && showing >= kHeadBytes) add(shown, shown.size());
   }
 }
 
@@ -311,6 +329,12 @@ class Finder {
   // in it may spell anything).
   bool may_join(std::string_view name);
   bool name_may_hold_a_piece(std::string_view name) const;
+  // Whether `folded` stands inside a credential, or its end begins one, or
+  // its start ends one, over `least` bytes or more.
+  bool is_a_piece(std::string_view folded, std::size_t least) const;
+  // Whether `name`, read whole in an encoding, spells such a piece of 4
+  // bytes or more.
+  bool decodes_to_a_piece(std::string_view name) const;
 
   const Credentials& credentials_;
   const Fewest fewest_;
@@ -364,15 +388,42 @@ bool Finder::name_may_hold_a_piece(std::string_view name) const {
     }
     if (encoded && (digit || capitals * 4 >= name.size())) return true;
   }
+  if (is_a_piece(folded, 1)) return true;
+  // A name of letters alone is most often a word, and is joined only when
+  // it decodes to a piece of a credential held: never on its looks.
+  return name.size() >= kLeastEncodedName && decodes_to_a_piece(name);
+}
+
+bool Finder::is_a_piece(std::string_view folded, std::size_t least) const {
   for (const Credentials::Needle& needle : credentials_.needles_) {
     const std::string_view credential = needle.folded;
-    const std::string_view text = folded;
-    if (credential.find(text) != std::string_view::npos) return true;
-    const std::size_t most = std::min(text.size(), credential.size());
-    for (std::size_t k = 1; k <= most; ++k) {
-      if (text.substr(text.size() - k) == credential.substr(0, k)) return true;
-      if (text.substr(0, k) == credential.substr(credential.size() - k)) return true;
+    if (folded.size() >= least && credential.find(folded) != std::string_view::npos) return true;
+    const std::size_t most = std::min(folded.size(), credential.size());
+    for (std::size_t k = least; k <= most; ++k) {
+      if (folded.substr(folded.size() - k) == credential.substr(0, k)) return true;
+      if (folded.substr(0, k) == credential.substr(credential.size() - k)) return true;
     }
+  }
+  return false;
+}
+
+bool Finder::decodes_to_a_piece(std::string_view name) const {
+  std::string decoded;
+  for (const Encoding encoding : {Encoding::Base64, Encoding::Base32, Encoding::Base32Hex, Encoding::Hex}) {
+    const auto& alphabet = encoding_alphabet(encoding);
+    std::size_t unpadded = name.size();
+    while (unpadded > 0 && name[unpadded - 1] == '=' && encoding != Encoding::Hex) --unpadded;
+    const std::string_view characters = name.substr(0, unpadded);
+    if (!std::all_of(characters.begin(), characters.end(),
+                     [&](char c) { return alphabet[static_cast<unsigned char>(c)]; })) {
+      continue;
+    }
+    // Read from its first character, as the joints read a string that is a
+    // run whole.
+    decoded.clear();
+    decode(encoding, characters, 0, decoded);
+    for (char& c : decoded) c = static_cast<char>(fold(c));
+    if (is_a_piece(decoded, kLeastLayerPiece)) return true;
   }
   return false;
 }
@@ -607,10 +658,6 @@ namespace {
 // A string's readings: how many, at most, and how many layers deep.
 constexpr std::size_t kMostReadings = 24;
 constexpr unsigned kMostReadingLevels = 4;
-// A piece read in a layer of its string spells at least this many bytes: a
-// byte or two decoded from the end of a word ("…ce" as hexadecimal) says
-// nothing.
-constexpr std::size_t kLeastLayerPiece = 4;
 
 // Whether a string may carry escapes, or characters past ASCII: only then is
 // it read in those layers. "%", "=" and "&" count before what an escape of

@@ -14,7 +14,10 @@
 // - base64 (either alphabet, padded or not, in groups), base32 (either
 //   alphabet) and hexadecimal runs (also as bytes set apart),
 //   read from any of their characters on (`encodings`); the bytes such a run
-//   stands for are read as text (UTF-8, Latin-1 or UTF-16) or as bytes.
+//   stands for are read as text (UTF-8, Latin-1 or UTF-16) or as bytes;
+// - a dump's bytes, in hexadecimal, octal, binary digits or characters
+//   (`hexdump`, `xxd`, `od`), and its column of characters (`dumps`), where
+//   a credential shows with a dot for each byte past printable ASCII.
 //
 // The whole credential counts, and so does a cut-off head of 16 bytes or
 // more, as far as the text goes on agreeing with it. A credential under 4

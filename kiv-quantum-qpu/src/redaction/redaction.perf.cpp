@@ -20,7 +20,11 @@
 //   style sheet and octal escapes, domain names with xn-- labels, and
 //   full-width digits and percent signs (each a layer of its own);
 // - a dump of random bytes as hexdump -C writes it: one run of hexadecimal
-//   over all its lines;
+//   over all its lines, and its column of characters;
+// - the same as od -bc writes it: octal bytes, each line's characters
+//   under it;
+// - records keyed by names of lower-case letters, no two alike, each name
+//   decoded to see whether it spells a piece of a credential;
 // - records keyed by ids that read as base64, their values in base64 and
 //   hexadecimal: every string read in its own layers over the joints;
 // - a hostile text of layers nested as deep as they are read (base64 of
@@ -61,6 +65,8 @@ enum Text : std::int64_t {
   kMail = 8,
   kDump = 9,
   kEncodedNames = 10,
+  kOctalDump = 11,
+  kWordNames = 12,
 };
 
 // The same bytes on every run: SplitMix64.
@@ -105,6 +111,21 @@ std::string answer_text(std::size_t bytes, Text kind) {
   switch (kind) {
     case kBlob: return R"({"result":")" + wrap::base64(random_bytes(bytes * 3 / 4)) + R"("})";
     case kDump: return wrap::dump(random_bytes(bytes * 16 / 78), wrap::Dump{.middle = true, .bars = true});
+    case kWordNames: {
+      // Records keyed by names of lower-case letters, no two alike: each
+      // name is decoded once to see whether it is a piece of a credential.
+      const std::string letters = random_bytes(bytes);
+      std::size_t at = 0;
+      for (int i = 0; text.size() < bytes; ++i) {
+        std::string name;
+        for (int k = 0; k < 10; ++k) {
+          name += static_cast<char>('a' + static_cast<unsigned char>(letters[at++ % letters.size()]) % 26);
+        }
+        text += "{\"" + name + "\":\"word " + std::to_string(i) + "\"},";
+      }
+      return "[" + text + "{}]";
+    }
+    case kOctalDump: return wrap::od(random_bytes(bytes * 16 / 136), wrap::Od{.cells_under = true});
     case kEncodedNames:
       // Records keyed by ids that read as base64, with values in base64 and
       // hexadecimal: every string read in its layers and followed over its
@@ -164,6 +185,8 @@ BENCHMARK(BM_Redacted)
     ->Args({10 << 20, kMail})
     ->Args({10 << 20, kDump})
     ->Args({10 << 20, kEncodedNames})
+    ->Args({10 << 20, kOctalDump})
+    ->Args({10 << 20, kWordNames})
     ->Args({20 << 20, kPretty})
     ->Args({20 << 20, kProse})
     ->Args({20 << 20, kMail})

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,111 @@ TEST(Redaction, ADumpOfTheCredentialLosesTheLinesThatSpellIt) {
     EXPECT_EQ(out, expected + "end") << name << ":\n" << text;
     const std::string other = wrap::dump(before + "nothing secret in these bytes" + after, form);
     EXPECT_EQ(redact(other), other) << name;
+  }
+}
+
+// Dumps in octal and in characters (od, od -b, od -c, od -bc, od -xc, with
+// offsets or none), in groups of any width or in binary digits (xxd -g 3, xxd -b),
+// and a dump's column of characters alone, of a credential in ASCII and one
+// past it: the lines whose bytes or characters spell it go whole, and no
+// others; the same dumps of other bytes stay. A character past ASCII shows
+// in a column of characters as a dot: the credential shows there with its
+// dots.
+TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
+  const std::string before = std::string(16, 'a') + "kiv:";
+  const std::string after(16, 'z');
+  const auto column_alone = [](const std::string& bytes) {
+    const std::string dump = wrap::dump(bytes, wrap::Dump{.middle = true, .bars = true});
+    std::string out;
+    for (std::size_t at = 0; at < dump.size();) {
+      const std::size_t end = dump.find('\n', at);
+      out += dump.substr(dump.find('|', at), end - dump.find('|', at)) + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  struct Layout {
+    const char* name;
+    std::function<std::string(const std::string&)> dump;
+    std::size_t lines_a_row = 1;  // the text lines that show 16 bytes
+  };
+  const std::vector<Layout> layouts = {
+      {"od -b", [](const std::string& b) { return wrap::od(b, {}); }},
+      {"od", [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Words}); }},
+      {"od -c", [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Cells}); }},
+      {"od -A n -b", [](const std::string& b) { return wrap::od(b, {.offsets = false}); }},
+      {"od -A n -c",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Cells, .offsets = false}); }},
+      {"od -bc", [](const std::string& b) { return wrap::od(b, {.cells_under = true}); }, 2},
+      {"od -xc",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::HexWords, .cells_under = true}); }, 2},
+      {"xxd -g 3", [](const std::string& b) { return wrap::dump(b, {.group = 3, .cut = true, .colon = true}); }},
+      {"xxd -b", [](const std::string& b) { return wrap::dump(b, {.bits = true, .colon = true}); }},
+      {"hexdump -C, its column alone", column_alone},
+  };
+  for (const std::string& k : {kKey, std::string("cl\xC3\xA9-SECRET tok/42")}) {
+    for (const Layout& layout : layouts) {
+      const std::string text = layout.dump(before + k + after);
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      // Bytes 16 to 40 hold "kiv:" and the credential: rows 1 and 2.
+      const std::size_t n = layout.lines_a_row;
+      std::string expected = "dump:\n";
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= n && i < 3 * n) {
+          if (i % n == 0) expected += kGone + "\n";
+        } else {
+          expected += lines[i] + "\n";
+        }
+      }
+      EXPECT_EQ(redacted("dump:\n" + text + "end", Credentials({k})), expected + "end") << layout.name << ":\n" << text;
+      const std::string other = layout.dump(before + "nothing secret in these bytes" + after);
+      EXPECT_EQ(redacted(other, Credentials({k})), other) << layout.name;
+    }
+  }
+  // A credential mostly past ASCII shows too few characters among its dots
+  // to be known by them.
+  const std::string cyrillic = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82-2025";
+  const std::string dots = column_alone(before + cyrillic + after);
+  EXPECT_EQ(redacted(dots, Credentials({cyrillic})), dots);
+}
+
+// A member's name of lower-case letters alone is most often a word; it is
+// joined to the strings beside it when it decodes (base64, base32) to a
+// piece of a credential held, and then every piece goes. Such a name beside
+// values that do not go on with the credential stays, and so do names of
+// words around the credential's tail.
+TEST(Redaction, ANameOfLowerCaseLettersJoinsWhenItDecodesToAPiece) {
+  struct Key {
+    std::string head;    // its base64 is lower-case letters alone
+    std::string middle;  // and so is this one's base32
+    std::string rest;
+  };
+  const auto event = [](const std::string& delta) { return "data: {\"choices\":[{\"delta\":{" + delta + "}}]}\n\n"; };
+  for (const Key& key : {Key{"v9inwj", "tZk8D", "Qm2-pLx7"}, Key{"\u03A9bzlc", "uf\u00F8C", "-Rk4sT"}}) {
+    const std::string k = key.head + key.middle + key.rest;
+    const std::string h = wrap::base64(key.head);
+    const std::string m = lowered(wrap::base32(key.middle));
+    const std::vector<Case> cases = {
+        {"a name in base64, its value the rest", "{\"" + h + "\":\"" + key.middle + key.rest + "\"}",
+         "{\"" + kGone + "\":\"" + kGone + "\"}"},
+        {"a value, then a name in base32 and its value",
+         "{\"u\":\"" + key.head + "\",\"" + m + "\":\"" + key.rest + "\"}",
+         "{\"u\":\"" + kGone + "\",\"" + kGone + "\":\"" + kGone + "\"}"},
+        {"two names in a row", "{\"" + h + "\":{\"" + m + "\":\"" + key.rest + "\"}}",
+         "{\"" + kGone + "\":{\"" + kGone + "\":\"" + kGone + "\"}}"},
+        {"a stream event's member", event("\"" + h + "\":\"" + key.middle + key.rest + "\"") + "data: [DONE]\n\n",
+         event("\"" + kGone + "\":\"" + kGone + "\"") + "data: [DONE]\n\n"},
+        {"the name beside another value", "{\"" + h + "\":\"hello world\",\"" + m + "\":\"and more\"}",
+         "{\"" + h + "\":\"hello world\",\"" + m + "\":\"and more\"}"},
+        {"names of words around the tail", "{\"status\":\"failed\",\"detail\":\"" + key.rest + "\",\"since\":\"noon\"}",
+         "{\"status\":\"failed\",\"detail\":\"" + key.rest + "\",\"since\":\"noon\"}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redacted(c.text, Credentials({k})), c.expected) << c.name << ": " << c.text;
   }
 }
 

@@ -165,11 +165,16 @@ inline std::string units(std::string_view text, std::size_t width, bool little) 
 
 // Bytes as a dump writes them, 16 a line, each line's offset in hex (or
 // octal) first: groups of `group` bytes (little-endian words when `swap`,
-// as od -x does), `middle` as an extra blank after the eighth byte, and the
-// bytes as characters after (between bars when `bars`), when `characters`.
+// as od -x does; each byte in binary digits when `bits`, as xxd -b does; a
+// line's last group cut short when it holds fewer bytes, as xxd -g 3 does,
+// rather than filled), `middle` as an extra blank after the eighth byte, and
+// the bytes as characters after (between bars when `bars`), when
+// `characters`.
 struct Dump {
   std::size_t group = 1;
   bool swap = false;
+  bool bits = false;
+  bool cut = false;
   bool colon = false;
   bool octal = false;
   bool middle = false;
@@ -192,6 +197,11 @@ inline std::string dump(std::string_view bytes, const Dump& form) {
       if (form.middle && at == line + 8) out += ' ';
       for (std::size_t b = 0; b < form.group; ++b) {
         const std::size_t place = form.swap ? at + form.group - 1 - b : at + b;
+        if (form.cut && place >= std::min(end, line + 16)) break;
+        if (form.bits && place < end) {
+          for (int bit = 7; bit >= 0; --bit) out += (static_cast<unsigned char>(bytes[place]) >> bit & 1) ? '1' : '0';
+          continue;
+        }
         out += place < end ? hex(bytes.substr(place, 1)) : (at < end ? "00" : "  ");
       }
     }
@@ -206,6 +216,72 @@ inline std::string dump(std::string_view bytes, const Dump& form) {
     out += '\n';
   }
   if (form.last_offset) out += offset(bytes.size()) + "\n";
+  return out;
+}
+
+// Bytes as od writes them, 16 a line, each line's offset in octal first (or
+// none, as `od -A n`): each byte as three octal digits (`od -b`), each
+// little-endian word of two bytes as six (`od`, `od -o`) or as four
+// hexadecimal digits (`od -x`), or each byte in a cell of four, a character
+// or an escape (`od -c`); with `cells_under`, the cells of a line of bytes
+// under it, each group set over the cells of its bytes (`od -bc`, `od -xc`).
+// The last offset ends it.
+enum class OdGroups { Bytes, Words, HexWords, Cells };
+struct Od {
+  OdGroups groups = OdGroups::Bytes;
+  bool offsets = true;
+  bool cells_under = false;
+};
+inline std::string od(std::string_view bytes, const Od& form) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  const auto cells = [&](std::size_t line, std::size_t end) {
+    std::string out;
+    for (std::size_t at = line; at < end; ++at) {
+      const unsigned char c = byte(at);
+      const char* escapes = "0......abtnvfr";
+      char cell[8];
+      if (c >= 0x20 && c < 0x7F) {
+        std::snprintf(cell, sizeof cell, "   %c", c);
+      } else if (c <= 13 && escapes[c] != '.') {
+        std::snprintf(cell, sizeof cell, "  \\%c", escapes[c]);
+      } else {
+        std::snprintf(cell, sizeof cell, " %03o", c);
+      }
+      out += cell;
+    }
+    return out;
+  };
+  std::string out;
+  char text[24];
+  for (std::size_t line = 0; line < bytes.size(); line += 16) {
+    const std::size_t end = std::min(bytes.size(), line + 16);
+    if (form.offsets) {
+      std::snprintf(text, sizeof text, "%07zo", line);
+      out += text;
+    }
+    if (form.groups == OdGroups::Cells) {
+      out += cells(line, end);
+    } else if (form.groups == OdGroups::Bytes) {
+      for (std::size_t at = line; at < end; ++at) {
+        std::snprintf(text, sizeof text, " %03o", byte(at));
+        out += text;
+      }
+    } else {
+      const bool hex = form.groups == OdGroups::HexWords;
+      for (std::size_t at = line; at < end; at += 2) {
+        const unsigned word = byte(at) | (at + 1 < end ? byte(at + 1) << 8 : 0u);
+        const int width = form.cells_under ? 8 : hex ? 5 : 7;
+        std::snprintf(text, sizeof text, hex ? "%*.4x" : "%*.6o", width, word);
+        out += text;
+      }
+    }
+    out += '\n';
+    if (form.cells_under) out += std::string(form.offsets ? 7 : 0, ' ') + cells(line, end) + "\n";
+  }
+  if (form.offsets) {
+    std::snprintf(text, sizeof text, "%07zo\n", bytes.size());
+    out += text;
+  }
   return out;
 }
 

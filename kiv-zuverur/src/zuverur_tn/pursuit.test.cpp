@@ -29,6 +29,15 @@ Plan needing(double units) {
   return plan;
 }
 
+// The path that takes a lattice's tensors in a shuffled order: its
+// tensors stand far larger than a refinement leaves them.
+std::vector<Step> shuffled_path(std::size_t tensors) {
+  std::vector<std::size_t> order = fixtures::all_ids(tensors);
+  splitmix::SplitMix64 random(3);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  return sweep_path(order);
+}
+
 enum class Verdict { Pursuing, Won, GaveUp };
 
 Verdict verdict_of(const Pursuit& pursuit) {
@@ -155,12 +164,9 @@ TEST(Pursuit, APlanIsContractedWholeOrSlicedToFitTheMemory) {
 // judging meter) is kept for the caller.
 TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
   const auto g = fixtures::grid(6, 6, 2);
-  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
-  splitmix::SplitMix64 random(3);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
   const SearchOptions options{};
   const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, sweep_path(order));
+  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
   const std::uint64_t memory = 16384;
   Meter free;
   const std::optional<Plan> as_met = as_contracted(context, given, memory, free);
@@ -195,12 +201,9 @@ TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
 // work is still judged as sliced to fit.
 TEST(Pursuit, APlanWhoseWholeContractionPassesTheWorkIsJudgedAtItsWhole) {
   const auto g = fixtures::grid(6, 6, 2);
-  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
-  splitmix::SplitMix64 random(3);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
   const SearchOptions options{};
   const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, sweep_path(order));
+  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
   const std::uint64_t memory = 16384;
 
   // The refined plan the judge will meet, and what it costs whole and sliced.
@@ -236,12 +239,9 @@ TEST(Pursuit, APlanWhoseWholeContractionPassesTheWorkIsJudgedAtItsWhole) {
 // it went, and what it met is kept for the next judgment to go on from.
 TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
   const auto g = fixtures::grid(6, 6, 2);
-  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
-  splitmix::SplitMix64 random(3);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
   const SearchOptions options{};
   const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, sweep_path(order));
+  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
   // A memory that holds every plan, and a goal no plan meets: each
   // judgment refines and records, and none decides.
   const Goal goal{1, kNoBudget / 2, kGiB};

@@ -10,6 +10,7 @@
 #include "engine/members.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
+#include "typed_json.hpp"
 
 namespace kiv_zuverur::engine::named_call {
 
@@ -90,6 +91,38 @@ Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs) {
     out.insert_or_assign(it.key(), v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(d));
   }
   return out;
+}
+
+std::string_view inputs_code(const nlohmann::ordered_json& value) {
+  constexpr auto kMost = static_cast<std::int64_t>(json::kMostExactWhole);
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() > json::kMostExactWhole ? "J005" : "J003";
+  if (value.is_number_integer()) {
+    const std::int64_t n = value.get<std::int64_t>();
+    return n < -kMost || n > kMost ? "J005" : "J003";
+  }
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    // Every double past the bound is whole.
+    return std::fabs(d) > static_cast<double>(json::kMostExactWhole) ? "J005" : "J003";
+  }
+  return "J003";
+}
+
+Result<qasm::Inputs> stored_inputs(const nlohmann::ordered_json& inputs, std::string_view before) {
+  Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(inputs), typed_json::i64);
+  if (read.ok()) return read;
+  // The value the reader refused: the first, in the order written, that is
+  // no signed 64-bit integer.
+  std::string_view code = "J003";
+  if (inputs.is_object()) {
+    for (const auto& [name, value] : inputs.items()) {
+      if (!typed_json::i64(typed_json::from_document(value)).ok()) {
+        code = inputs_code(value);
+        break;
+      }
+    }
+  }
+  return refusal::tag(Error::wrapped(before, read.error()), code);
 }
 
 }  // namespace kiv_zuverur::engine::named_call

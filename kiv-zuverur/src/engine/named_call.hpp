@@ -36,4 +36,18 @@ Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::st
 // input, and its code: J005 for a number past the bound, J003 for every other.
 Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs);
 
+// The code of a fault in a program's inputs, as a job's request codes it:
+// J005 when `value`, the value at fault, is a whole number past
+// ±(2^53 − 1), which JSON readers do not all read alike; J003 for any other.
+std::string_view inputs_code(const nlohmann::ordered_json& value);
+
+// The inputs as a stored document (a history, a taste profile's request)
+// holds them: an object of names to signed 64-bit integers, as written (3,
+// not 3.0). A fault is `before` and the document reader's words, with the
+// code (`inputs_code`) of the first value it refuses, or J003 when `inputs`
+// is not an object: "held: inputs: invalid type: string \"3\", expected
+// i64 [J003]". The reader's bound stays its own: a value between 2^53 and
+// 2^63 reads.
+Result<qasm::Inputs> stored_inputs(const nlohmann::ordered_json& inputs, std::string_view before);
+
 }  // namespace kiv_zuverur::engine::named_call

@@ -11,6 +11,7 @@
 #include "engine/debug/debugger.hpp"
 #include "engine/members.hpp"
 #include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
 #include "text.hpp"
 
@@ -101,7 +102,7 @@ bool flag_of(const Json& args, std::string_view name, std::vector<std::string>& 
 Result<Move> read_move(const Json& args) {
   const Json* to = json::member(args, Names::to);
   const Json* line = json::member(args, Names::line);
-  if (to != nullptr && line != nullptr) return Error{"give \"to\" (a position) or \"line\", not both"};
+  if (to != nullptr && line != nullptr) return refusal::tag("give \"to\" (a position) or \"line\", not both", "J003");
   if (to != nullptr) {
     if (to->is_string() && to->get_ref<const std::string&>() == "end") return Move{Move::Kind::end, 0};
     const auto target = whole_count(*to);

@@ -13,7 +13,7 @@ namespace kiv_zuverur::engine::debug {
 namespace {
 
 constexpr const char* kGiveOutcomes =
-    "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them";
+    "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them [J003]";
 
 Json step_args(const std::string& body, const char* more = "{}") {
   Json args = Json::parse(more);
@@ -158,13 +158,13 @@ TEST(DebugCall, MovesToAPositionTheEndOrALine) {
       {R"({"to": 9})", "this path ends at position 5, before 9", 0},
       {R"({"to": null})", "\"to\" is a position (a number of steps) or \"end\"", 0},
       {R"({"to": "start"})", "\"to\" is a position (a number of steps) or \"end\"", 0},
-      {R"({"to": null, "line": 4})", "give \"to\" (a position) or \"line\", not both", 0},
+      {R"({"to": null, "line": 4})", "give \"to\" (a position) or \"line\", not both [J003]", 0},
       {R"({"line": 2})", "no step of the program is on line 2", 0},
       {R"({"line": -1})", "\"line\" is a line number", 0},
       {R"({"line": 4})", nullptr, 0},
       {R"({"line": 6})", nullptr, 2},
       {R"({"line": 8})", nullptr, 4},
-      {R"({"line": 6, "to": 1})", "give \"to\" (a position) or \"line\", not both", 0},
+      {R"({"line": 6, "to": 1})", "give \"to\" (a position) or \"line\", not both [J003]", 0},
       // Every spelling of a whole number; past 2^53 − 1 refused where it stands.
       {R"({"line": 6.0})", nullptr, 2},
       {R"({"to": 3e0})", nullptr, 3},

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/refusal.hpp"
 #include "engine/run/dynamic.hpp"
 #include "json.hpp"
 #include "numeric/tolerance.hpp"
@@ -23,6 +24,9 @@ constexpr double kLikelier = 0.500001;
 
 constexpr std::string_view kGiveOutcomes =
     "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them";
+
+// Outcomes of the wrong kind, or a value that is no outcome.
+Error outcomes_refused() { return refusal::tag(std::string(kGiveOutcomes), "J003"); }
 
 std::string line_text(const Prepared& prepared, std::size_t index) {
   if (index < prepared.step_lines.size() && prepared.step_lines[index]) {
@@ -265,7 +269,7 @@ Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args) {
   const Json& outcomes = json::member_or_null(args, "outcomes");
   if (outcomes.is_null()) return std::vector<std::uint8_t>{};
   if (outcomes.is_string()) return read_outcomes(outcomes.get_ref<const std::string&>());
-  if (!outcomes.is_array()) return Error{std::string(kGiveOutcomes)};
+  if (!outcomes.is_array()) return outcomes_refused();
   std::vector<std::uint8_t> out;
   out.reserve(outcomes.size());
   for (const Json& entry : outcomes) {
@@ -274,7 +278,7 @@ Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args) {
       continue;
     }
     const auto value = whole_count(entry);
-    if (!value || *value > 1) return Error{std::string(kGiveOutcomes)};
+    if (!value || *value > 1) return outcomes_refused();
     out.push_back(static_cast<std::uint8_t>(*value));
   }
   return out;
@@ -284,11 +288,11 @@ Result<std::vector<std::uint8_t>> read_outcomes(std::string_view text) {
   std::vector<std::uint8_t> out;
   for (std::size_t at = 0; at < text.size();) {
     const auto decoded = unicode::decode(text, at);
-    if (!decoded) return Error{std::string(kGiveOutcomes)};
+    if (!decoded) return outcomes_refused();
     if (decoded->c == '0' || decoded->c == '1') {
       out.push_back(static_cast<std::uint8_t>(decoded->c - '0'));
     } else if (decoded->c != ',' && !unicode::is_white_space(decoded->c)) {
-      return Error{std::string(kGiveOutcomes)};
+      return outcomes_refused();
     }
     at += decoded->length;
   }

@@ -112,7 +112,8 @@ struct Debugger {
 // The outcomes of a text of "0" and "1", commas and white space between.
 Result<std::vector<std::uint8_t>> read_outcomes(std::string_view text);
 // A request's "outcomes": a list of false, true, 0 and 1, or such a text;
-// absent or null is none.
+// absent or null is none. Anything else is refused [J003]: "give
+// \"outcomes\" as a list of 0 and 1, ...".
 Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args);
 
 // A whole number at or above 0 however it is written: 3, 3.0 and 3e0 alike

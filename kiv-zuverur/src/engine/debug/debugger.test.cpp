@@ -214,7 +214,7 @@ TEST(DebugStepping, APathTakesAtMostTwoHundredThousandSteps) {
 
 TEST(DebugStepping, ReadsOutcomeTexts) {
   const std::string refusal =
-      "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them";
+      "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them [J003]";
   EXPECT_EQ(read_outcomes("0, 1, x").error().message, refusal);
   EXPECT_EQ(read_outcomes("2").error().message, refusal);
   EXPECT_EQ(*read_outcomes("1, 0"), (std::vector<std::uint8_t>{1, 0}));

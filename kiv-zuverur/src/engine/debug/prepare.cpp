@@ -11,6 +11,8 @@
 #include "engine/editor/lex.hpp"
 #include "engine/catalog/registry.hpp"
 #include "engine/members.hpp"
+#include "engine/named_call.hpp"
+#include "engine/refusal.hpp"
 #include "qasm/dyadic.hpp"
 #include "json.hpp"
 
@@ -162,10 +164,10 @@ Result<qasm::Inputs> read_inputs(const catalog::JobRequest& request) {
   qasm::Inputs out;
   if (given == nullptr) return out;
   const Json& inputs = *given;
-  if (!inputs.is_object()) return Error{std::string(kGiveInputs)};
+  if (!inputs.is_object()) return refusal::tag(std::string(kGiveInputs), "J003");
   for (const auto& [name, value] : inputs.items()) {
     const auto number = whole_number(value);
-    if (!number) return Error{"inputs: " + name + " takes a whole number"};
+    if (!number) return refusal::tag("inputs: " + name + " takes a whole number", named_call::inputs_code(value));
     out.emplace(name, *number);
   }
   return out;

@@ -82,7 +82,9 @@ Result<Prepared> prepare(const Json& request);
 Result<Prepared> prepare(const catalog::JobRequest& request, Reading reading);
 
 // The request's "inputs": absent or null is none; otherwise an object whose
-// values are JSON integers within signed 64 bits.
+// values are JSON integers within signed 64 bits. Refused [J003] when it is no
+// object or a value is of another kind ("inputs: n takes a whole number"),
+// [J005] when the value is a whole number past ±(2^53 − 1).
 Result<qasm::Inputs> read_inputs(const Json& request);
 Result<qasm::Inputs> read_inputs(const catalog::JobRequest& request);
 

@@ -16,7 +16,6 @@
 #include "engine/versions/authorship.hpp"
 #include "numeric/tolerance.hpp"
 #include "text.hpp"
-#include "typed_json.hpp"
 
 namespace kiv_zuverur::engine::converge {
 
@@ -158,9 +157,7 @@ Result<qasm::Inputs> inputs_of(const Json& args) {
   if (!args.is_object()) return qasm::Inputs{};
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
-  Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error::wrapped("inputs: ", read.error());
-  return read;
+  return named_call::stored_inputs(*given, "inputs: ");
 }
 
 std::set<std::size_t> ancestry(const std::vector<versions::Version>& all, std::size_t index) {

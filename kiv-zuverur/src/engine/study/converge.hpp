@@ -48,7 +48,8 @@ std::optional<double> slope(const std::vector<double>& ys);
 
 // "inputs" of a call's arguments (or a study record) as a map of 64-bit
 // integers: none when absent or null, or when the value is not an object;
-// "inputs: {}" with the reader's description when it does not read.
+// "inputs: {}" with the reader's description and its code when it does not
+// read (`named_call::stored_inputs`).
 Result<qasm::Inputs> inputs_of(const nlohmann::ordered_json& args);
 
 // Runs one monitor operation by its exact name ("history", "cohort") on the

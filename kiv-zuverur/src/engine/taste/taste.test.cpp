@@ -46,7 +46,7 @@ TEST(TasteCall, ChecksThatRunForEveryCall) {
        R"({"qasm":"qubit q;","profile":{"taste":1,"choices":[]}})",
        "the taste profile is not one: missing field `name`"},
       {"bad inputs before a bad profile", "Rank", R"({"inputs":{"n":"3"},"profile":{"taste":2}})",
-       R"(Rank: inputs: invalid type: string "3", expected i64)"},
+       R"(Rank: inputs: invalid type: string "3", expected i64 [J003])"},
       {"rank without candidates", "rank", "{}", R"(give "candidates": [{name, qasm, cost?}] [J001])"},
       {"choose without chosen", "choose", R"({"other":"qubit q;"})", R"(choose: give "chosen" [J001])"},
       {"choose without other", "choose", R"({"chosen":"qubit q;"})", R"(choose: give "other" [J001])"},

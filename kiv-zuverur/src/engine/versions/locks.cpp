@@ -325,9 +325,7 @@ Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view
   if (!args.is_object()) return qasm::Inputs{};
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
-  Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error::wrapped(text::excerpt(name) + ": inputs: ", read.error());
-  return read;
+  return named_call::stored_inputs(*given, text::excerpt(name) + ": inputs: ");
 }
 
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args) {

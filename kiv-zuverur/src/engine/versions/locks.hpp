@@ -65,7 +65,7 @@ nlohmann::ordered_json check(std::string_view base, std::string_view proposed, c
 
 // The member "inputs" of a call's arguments: none when the arguments are not
 // an object or it is absent or null; else names to signed 64-bit integers,
-// or "{name}: inputs: {fault}".
+// or "{name}: inputs: {fault}" with its code (`named_call::stored_inputs`).
 Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view name);
 
 // Runs one lock operation by its exact name (held, check, brief) on the

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/named_call.hpp"
 #include "engine/receipt.hpp"
 #include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/lines.hpp"
 #include "engine/versions/record.hpp"
 #include "qasm/read/instantiation.hpp"
-#include "typed_json.hpp"
 
 namespace kiv_zuverur::engine::versions {
 
@@ -91,9 +91,7 @@ bool same_value(const Json& a, const Json& b) {
 Result<Inputs> account_inputs(const Json& account) {
   const auto given = account.find("inputs");
   if (given == account.end()) return Inputs{};
-  Result<Inputs> read = typed_json::map<Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error::wrapped("the request's history: inputs: ", read.error());
-  return read;
+  return named_call::stored_inputs(*given, "the request's history: inputs: ");
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST(VersionsVerify, AJobIsCheckedAgainstTheVersionItNames) {
       {{{"history", {{"head", 5}}}}, "the request's history names no head"},
       {{{"history", {{"head", "abc"}}}}, "no version here has the digest abc"},
       {{{"history", {{"head", head}, {"inputs", nullptr}}}},
-       "the request's history: inputs: invalid type: null, expected a map"},
+       "the request's history: inputs: invalid type: null, expected a map [J003]"},
   };
   for (const auto& r : refusals) EXPECT_EQ(answer(r.job), r.want) << r.job.dump();
 

@@ -6,6 +6,7 @@
 #include "engine/debug/describe.hpp"
 #include "engine/editor/analysis.hpp"
 #include "engine/members.hpp"
+#include "engine/refusal.hpp"
 #include "engine/svg/layout.hpp"
 #include "qasm/read/binding.hpp"
 #include "qasm/program.hpp"
@@ -360,7 +361,7 @@ Result<std::pair<std::size_t, std::string>> place(const editor::Analysis& index,
     if (*number >= lines.size()) return Error{no_such_gate(lines.size(), *number)};
     named[i] = static_cast<std::size_t>(*number);
   }
-  if (named[0] && named[1]) return Error{R"(give "before" or "after", not both)"};
+  if (named[0] && named[1]) return refusal::tag(R"(give "before" or "after", not both)", "J003");
   if (named[0]) return line_start(index, lines[*named[0]]);
   std::optional<std::size_t> after_line;
   if (named[1]) {

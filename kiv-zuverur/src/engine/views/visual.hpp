@@ -71,7 +71,8 @@ Result<Range> own_statement(const editor::Analysis& index, std::span<const qasm:
 std::pair<std::size_t, std::string> line_start(const editor::Analysis& index, std::size_t line);
 
 // Where a statement goes and its indentation, by the request's "before" or
-// "after", else after the last gate's line (the moved gate's own left out).
+// "after", else after the last gate's line (the moved gate's own left out);
+// both given is refused [J003].
 Result<std::pair<std::size_t, std::string>> place(const editor::Analysis& index, std::span<const std::size_t> lines,
                                                   const json::Json& request, bool moving, std::size_t moved);
 

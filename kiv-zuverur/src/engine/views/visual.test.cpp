@@ -136,7 +136,7 @@ TEST(VisualEdit, RefusalsSayWhatToDoInstead) {
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": []})", "a gate's qubits are distinct, one at least"},
       {kVisualTwo, R"({"op": "insert", "name": "rz", "qubits": [0], "params": "pi"})", R"("params" is a list of angles, as "pi/4")"},
       {kVisualTwo, R"({"op": "insert", "name": "rz", "qubits": [0], "params": ["pi; x q[1]"]})", "an angle is an expression, as pi/4"},
-      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 0, "after": 1})", R"(give "before" or "after", not both)"},
+      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 0, "after": 1})", R"(give "before" or "after", not both [J003])"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "after": "last"})", R"("after" is a gate's index)"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 2})", "the program has 2 gates; there is no gate 2"},
       {kVisualTwo, R"({"op": "delete"})", R"(give "gate": the gate's index [J001])"},

@@ -58,6 +58,7 @@ struct DumpLine {
   std::size_t column_from = 0;        // the column of characters after the
   std::size_t column_to = 0;          // groups, without its bars; may be empty
   bool column_shown = false;          // whether its bytes, read, show in it
+  bool paired = false;                // whether a line of characters under it goes with it
 };
 
 bool reads(const DumpLine& line, Reading reading) { return (line.readings >> reading & 1) != 0; }
@@ -301,13 +302,53 @@ bool column_shows(std::string_view column, std::string_view digits) {
   return true;
 }
 
+// Whether a line is one of characters (`od -c`): a cell of it shows a
+// character or an escape, not only three octal digits (a line of `od -b`
+// reads as cells too).
+bool shows_characters(std::string_view text, const DumpLine& line) {
+  return reads(line, kCells) &&
+         std::any_of(line.groups.begin(), line.groups.end(), [&](std::size_t at) { return text[at + 1] == ' '; });
+}
+
+// Whether the line, one of cells without an offset, spells the bytes of the
+// line of groups above it, as `od -bc`, `od -xc` and `od -t x1 -c` write
+// each line twice, with an offset or none: in any reading of the groups and
+// with their words turned or not. The last word of a dump is filled with
+// zero bytes that its characters do not show. A line of characters under
+// one of characters is a line of its own (`od -c -v` of a line repeated).
+bool spells_line_above(std::string_view text, const DumpLine& line, const DumpLine& above, std::string& digits,
+                       std::string& above_digits) {
+  if (line.offset || !reads(line, kCells) || above.paired || shows_characters(text, above)) return false;
+  line_digits(text, line, kCells, false, digits);
+  // Seven zero bytes at most fill the last word, of eight (`od -t x8`).
+  constexpr std::size_t kMostFillingDigits = 14;
+  for (unsigned r = 0; r < kReadings; ++r) {
+    const auto reading = static_cast<Reading>(r);
+    if (!reads(above, reading)) continue;
+    for (const bool swapped : {false, true}) {
+      if (swapped && !is_word(above, reading)) continue;
+      line_digits(text, above, reading, swapped, above_digits);
+      if (above_digits.size() < digits.size() || above_digits.size() - digits.size() > kMostFillingDigits) continue;
+      if (above_digits.compare(0, digits.size(), digits) == 0 &&
+          above_digits.find_first_not_of('0', digits.size()) == std::string::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<View> dump_digits(const View& view) {
   const std::string_view text = view.bytes();
   std::vector<DumpLine> lines;
+  std::string digits;
+  std::string above_digits;
   // Where the line after the last dump line begins.
   std::size_t after_last = std::string_view::npos;
+  // Where the last dump line's text line begins.
+  std::size_t last_from = 0;
   for (std::size_t from = 0; from < text.size();) {
     std::size_t to = text.find('\n', from);
     if (to == std::string_view::npos) to = text.size();
@@ -323,15 +364,33 @@ std::vector<View> dump_digits(const View& view) {
       }
       if (!found) found = bare_line(text, from, end);
     }
-    // A line without an offset under one with it shows the same bytes
-    // another way (`od -bc`, its cells under the groups): it goes with that
-    // line, and adds nothing.
-    const bool under = !lines.empty() && lines.back().offset && after_last == from;
-    if (under && (!found || !found->offset)) {
+    // A line of characters that spells the bytes of the line of groups
+    // above it is that line's companion, with offsets or without: it goes
+    // with that line, and adds nothing. So does a line without an offset
+    // under one with it (`od -bc`, its cells under the groups).
+    const bool next = !lines.empty() && after_last == from;
+    bool companion = next && found && spells_line_above(text, *found, lines.back(), digits, above_digits);
+    if (next && found && !companion && !lines.back().paired && lines.back().offset && lines.back().from > last_from) {
+      // Words set as far from the line's start as from each other read as
+      // an offset and words too (`od -A n -xc`: "    6161    6161"): the
+      // line of characters under them tells which they are.
+      std::optional<DumpLine> bare = bare_line(text, last_from, lines.back().to);
+      if (bare && spells_line_above(text, *found, *bare, digits, above_digits)) {
+        lines.back() = std::move(*bare);
+        companion = true;
+      }
+    }
+    if (companion) {
+      lines.back().to = end;
+      lines.back().paired = true;
+      after_last = to + 1;
+      found.reset();
+    } else if (next && lines.back().offset && (!found || !found->offset)) {
       DumpLine cells{from, end};
       const std::size_t origin = from + (lines.back().origin - lines.back().from);
       if ((found && found->readings != 0) || (origin < end && read_cells(text, origin, end, cells))) {
         lines.back().to = end;
+        lines.back().paired = true;
         after_last = to + 1;
         found.reset();
       }
@@ -339,12 +398,12 @@ std::vector<View> dump_digits(const View& view) {
     if (found) {
       lines.push_back(std::move(*found));
       after_last = to + 1;
+      last_from = from;
     }
     from = to + 1;
   }
   std::vector<View> layers;
   if (lines.empty()) return layers;
-  std::string digits;
   for (unsigned r = 0; r < kReadings; ++r) {
     const auto reading = static_cast<Reading>(r);
     for (const bool swapped : {false, true}) {

@@ -22,8 +22,10 @@ namespace kiv_zuverur_qpu::redaction {
 // other order too (a little-endian machine's `od -x` and `od` write the
 // second byte first). Then the text of the dump's column of characters,
 // line after line, so that what it shows over two lines reads as one; lines
-// of that column alone count ("|POST /v1/jobs HT|"). A line without an
-// offset under one with it (`od -bc`) goes with that line. Every byte of a
+// of that column alone count ("|POST /v1/jobs HT|"). A line of characters
+// that spells the bytes of the line above it (`od -bc`, `od -A n -xc`), and
+// a line without an offset under one with it, go with that line and add
+// nothing. Every byte of a
 // line stands for the whole line, so that what is found in it takes the line
 // whole. None when the view holds no dump.
 std::vector<View> dump_digits(const View& view);

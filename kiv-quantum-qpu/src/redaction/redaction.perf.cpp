@@ -22,7 +22,8 @@
 // - a dump of random bytes as hexdump -C writes it: one run of hexadecimal
 //   over all its lines, and its column of characters;
 // - the same as od -bc writes it: octal bytes, each line's characters
-//   under it;
+//   under it; and as od -A n -bc writes it, with no offsets, where each
+//   line of characters is known by the bytes it spells;
 // - records keyed by names of lower-case letters, no two alike, each name
 //   decoded to see whether it spells a piece of a credential;
 // - records keyed by ids that read as base64, their values in base64 and
@@ -67,6 +68,7 @@ enum Text : std::int64_t {
   kEncodedNames = 10,
   kOctalDump = 11,
   kWordNames = 12,
+  kBareOctalDump = 13,
 };
 
 // The same bytes on every run: SplitMix64.
@@ -126,6 +128,8 @@ std::string answer_text(std::size_t bytes, Text kind) {
       return "[" + text + "{}]";
     }
     case kOctalDump: return wrap::od(random_bytes(bytes * 16 / 136), wrap::Od{.cells_under = true});
+    case kBareOctalDump:
+      return wrap::od(random_bytes(bytes * 16 / 130), wrap::Od{.offsets = false, .cells_under = true});
     case kEncodedNames:
       // Records keyed by ids that read as base64, with values in base64 and
       // hexadecimal: every string read in its layers and followed over its
@@ -187,6 +191,8 @@ BENCHMARK(BM_Redacted)
     ->Args({10 << 20, kEncodedNames})
     ->Args({10 << 20, kOctalDump})
     ->Args({10 << 20, kWordNames})
+    ->Args({1 << 20, kBareOctalDump})
+    ->Args({10 << 20, kBareOctalDump})
     ->Args({20 << 20, kPretty})
     ->Args({20 << 20, kProse})
     ->Args({20 << 20, kMail})

@@ -293,9 +293,10 @@ TEST(Redaction, ADumpOfTheCredentialLosesTheLinesThatSpellIt) {
   }
 }
 
-// Dumps in octal and in characters (od, od -b, od -c, od -bc, od -xc, with
-// offsets or none), in groups of any width or in binary digits (xxd -g 3, xxd -b),
-// and a dump's column of characters alone, of a credential in ASCII and one
+// Dumps in octal and in characters (od, od -b, od -c, od -bc, od -xc,
+// od -t x1 -c, with offsets or none: a line of characters under a line of
+// groups shows that line's bytes again), in groups of any width or in
+// binary digits (xxd -g 3, xxd -b), and a dump's column of characters alone, of a credential in ASCII and one
 // past it: the lines whose bytes or characters spell it go whole, and no
 // others; the same dumps of other bytes stay. A character past ASCII shows
 // in a column of characters as a dot: the credential shows there with its
@@ -328,6 +329,19 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
       {"od -bc", [](const std::string& b) { return wrap::od(b, {.cells_under = true}); }, 2},
       {"od -xc",
        [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::HexWords, .cells_under = true}); }, 2},
+      {"od -A n -bc", [](const std::string& b) { return wrap::od(b, {.offsets = false, .cells_under = true}); }, 2},
+      {"od -A n -xc",
+       [](const std::string& b) {
+         return wrap::od(b, {.groups = wrap::OdGroups::HexWords, .offsets = false, .cells_under = true});
+       },
+       2},
+      {"od -A n -t x1 -c",
+       [](const std::string& b) {
+         return wrap::od(b, {.groups = wrap::OdGroups::HexBytes, .offsets = false, .cells_under = true});
+       },
+       2},
+      {"od -t x1 -c",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::HexBytes, .cells_under = true}); }, 2},
       {"xxd -g 3", [](const std::string& b) { return wrap::dump(b, {.group = 3, .cut = true, .colon = true}); }},
       {"xxd -b", [](const std::string& b) { return wrap::dump(b, {.bits = true, .colon = true}); }},
       {"hexdump -C, its column alone", column_alone},
@@ -416,8 +430,12 @@ TEST(Redaction, JsonTextStaysJson) {
 }
 
 // What is not the credential stays: a short piece, other base64, the next
-// word after a wrapped header, base64 that shares a few characters.
+// word after a wrapped header, base64 that shares a few characters, lines
+// two by two that are no dump, and a dump of a short piece.
 TEST(Redaction, WhatIsNotTheCredentialStays) {
+  const std::string stanzas =
+      "  the tide is full   the moon lies fair\n  upon the straits    the light is gone\n\n"
+      "  come to the window\n   s   w   e   e   t       i   s\n";
   const std::string k = kKey;
   const std::vector<Case> cases = {
       {"a piece of 15 bytes", "a " + k.substr(0, 15) + " b", "a " + k.substr(0, 15) + " b"},
@@ -429,6 +447,9 @@ TEST(Redaction, WhatIsNotTheCredentialStays) {
        "a " + kGone + " next word"},
       {"a blank where the credential has none", "Zq7-SECRETtok/en+9=X!", "Zq7-SECRETtok/en+9=X!"},
       {"an escape that reads as none", R"(bad \u00zz \ud83d %G1 &#xZZ; x)", R"(bad \u00zz \ud83d %G1 &#xZZ; x)"},
+      {"prose in two-line stanzas", stanzas, stanzas},
+      {"od -A n -bc of a piece of 15 bytes", wrap::od(k.substr(0, 15), {.offsets = false, .cells_under = true}),
+       wrap::od(k.substr(0, 15), {.offsets = false, .cells_under = true})},
   };
   for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name;
   // Credentials under 4 bytes are never looked for.

@@ -222,11 +222,11 @@ inline std::string dump(std::string_view bytes, const Dump& form) {
 // Bytes as od writes them, 16 a line, each line's offset in octal first (or
 // none, as `od -A n`): each byte as three octal digits (`od -b`), each
 // little-endian word of two bytes as six (`od`, `od -o`) or as four
-// hexadecimal digits (`od -x`), or each byte in a cell of four, a character
-// or an escape (`od -c`); with `cells_under`, the cells of a line of bytes
+// hexadecimal digits (`od -x`), each byte as two (`od -t x1`), or each byte
+// in a cell of four, a character or an escape (`od -c`); with `cells_under`, the cells of a line of bytes
 // under it, each group set over the cells of its bytes (`od -bc`, `od -xc`).
 // The last offset ends it.
-enum class OdGroups { Bytes, Words, HexWords, Cells };
+enum class OdGroups { Bytes, Words, HexWords, HexBytes, Cells };
 struct Od {
   OdGroups groups = OdGroups::Bytes;
   bool offsets = true;
@@ -261,9 +261,10 @@ inline std::string od(std::string_view bytes, const Od& form) {
     }
     if (form.groups == OdGroups::Cells) {
       out += cells(line, end);
-    } else if (form.groups == OdGroups::Bytes) {
+    } else if (form.groups == OdGroups::Bytes || form.groups == OdGroups::HexBytes) {
+      const bool hex = form.groups == OdGroups::HexBytes;
       for (std::size_t at = line; at < end; ++at) {
-        std::snprintf(text, sizeof text, " %03o", byte(at));
+        std::snprintf(text, sizeof text, hex ? "%*.2x" : "%*.3o", hex && !form.cells_under ? 3 : 4, byte(at));
         out += text;
       }
     } else {

@@ -4,13 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <string>
-
-#include "engine/debug/prepare.hpp"
-#include "engine/study/converge.hpp"
-#include "engine/taste/taste.hpp"
-#include "engine/versions/locks.hpp"
 
 namespace kiv_zuverur::engine::named_call {
 namespace {
@@ -48,36 +42,6 @@ TEST(StoredInputs, KeepTheirWordsAndBoundAndCodeEveryFault) {
       {"null", "p: invalid type: null, expected a map [J003]"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_of(stored_inputs(Json::parse(c.inputs), "p: ")), c.want) << c.inputs;
-}
-
-TEST(StoredInputs, EveryToolThatReadsThemRefusesWithTheCode) {
-  const auto fault = [](const Result<Json>& answer) { return answer.ok() ? answer->dump() : answer.error().message; };
-  // The rules' check reads its texts before its inputs; the others read
-  // their inputs first.
-  const Json string_input = Json::parse(R"({"base": "x", "proposed": "y", "inputs": {"n": "3"}})");
-  const Json past = Json::parse(R"({"base": "x", "proposed": "y", "inputs": {"n": 18446744073709551615}})");
-  const struct {
-    const char* tool;
-    std::function<std::string(const Json&)> call;
-    std::string want_string;
-    std::string want_past;
-  } cases[] = {
-      {"locks", [&](const Json& args) { return fault(locks::call("check", args)); },
-       R"(check: inputs: invalid type: string "3", expected i64 [J003])",
-       "check: inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]"},
-      {"taste", [&](const Json& args) { return fault(taste::call("rank", args)); },
-       R"(rank: inputs: invalid type: string "3", expected i64 [J003])",
-       "rank: inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]"},
-      {"convergence", [&](const Json& args) { return fault(converge::call("history", args)); },
-       R"(inputs: invalid type: string "3", expected i64 [J003])",
-       "inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]"},
-      {"debugger", [&](const Json& args) { return read_of(debug::read_inputs(args)); },
-       "inputs: n takes a whole number [J003]", "inputs: n takes a whole number [J005]"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.call(string_input), c.want_string) << c.tool;
-    EXPECT_EQ(c.call(past), c.want_past) << c.tool;
-  }
 }
 
 TEST(InputsCode, PastTheBoundIsJ005AndEveryOtherFaultJ003) {

@@ -155,6 +155,10 @@ TEST(ConvergeCall, InputsAreReadBeforeTheCallName) {
   for (const char* name : {"history", "cohort", "nothing"}) {
     EXPECT_EQ(error_of(name, args).rfind("inputs: ", 0), 0u) << name;
   }
+  EXPECT_EQ(error_of("history", Json::parse(R"({"inputs":{"n":"3"}})")),
+            R"(inputs: invalid type: string "3", expected i64 [J003])");
+  EXPECT_EQ(error_of("history", Json::parse(R"({"inputs":{"n":18446744073709551615}})")),
+            "inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]");
   EXPECT_EQ(error_of("nothing", Json::parse(R"({"inputs":null})")),
             "nothing: no such call on the convergence monitor; the calls are history and cohort");
 }

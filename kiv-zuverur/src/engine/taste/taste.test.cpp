@@ -47,6 +47,8 @@ TEST(TasteCall, ChecksThatRunForEveryCall) {
        "the taste profile is not one: missing field `name`"},
       {"bad inputs before a bad profile", "Rank", R"({"inputs":{"n":"3"},"profile":{"taste":2}})",
        R"(Rank: inputs: invalid type: string "3", expected i64 [J003])"},
+      {"an input past 64 bits", "rank", R"({"inputs":{"n":18446744073709551615}})",
+       "rank: inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]"},
       {"rank without candidates", "rank", "{}", R"(give "candidates": [{name, qasm, cost?}] [J001])"},
       {"choose without chosen", "choose", R"({"other":"qubit q;"})", R"(choose: give "chosen" [J001])"},
       {"choose without other", "choose", R"({"chosen":"qubit q;"})", R"(choose: give "other" [J001])"},

@@ -229,6 +229,8 @@ TEST(Locks, TheCommandCalls) {
        "held: inputs: invalid type: sequence, expected a map [J003]"},
       {"an input with a fraction", "check", {{"base", "x"}, {"proposed", "y"}, {"inputs", {{"n", 1.5}}}},
        "check: inputs: invalid type: floating point `1.5`, expected i64 [J003]"},
+      {"an input past 64 bits", "check", {{"base", "x"}, {"proposed", "y"}, {"inputs", {{"n", 18446744073709551615ull}}}},
+       "check: inputs: invalid value: integer `18446744073709551615`, expected i64 [J005]"},
       {"held of a program", "held", {{"source", marked}}, R"({"held":[[4,6]],"ops":[0]})"},
       {"held of a program that does not read", "held", {{"source", "// @lock\nnot a program"}},
        R"({"held":[[1,2]],"ops":null})"},

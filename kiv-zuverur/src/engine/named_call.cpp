@@ -60,33 +60,27 @@ Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::st
 
 Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs) {
   constexpr std::string_view kPrefix = "inputs: ";
-  constexpr std::uint64_t kMost = json::kMostExactWhole;
   if (inputs.is_null()) return qasm::Inputs{};
   // Coded as a job's request codes them: a value that does not read, and a
   // whole number past what every reader reads alike.
-  const auto unread = [&](std::string words) { return refusal::tag(std::string(kPrefix) + words, "J003"); };
   if (!inputs.is_object()) {
-    return unread("expected an object of input names to integers, found " + std::string(inputs.type_name()));
+    return not_an_object(std::string(kPrefix) + "expected an object of input names to integers, found " +
+                         inputs.type_name());
   }
   qasm::Inputs out;
   for (auto it = inputs.begin(); it != inputs.end(); ++it) {
     const nlohmann::ordered_json& v = it.value();
-    const std::string name = text::quoted(it.key());
-    if (!v.is_number()) return unread(name + ": expected a whole number, found " + v.type_name());
+    const std::string name = std::string(kPrefix) + text::quoted(it.key());
+    if (!v.is_number()) return not_a_whole_number(name + ": expected a whole number, found " + v.type_name(), v);
     const double d = v.get<double>();
     if (!v.is_number_integer() && !(std::isfinite(d) && d == std::floor(d))) {
-      return unread(name + ": expected a whole number, found the number " + json::dump(v));
+      return not_a_whole_number(name + ": expected a whole number, found the number " + json::dump(v), v);
     }
-    // Every double past the bound is whole; an integer is compared exactly.
-    const bool past = v.is_number_unsigned() ? v.get<std::uint64_t>() > kMost
-                      : v.is_number_integer()
-                          ? v.get<std::int64_t>() < -static_cast<std::int64_t>(kMost) ||
-                                v.get<std::int64_t>() > static_cast<std::int64_t>(kMost)
-                          : !(std::fabs(d) <= static_cast<double>(kMost));
-    if (past) {
-      return refusal::tag(std::string(kPrefix) + name + ": " + text::excerpt(json::dump(v)) +
-                              " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike",
-                          "J005");
+    if (inputs_code(v) == "J005") {
+      return not_a_whole_number(
+          name + ": " + text::excerpt(json::dump(v)) +
+              " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike",
+          v);
     }
     out.insert_or_assign(it.key(), v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(d));
   }
@@ -107,6 +101,12 @@ std::string_view inputs_code(const nlohmann::ordered_json& value) {
   }
   return "J003";
 }
+
+Error not_a_whole_number(std::string words, const nlohmann::ordered_json& value) {
+  return refusal::tag(std::move(words), inputs_code(value));
+}
+
+Error not_an_object(std::string words) { return refusal::tag(std::move(words), "J003"); }
 
 Result<qasm::Inputs> stored_inputs(const nlohmann::ordered_json& inputs, std::string_view before) {
   Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(inputs), typed_json::i64);

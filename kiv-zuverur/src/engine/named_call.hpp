@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "qasm/elab/read.hpp"
@@ -40,6 +41,19 @@ Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs);
 // J005 when `value`, the value at fault, is a whole number past
 // ±(2^53 − 1), which JSON readers do not all read alike; J003 for any other.
 std::string_view inputs_code(const nlohmann::ordered_json& value);
+
+// The refusal of `value` where a member takes a whole number (or a word in
+// its place) and `value` is not one it takes: `words`, which say what the
+// member takes, with the code `inputs_code` gives the value, J005 for a whole
+// number past ±(2^53 − 1) and J003 for anything else: "\"line\" is a line
+// number [J003]".
+Error not_a_whole_number(std::string words, const nlohmann::ordered_json& value);
+
+// The refusal of a call's arguments, or a value in them, that are not an
+// object where one is needed (a list, a text, a number, null): `words`,
+// which say what is needed, with J003, the code of a value of the wrong kind,
+// as "a record is an object [J003]".
+Error not_an_object(std::string words);
 
 // The inputs as a stored document (a history, a taste profile's request)
 // holds them: an object of names to signed 64-bit integers, as written (3,

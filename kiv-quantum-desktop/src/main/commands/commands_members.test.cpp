@@ -272,7 +272,8 @@ std::string value_of_kind(ArgKind kind) {
 
 // An argument written twice at the call's own level is named as one deeper
 // down is, with the same words and code; a call that is no object at all is
-// still refused as such.
+// still refused as such, with the code of a value of the wrong kind when it
+// reads as another value.
 TEST(CommandMembers, AnArgumentWrittenTwiceIsRefusedByItsName) {
   const Velmora state = members_test_state();
   for (const Command& command : command_table()) {
@@ -285,10 +286,13 @@ TEST(CommandMembers, AnArgumentWrittenTwiceIsRefusedByItsName) {
     EXPECT_EQ(*outcome.rejected,
               "command " + std::string(command.name) + ": " + kiv_zuverur::json::written_twice(key) + " [J003]");
   }
-  for (const char* text : {"[]", "{", "\"x\""}) {
-    const CallOutcome outcome = call_through_shell(command_table(), state, "lint", text);
-    EXPECT_EQ(outcome.rejected, "command lint: the arguments are not one JSON object") << text;
+  // Arguments that read as another value than an object are of the wrong
+  // kind; a text that does not read at all has no kind to code.
+  const std::string unread = "command lint: the arguments are not one JSON object";
+  for (const char* text : {"[]", "\"x\"", "5", "null"}) {
+    EXPECT_EQ(call_through_shell(command_table(), state, "lint", text).rejected, unread + " [J003]") << text;
   }
+  EXPECT_EQ(call_through_shell(command_table(), state, "lint", "{").rejected, unread);
 }
 
 // Each argument the call must be given, left out while every other is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/members.hpp"
+#include "engine/named_call.hpp"
 #include "engine/refusal.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
@@ -227,7 +228,9 @@ class PendingReply {
 };
 
 // Why a call's arguments are refused when they do not read as one object: a
-// member written twice is named as one deeper down is, with its code.
+// member written twice is named as one deeper down is, with its code, and a
+// value that reads but is no object (a list, a text, a number, null) is coded
+// as any value of the wrong kind is.
 std::string unread_arguments(std::string_view name, std::string_view arguments_json,
                              const kiv_zuverur::ijson::Parsed<kiv_zuverur::ijson::Json>& arguments) {
   const std::string call = "command " + std::string(name) + ": ";
@@ -236,7 +239,9 @@ std::string unread_arguments(std::string_view name, std::string_view arguments_j
       return kiv_zuverur::engine::refusal::tag(call + kiv_zuverur::json::written_twice(*doubled), "J003").message;
     }
   }
-  return call + "the arguments are not one JSON object";
+  std::string words = call + "the arguments are not one JSON object";
+  if (arguments.ok()) return kiv_zuverur::engine::named_call::not_an_object(std::move(words)).message;
+  return words;
 }
 
 void read_and_dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,

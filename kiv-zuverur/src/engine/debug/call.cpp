@@ -10,6 +10,7 @@
 #include "engine/debug/branches.hpp"
 #include "engine/debug/debugger.hpp"
 #include "engine/members.hpp"
+#include "engine/named_call.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -106,12 +107,12 @@ Result<Move> read_move(const Json& args) {
   if (to != nullptr) {
     if (to->is_string() && to->get_ref<const std::string&>() == "end") return Move{Move::Kind::end, 0};
     const auto target = whole_count(*to);
-    if (!target) return Error{"\"to\" is a position (a number of steps) or \"end\""};
+    if (!target) return named_call::not_a_whole_number(R"("to" is a position (a number of steps) or "end")", *to);
     return Move{Move::Kind::position, *target};
   }
   if (line != nullptr) {
     const auto wanted = whole_count(*line);
-    if (!wanted) return Error{"\"line\" is a line number"};
+    if (!wanted) return named_call::not_a_whole_number(R"("line" is a line number)", *line);
     return Move{Move::Kind::line, *wanted};
   }
   return Move{};

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/members.hpp"
+#include "engine/named_call.hpp"
 #include "engine/refusal.hpp"
 #include "engine/verdict/document.hpp"
 #include "qasm/diag.hpp"
@@ -72,10 +74,15 @@ bool hex_digest(const Json& value) {
 }
 
 Result<Json> record(const Json& args) {
-  if (!args.is_object() || !args.contains("fields") || !args["fields"].is_object()) {
-    return Error{std::string("a record is an object")};
-  }
-  const Json& fields = args["fields"];
+  // One refusal says what a record is, coded as what is wrong with it: the
+  // arguments or their fields no object, or no fields at all (null being
+  // none, as everywhere in a call's arguments).
+  const std::string record_is = "a record is an object";
+  if (!args.is_object()) return named_call::not_an_object(record_is);
+  const auto given = args.find("fields");
+  if (given == args.end() || given->is_null()) return members::missing(record_is);
+  if (!given->is_object()) return named_call::not_an_object(record_is);
+  const Json& fields = *given;
   Json entry = Json::object();
   entry["format"] = kEntryFormat;
   for (const std::string_view name : kMembers) {

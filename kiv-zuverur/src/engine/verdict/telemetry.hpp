@@ -14,6 +14,8 @@
 namespace kiv_zuverur::engine::telemetry {
 
 // Runs "record" ({"fields": entry}) or "corpus" ({"records": [entry, …]}).
+// A record whose arguments or fields are no object is refused "a record is
+// an object [J003]", one without fields the same with [J001].
 Result<nlohmann::ordered_json> call(std::string_view op, const nlohmann::ordered_json& args);
 
 // A code whose row says its subject failed: a J code of kind refused or

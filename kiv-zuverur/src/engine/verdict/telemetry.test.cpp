@@ -47,9 +47,21 @@ TEST(TelemetryRecord, RefusesWhatItCannotKeep) {
   };
   for (const Case& c : cases) EXPECT_EQ(record_of(c.fields), (Json{{"error", c.message}})) << c.fields.dump();
 
-  for (const Json& args : {Json::array(), Json::object(), Json{{"fields", Json::array()}}}) {
-    EXPECT_EQ(call("record", args).error().message, "a record is an object") << args.dump();
-  }
+  // Arguments or fields that are no object are of the wrong kind; arguments
+  // without fields, or with null ones, lack them.
+  const struct {
+    Json args;
+    const char* message;
+  } unread[] = {
+      {Json::array(), "a record is an object [J003]"},
+      {Json("fields"), "a record is an object [J003]"},
+      {Json(), "a record is an object [J003]"},
+      {Json{{"fields", Json::array()}}, "a record is an object [J003]"},
+      {Json{{"fields", 5}}, "a record is an object [J003]"},
+      {Json::object(), "a record is an object [J001]"},
+      {Json{{"fields", nullptr}}, "a record is an object [J001]"},
+  };
+  for (const auto& c : unread) EXPECT_EQ(call("record", c.args).error().message, c.message) << c.args.dump();
   EXPECT_EQ(call("replay", Json::object()).error().message, "no telemetry call replay: record or corpus");
 }
 

@@ -145,7 +145,9 @@ struct History {
   Check verify(const std::optional<std::string>& signer = std::nullopt, const std::atomic<bool>* stop = nullptr) const;
   // Whether a job whose request names a version of this history ran that
   // version's program, and whether its account of the version agrees:
-  // {"ok", "version", "problems"}, the history's own problems first.
+  // {"ok", "version", "problems"}, the history's own problems first. A job
+  // whose request carries no history, or a history without a head, is
+  // refused [J001], as a member missing is.
   Result<nlohmann::ordered_json> check_job(const nlohmann::ordered_json& job,
                                            const std::optional<std::string>& signer = std::nullopt,
                                            const std::atomic<bool>* stop = nullptr) const;

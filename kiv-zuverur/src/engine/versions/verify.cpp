@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/members.hpp"
 #include "engine/named_call.hpp"
 #include "engine/receipt.hpp"
 #include "engine/stop_flag.hpp"
@@ -186,10 +187,10 @@ Result<Json> History::check_job(const Json& job, const std::optional<std::string
                                 const std::atomic<bool>* stop) const {
   const Json* request = &job;
   if (job.is_object() && job.contains("request")) request = &job["request"];
-  if (!request->is_object() || !request->contains("history")) return Error{"the request carries no history"};
+  if (!request->is_object() || !request->contains("history")) return members::missing("the request carries no history");
   const Json& account = (*request)["history"];
   if (!account.is_object() || !account.contains("head") || !account["head"].is_string()) {
-    return Error{"the request's history names no head"};
+    return members::missing("the request's history names no head");
   }
   const std::string head = account["head"].get<std::string>();
   const auto found = std::find_if(versions.begin(), versions.end(), [&](const Version& v) { return v.digest == head; });

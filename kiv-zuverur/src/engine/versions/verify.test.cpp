@@ -198,8 +198,12 @@ TEST(VersionsVerify, AJobIsCheckedAgainstTheVersionItNames) {
     ordered_json job;
     std::string want;
   } refusals[] = {
-      {{{"qasm", program}}, "the request carries no history"},
-      {{{"history", {{"head", 5}}}}, "the request's history names no head"},
+      {{{"qasm", program}}, "the request carries no history [J001]"},
+      {"a job", "the request carries no history [J001]"},
+      {{{"request", ordered_json::array()}}, "the request carries no history [J001]"},
+      {{{"history", {{"head", 5}}}}, "the request's history names no head [J001]"},
+      {{{"history", {{"inputs", ordered_json::object()}}}}, "the request's history names no head [J001]"},
+      {{{"history", "abc"}}, "the request's history names no head [J001]"},
       {{{"history", {{"head", "abc"}}}}, "no version here has the digest abc"},
       {{{"history", {{"head", head}, {"inputs", nullptr}}}},
        "the request's history: inputs: invalid type: null, expected a map [J003]"},

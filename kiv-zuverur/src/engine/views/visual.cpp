@@ -6,6 +6,7 @@
 #include "engine/debug/describe.hpp"
 #include "engine/editor/analysis.hpp"
 #include "engine/members.hpp"
+#include "engine/named_call.hpp"
 #include "engine/refusal.hpp"
 #include "engine/svg/layout.hpp"
 #include "qasm/read/binding.hpp"
@@ -357,7 +358,7 @@ Result<std::pair<std::size_t, std::string>> place(const editor::Analysis& index,
     const Json* value = given(request, members[i]);
     if (value == nullptr) continue;
     const auto number = svg::whole_number(*value);
-    if (!number) return Error{"\"" + std::string(members[i]) + "\" is a gate's index"};
+    if (!number) return named_call::not_a_whole_number("\"" + std::string(members[i]) + "\" is a gate's index", *value);
     if (*number >= lines.size()) return Error{no_such_gate(lines.size(), *number)};
     named[i] = static_cast<std::size_t>(*number);
   }

@@ -72,7 +72,8 @@ std::pair<std::size_t, std::string> line_start(const editor::Analysis& index, st
 
 // Where a statement goes and its indentation, by the request's "before" or
 // "after", else after the last gate's line (the moved gate's own left out);
-// both given is refused [J003].
+// both given is refused [J003], and so is one that is no gate's index ([J005]
+// for a whole number past ±(2^53 − 1), `named_call::not_a_whole_number`).
 Result<std::pair<std::size_t, std::string>> place(const editor::Analysis& index, std::span<const std::size_t> lines,
                                                   const json::Json& request, bool moving, std::size_t moved);
 

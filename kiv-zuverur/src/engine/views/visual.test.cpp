@@ -137,7 +137,17 @@ TEST(VisualEdit, RefusalsSayWhatToDoInstead) {
       {kVisualTwo, R"({"op": "insert", "name": "rz", "qubits": [0], "params": "pi"})", R"("params" is a list of angles, as "pi/4")"},
       {kVisualTwo, R"({"op": "insert", "name": "rz", "qubits": [0], "params": ["pi; x q[1]"]})", "an angle is an expression, as pi/4"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 0, "after": 1})", R"(give "before" or "after", not both [J003])"},
-      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "after": "last"})", R"("after" is a gate's index)"},
+      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "after": "last"})",
+       R"("after" is a gate's index [J003])"},
+      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": -1})",
+       R"("before" is a gate's index [J003])"},
+      {kVisualTwo, R"({"op": "move", "gate": 0, "after": 0.5})", R"("after" is a gate's index [J003])"},
+      // A whole number past what every JSON reader reads alike is coded as a
+      // job's request codes it.
+      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 1e20})",
+       R"("before" is a gate's index [J005])"},
+      {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "after": -9007199254740992})",
+       R"("after" is a gate's index [J005])"},
       {kVisualTwo, R"({"op": "insert", "name": "h", "qubits": [0], "before": 2})", "the program has 2 gates; there is no gate 2"},
       {kVisualTwo, R"({"op": "delete"})", R"(give "gate": the gate's index [J001])"},
       {kVisualTwo, R"({"op": "delete", "gate": 1.5})", R"(give "gate": the gate's index [J001])"},

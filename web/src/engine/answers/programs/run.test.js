@@ -31,7 +31,7 @@ test('the checks a desktop run carries are taken out of the job', () => {
   const account = { ok: true, version: 'v1', problems: [] };
   const cases = [
     [{ receipt: { valid: true }, account }, [{ valid: true }, account]],
-    [{ account: { error: 'the request carries no history' } }, [null, { error: 'the request carries no history' }]],
+    [{ account: { error: 'the request carries no history [J001]' } }, [null, { error: 'the request carries no history [J001]' }]],
     // A check that is not an object is no check.
     [{ receipt: true, account: [] }, [null, null]],
     [true, [null, null]],

@@ -1,6 +1,8 @@
 #include "zuverur_tn/greedy.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <map>
 #include <queue>
 #include <set>
@@ -53,6 +55,89 @@ std::size_t join_by_size(std::vector<std::size_t> live, Entries& entries, std::v
   return live.front();
 }
 
+// A pair's score from the sizes of its result and of its two tensors.
+double score_of(const Scoring& scoring, double out, double x_size, double y_size) {
+  const double v = out / scoring.alpha - (x_size + y_size) * scoring.alpha;
+  // A signed logarithm keeps the order of v while taming its range.
+  double score = v >= 0.0 ? repro::ln(1.0 + v) : -repro::ln(1.0 - v);
+  if (scoring.temperature > 0.0) {
+    // Gumbel form: the smallest perturbed score is drawn with probability
+    // proportional to exp(−score / temperature).
+    const double u = scoring.random.next_open();
+    score += scoring.temperature * repro::ln(-repro::ln(u));
+  }
+  return score;
+}
+
+// The scores of one new tensor paired with each of its neighbours in turn.
+// A wide tensor's legs are marked once in a table indexed by leg, so that
+// each score reads the neighbour's legs alone: a tensor of hundreds of legs
+// met by as many neighbours would otherwise be read again for each, and
+// that was most of a greedy trial on networks of tens of thousands of
+// tensors. The result's size is the tensor's own over the legs it shares,
+// times the neighbour's legs it lacks; with every dimension a power of two
+// (a qubit network's are) each of those products and quotients is exact,
+// so the score is pair_score's bit for bit. A pair with any other
+// dimension, or a tensor whose size overflows, is scored by pair_score.
+// One at a time on a thread: the table is the thread's own.
+class PartnerScores {
+ public:
+  PartnerScores(const Scoring& scoring, std::span<const Leg> legs)
+      : scoring_(scoring), legs_(legs), marked_(legs.size() > kScanned) {
+    if (!marked_) return;
+    for (const Leg leg : legs) {
+      const std::uint64_t d = scoring.dims[leg];
+      if (!std::has_single_bit(d)) marked_ = false;
+      size_ *= static_cast<double>(d);
+    }
+    if (!marked_ || !std::isfinite(size_)) {
+      marked_ = false;
+      return;
+    }
+    std::vector<std::uint8_t>& table = marks();
+    for (const Leg leg : legs) {
+      if (leg >= table.size()) table.resize(std::size_t{leg} + 1, 0);
+      table[leg] = 1;
+    }
+  }
+  ~PartnerScores() {
+    if (!marked_) return;
+    std::vector<std::uint8_t>& table = marks();
+    for (const Leg leg : legs_) table[leg] = 0;
+  }
+  PartnerScores(const PartnerScores&) = delete;
+  PartnerScores& operator=(const PartnerScores&) = delete;
+
+  // pair_score(scoring, x, legs).
+  double operator()(std::span<const Leg> x) const {
+    if (!marked_) return pair_score(scoring_, x, legs_);
+    const std::vector<std::uint8_t>& table = marks();
+    double x_size = 1.0;
+    double shared = 1.0;
+    for (const Leg leg : x) {
+      const std::uint64_t d = scoring_.dims[leg];
+      if (!std::has_single_bit(d)) return pair_score(scoring_, x, legs_);
+      x_size *= static_cast<double>(d);
+      if (leg < table.size() && table[leg] != 0 && !holds(scoring_.output, leg)) shared *= static_cast<double>(d);
+    }
+    double out = size_ / shared;
+    for (const Leg leg : x)
+      if (leg >= table.size() || table[leg] == 0) out *= static_cast<double>(scoring_.dims[leg]);
+    return score_of(scoring_, out, x_size, size_);
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 32;
+  static std::vector<std::uint8_t>& marks() {
+    thread_local std::vector<std::uint8_t> table;
+    return table;
+  }
+  const Scoring& scoring_;
+  std::span<const Leg> legs_;
+  bool marked_;
+  double size_ = 1.0;
+};
+
 }  // namespace
 
 Entries entries_of(const Shape& shape) {
@@ -80,16 +165,7 @@ std::size_t append_contraction(std::size_t a, std::size_t b, Entries& entries, s
 
 double pair_score(const Scoring& scoring, std::span<const Leg> x, std::span<const Leg> y) {
   const double out = size_of(sym_diff(x, y, scoring.output), scoring.dims);
-  const double v = out / scoring.alpha - (size_of(x, scoring.dims) + size_of(y, scoring.dims)) * scoring.alpha;
-  // A signed logarithm keeps the order of v while taming its range.
-  double score = v >= 0.0 ? repro::ln(1.0 + v) : -repro::ln(1.0 - v);
-  if (scoring.temperature > 0.0) {
-    // Gumbel form: the smallest perturbed score is drawn with probability
-    // proportional to exp(−score / temperature).
-    const double u = scoring.random.next_open();
-    score += scoring.temperature * repro::ln(-repro::ln(u));
-  }
-  return score;
+  return score_of(scoring, out, size_of(x, scoring.dims), size_of(y, scoring.dims));
 }
 
 std::size_t greedy_steps(double alpha, double temperature, std::span<const std::size_t> ids, Entries& entries,
@@ -140,6 +216,7 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
     gone[a] = true;
     gone[b] = true;
     const std::vector<Leg>& legs = *entries[c];
+    const PartnerScores partner(scoring, legs);
 
     // One candidate per shared leg: a neighbour sharing several legs with
     // the new tensor is offered several times, each with its own draw.
@@ -149,7 +226,7 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
       auto& list = found->second;
       erase_id(list, a);
       erase_id(list, b);
-      for (const std::size_t x : list) queue.push({pair_score(scoring, legs_of(entries, x), legs), x, c});
+      for (const std::size_t x : list) queue.push({partner(legs_of(entries, x)), x, c});
       list.push_back(c);
     }
   }

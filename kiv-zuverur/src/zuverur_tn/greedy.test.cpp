@@ -135,8 +135,9 @@ TEST(GreedySteps, OutputLegsStayOpenAndContractSubsetsOnly) {
 }
 
 // Taking the cheapest candidate from a queue takes the pairs a scan of all
-// candidates after every step takes, draws and ties included: on grids and
-// on networks of disconnected pieces, at temperature 0 and above.
+// candidates after every step takes, draws and ties included: on grids, on
+// networks of disconnected pieces and on networks of wide tensors, at
+// temperature 0 and above.
 TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
   struct Case {
     Shape shape;
@@ -155,6 +156,22 @@ TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
   }
   pieces.dims.resize(pieces.dims.size() + fixtures::grid(2, 4, 2).dims.size(), 2);
   cases.push_back(pieces);
+  // Tensors of tens of legs each, every leg joining two of them: from the
+  // first step on the new tensor is wide, and its legs are read through
+  // marks. Dimensions of 2 and 4, and of 2 and 3 (a 3 is read the plain way).
+  for (const std::uint64_t odd : {4, 3}) {
+    SplitMix64 draw(odd);
+    Case wide;
+    wide.shape.resize(12);
+    for (Leg leg = 0; leg < 240; ++leg) {
+      const std::size_t a = draw.next() % wide.shape.size();
+      const std::size_t b = (a + 1 + draw.next() % (wide.shape.size() - 1)) % wide.shape.size();
+      wide.shape[a].push_back(leg);
+      wide.shape[b].push_back(leg);
+      wide.dims.push_back(leg % 7 == 0 ? odd : 2);
+    }
+    cases.push_back(wide);
+  }
   for (const Case& c : cases) {
     for (const double temperature : {0.0, 0.05, 0.7}) {
       SplitMix64 one(11);
@@ -164,8 +181,12 @@ TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
       std::vector<Step> fast;
       std::vector<Step> plain;
       const auto ids = fixtures::all_ids(c.shape.size());
-      greedy_steps(1.3, temperature, ids, fast_entries, fast, c.dims, {}, one);
-      rescan::greedy(1.3, temperature, ids, plain_entries, plain, c.dims, {}, two);
+      // On the wide networks every fifth leg stays open: a shared leg kept
+      // in the result counts once.
+      Legs output;
+      for (Leg leg = 1; c.dims.size() > 200 && leg < c.dims.size(); leg += 5) output.push_back(leg);
+      greedy_steps(1.3, temperature, ids, fast_entries, fast, c.dims, output, one);
+      rescan::greedy(1.3, temperature, ids, plain_entries, plain, c.dims, output, two);
       EXPECT_EQ(fast, plain) << c.shape.size() << " tensors at " << temperature;
       EXPECT_EQ(one.next(), two.next());
     }

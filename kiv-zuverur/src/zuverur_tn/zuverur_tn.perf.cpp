@@ -188,7 +188,8 @@ BENCHMARK(BM_SearchGridCircuit)
 // Each step of the tensor-network method against its price: the processor
 // time of one run divided by the units `price` charges for it, on networks
 // of four qubits under written-out controls (hundreds to tens of thousands
-// of tensors) and on a grid circuit of 36 qubits. The prices are what the
+// of tensors), on one of 96 qubits whose greedy contraction makes tensors of
+// hundreds of legs, and on a grid circuit of 36 qubits. The prices are what the
 // method's budgets and its plan count, so each ratio must stay at or below
 // about one nanosecond a unit; a ratio above 1.5 fails the benchmark.
 double seconds_of(const std::function<void()>& step) {
@@ -205,7 +206,7 @@ void BM_StepsAgainstTheirPrices(benchmark::State& state) {
   namespace fx = kiv_zuverur::zuverur_tn::fixtures;
   const auto gates = static_cast<std::size_t>(state.range(0));
   const bool grid = gates == 0;
-  const std::uint32_t n = grid ? 36 : 4;
+  const auto n = static_cast<std::uint32_t>(state.range(1));
   const auto circuit = grid ? grid_circuit(6, 6, 0, 12, 2026) : fx::controlled_circuit(n, gates, 7);
   double worst = 0.0;
   const char* worst_step = "";
@@ -273,10 +274,11 @@ void BM_StepsAgainstTheirPrices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepsAgainstTheirPrices)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Arg(0)
+    ->Args({200, 4})
+    ->Args({2000, 4})
+    ->Args({20000, 4})
+    ->Args({20000, 96})
+    ->Args({0, 36})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

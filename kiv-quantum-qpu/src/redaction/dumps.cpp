@@ -129,6 +129,9 @@ std::optional<Cell> read_cell(std::string_view text, std::size_t at, std::size_t
     return read;
   }
   if (second != ' ' || (third != ' ' && third != '\\' && third != '*')) {
+    // Every name begins with a small letter; a hexadecimal byte seldom does.
+    const char first = second == ' ' ? third : second;
+    if (first < 'a' || first > 'z') return std::nullopt;
     const std::optional<unsigned char> byte =
         named_byte(text.substr(at + (second == ' ' ? 2 : 1), second == ' ' ? 2 : 3));
     if (!byte) return std::nullopt;

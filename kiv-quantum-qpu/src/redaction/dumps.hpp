@@ -5,8 +5,11 @@
 // the bytes as characters ("|ab.c|", ">ab.c<", or after two blanks). The
 // groups are hexadecimal of any even width (two digits a byte, or words;
 // `hexdump -C`, `xxd -g N`, `od -x`), octal of a byte or a word (`od -b`,
-// `od`, `od -t o4`), binary digits of a byte (`xxd -b`) or the cells of
-// `od -c`, one character, escape or octal byte in four columns.
+// `od`, `od -t o4`), binary digits of a byte (`xxd -b`), the cells of
+// `od -c` and `od -a`, one character, escape, octal byte or name in four
+// columns, or decimal numbers in cells of one width (`od -t u1`,
+// `od -t d2`, `hexdump -d`) where lines of them run on. A line without an
+// offset may stand behind the marks that quote it in mail ("> ", "| ").
 #pragma once
 
 #include <vector>

@@ -263,6 +263,11 @@ Credentials::Credentials(const std::vector<std::string_view>& texts) {
       }
     }
     if (shown != text && showing >= kHeadBytes) add(shown, shown.size());
+    // The credential as `od -a` names its bytes, each without its high bit:
+    // whole, as every byte still says something.
+    std::string low(text);
+    for (char& c : low) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+    if (low != text) add(low, low.size());
   }
 }
 

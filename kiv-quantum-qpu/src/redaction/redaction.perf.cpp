@@ -24,6 +24,9 @@
 // - the same as od -bc writes it: octal bytes, each line's characters
 //   under it; and as od -A n -bc writes it, with no offsets, where each
 //   line of characters is known by the bytes it spells;
+// - the same as od -t u1 -c writes it: decimal bytes, each line's
+//   characters under it; and as od -A n -t d2 writes it quoted behind "> ",
+//   where each line reads with its first word for an offset and without;
 // - records keyed by names of lower-case letters, no two alike, each name
 //   decoded to see whether it spells a piece of a credential;
 // - records keyed by ids that read as base64, their values in base64 and
@@ -69,6 +72,8 @@ enum Text : std::int64_t {
   kOctalDump = 11,
   kWordNames = 12,
   kBareOctalDump = 13,
+  kDecimalDump = 14,
+  kQuotedDecimalDump = 15,
 };
 
 // The same bytes on every run: SplitMix64.
@@ -130,6 +135,12 @@ std::string answer_text(std::size_t bytes, Text kind) {
     case kOctalDump: return wrap::od(random_bytes(bytes * 16 / 136), wrap::Od{.cells_under = true});
     case kBareOctalDump:
       return wrap::od(random_bytes(bytes * 16 / 130), wrap::Od{.offsets = false, .cells_under = true});
+    case kDecimalDump:
+      return wrap::od(random_bytes(bytes * 16 / 144),
+                      wrap::Od{.groups = wrap::OdGroups::Unsigned1, .cells_under = true});
+    case kQuotedDecimalDump:
+      return wrap::quoted(
+          wrap::od(random_bytes(bytes * 16 / 59), wrap::Od{.groups = wrap::OdGroups::Signed2, .offsets = false}), "> ");
     case kEncodedNames:
       // Records keyed by ids that read as base64, with values in base64 and
       // hexadecimal: every string read in its layers and followed over its
@@ -193,6 +204,10 @@ BENCHMARK(BM_Redacted)
     ->Args({10 << 20, kWordNames})
     ->Args({1 << 20, kBareOctalDump})
     ->Args({10 << 20, kBareOctalDump})
+    ->Args({1 << 20, kDecimalDump})
+    ->Args({10 << 20, kDecimalDump})
+    ->Args({1 << 20, kQuotedDecimalDump})
+    ->Args({10 << 20, kQuotedDecimalDump})
     ->Args({20 << 20, kPretty})
     ->Args({20 << 20, kProse})
     ->Args({20 << 20, kMail})

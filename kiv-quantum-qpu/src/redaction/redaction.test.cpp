@@ -293,14 +293,16 @@ TEST(Redaction, ADumpOfTheCredentialLosesTheLinesThatSpellIt) {
   }
 }
 
-// Dumps in octal and in characters (od, od -b, od -c, od -bc, od -xc,
-// od -t x1 -c, with offsets or none: a line of characters under a line of
-// groups shows that line's bytes again), in groups of any width or in
-// binary digits (xxd -g 3, xxd -b), and a dump's column of characters alone, of a credential in ASCII and one
-// past it: the lines whose bytes or characters spell it go whole, and no
-// others; the same dumps of other bytes stay. A character past ASCII shows
-// in a column of characters as a dot: the credential shows there with its
-// dots.
+// Dumps in octal, in characters and in decimal (od, od -b, od -c, od -a,
+// od -bc, od -xc, od -t x1 -c, od -t u1, od -t d2, hexdump -d, with offsets
+// or none: a line of characters under a line of groups shows that line's
+// bytes again), in groups of any width or in binary digits (xxd -g 3, xxd
+// -b), a dump without offsets quoted as mail quotes it, and a dump's column
+// of characters alone, of a credential in ASCII and one past it: the lines
+// whose bytes or characters spell it go whole, and no others; the same
+// dumps of other bytes stay. A character past ASCII shows in a column of
+// characters as a dot, and in od -a without its high bit: the credential
+// shows there so.
 TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
   const std::string before = std::string(16, 'a') + "kiv:";
   const std::string after(16, 'z');
@@ -318,6 +320,10 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
     const char* name;
     std::function<std::string(const std::string&)> dump;
     std::size_t lines_a_row = 1;  // the text lines that show 16 bytes
+    std::string quote{};          // what each line stands behind
+  };
+  const auto quoted = [](const char* mark, wrap::Od form) {
+    return [mark, form](const std::string& b) { return wrap::quoted(wrap::od(b, form), mark); };
   };
   const std::vector<Layout> layouts = {
       {"od -b", [](const std::string& b) { return wrap::od(b, {}); }},
@@ -345,6 +351,27 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
       {"xxd -g 3", [](const std::string& b) { return wrap::dump(b, {.group = 3, .cut = true, .colon = true}); }},
       {"xxd -b", [](const std::string& b) { return wrap::dump(b, {.bits = true, .colon = true}); }},
       {"hexdump -C, its column alone", column_alone},
+      {"od -A n -x",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::HexWords, .offsets = false}); }},
+      {"od -a", [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Cells, .named = true}); }},
+      {"od -ab", [](const std::string& b) { return wrap::od(b, {.cells_under = true, .named = true}); }, 2},
+      {"od -c in a UTF-8 locale",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Cells, .multibyte = true}); }},
+      {"od -bc in a UTF-8 locale",
+       [](const std::string& b) { return wrap::od(b, {.cells_under = true, .multibyte = true}); }, 2},
+      {"od -t u1", [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Unsigned1}); }},
+      {"od -A n -t d1",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Signed1, .offsets = false}); }},
+      {"od -A n -t u2",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Unsigned2, .offsets = false}); }},
+      {"od -t d2", [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Signed2}); }},
+      {"od -t u1 -c",
+       [](const std::string& b) { return wrap::od(b, {.groups = wrap::OdGroups::Unsigned1, .cells_under = true}); }, 2},
+      {"hexdump -d", [](const std::string& b) { return wrap::hexdump_decimal(b); }},
+      {"od -A n -t x1 quoted", quoted("> ", {.groups = wrap::OdGroups::HexBytes, .offsets = false}), 1, "> "},
+      {"od -A n -x quoted twice", quoted(">> ", {.groups = wrap::OdGroups::HexWords, .offsets = false}), 1, ">> "},
+      {"od -A n -c quoted", quoted("| ", {.groups = wrap::OdGroups::Cells, .offsets = false}), 1, "| "},
+      {"od -A n -t d2 quoted", quoted("> ", {.groups = wrap::OdGroups::Signed2, .offsets = false}), 1, "> "},
   };
   for (const std::string& k : {kKey, std::string("cl\xC3\xA9-SECRET tok/42")}) {
     for (const Layout& layout : layouts) {
@@ -360,7 +387,7 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
       std::string expected = "dump:\n";
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i >= n && i < 3 * n) {
-          if (i % n == 0) expected += kGone + "\n";
+          if (i % n == 0) expected += layout.quote + kGone + "\n";
         } else {
           expected += lines[i] + "\n";
         }
@@ -371,10 +398,18 @@ TEST(Redaction, DumpsOfEveryLayoutLoseTheLinesThatSpellTheCredential) {
     }
   }
   // A credential mostly past ASCII shows too few characters among its dots
-  // to be known by them.
+  // to be known by them; od -c shows its bytes, as escapes or characters.
   const std::string cyrillic = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82-2025";
   const std::string dots = column_alone(before + cyrillic + after);
   EXPECT_EQ(redacted(dots, Credentials({cyrillic})), dots);
+  for (const wrap::Od form : {wrap::Od{.groups = wrap::OdGroups::Cells, .offsets = false},
+                              wrap::Od{.groups = wrap::OdGroups::Cells, .multibyte = true}}) {
+    // The credential begins on the first of three lines and ends on the last.
+    const std::string text = wrap::od(std::string(12, 'a') + cyrillic, form);
+    const std::string last_offset = form.offsets ? text.substr(text.rfind('\n', text.size() - 2) + 1) : "";
+    EXPECT_EQ(redacted(text, Credentials({cyrillic})), kGone + "\n" + kGone + "\n" + kGone + "\n" + last_offset)
+        << text;
+  }
 }
 
 // A member's name of lower-case letters alone is most often a word; it is
@@ -436,6 +471,15 @@ TEST(Redaction, WhatIsNotTheCredentialStays) {
   const std::string stanzas =
       "  the tide is full   the moon lies fair\n  upon the straits    the light is gone\n\n"
       "  come to the window\n   s   w   e   e   t       i   s\n";
+  // Numbers set out as a decimal dump's cells, of the credential's bytes.
+  std::string numbers;
+  std::string log;
+  for (std::size_t at = 0; at + 8 <= kKey.size(); at += 8) {
+    for (std::size_t i = at; i < at + 8; ++i) numbers += "  " + std::to_string(static_cast<unsigned char>(kKey[i] ^ 1));
+    numbers += '\n';
+    log += "2027-01-01 00:00:0" + std::to_string(at / 8) + "  " + std::to_string(kKey[at] * 256 + kKey[at + 1]) + " " +
+           std::to_string(kKey[at + 2] * 256 + kKey[at + 3]) + "    -12  " + std::to_string(kKey[at + 4]) + "\n";
+  }
   const std::string k = kKey;
   const std::vector<Case> cases = {
       {"a piece of 15 bytes", "a " + k.substr(0, 15) + " b", "a " + k.substr(0, 15) + " b"},
@@ -450,6 +494,10 @@ TEST(Redaction, WhatIsNotTheCredentialStays) {
       {"prose in two-line stanzas", stanzas, stanzas},
       {"od -A n -bc of a piece of 15 bytes", wrap::od(k.substr(0, 15), {.offsets = false, .cells_under = true}),
        wrap::od(k.substr(0, 15), {.offsets = false, .cells_under = true})},
+      {"a table of numbers", numbers, numbers},
+      {"a log of decimal columns", log, log},
+      {"quoted numbers", "> 12 34 56 78 are the\n>  1024 2048 4096\n>> 0000 1111 2222\n| 10 | 20 | 30 |\n",
+       "> 12 34 56 78 are the\n>  1024 2048 4096\n>> 0000 1111 2222\n| 10 | 20 | 30 |\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(redact(c.text), c.expected) << c.name;
   // Credentials under 4 bytes are never looked for.

@@ -223,24 +223,41 @@ inline std::string dump(std::string_view bytes, const Dump& form) {
 // none, as `od -A n`): each byte as three octal digits (`od -b`), each
 // little-endian word of two bytes as six (`od`, `od -o`) or as four
 // hexadecimal digits (`od -x`), each byte as two (`od -t x1`), or each byte
-// in a cell of four, a character or an escape (`od -c`); with `cells_under`, the cells of a line of bytes
-// under it, each group set over the cells of its bytes (`od -bc`, `od -xc`).
-// The last offset ends it.
-enum class OdGroups { Bytes, Words, HexWords, HexBytes, Cells };
+// in a cell of four, a character or an escape (`od -c`), or in decimal
+// (`od -t u1`, `od -t d1`, `od -t u2`, `od -t d2`, words little-endian);
+// with `cells_under`, the cells of a line of bytes under it, each group set
+// over the cells of its bytes (`od -bc`, `od -xc`). Cells `named` give each
+// byte's low seven bits, a name below a blank (`od -a`); `multibyte` cells
+// write a character of several bytes in its first byte's cell and `**` in
+// the others' (`od -c` in a UTF-8 locale). The last offset ends it.
+enum class OdGroups { Bytes, Words, HexWords, HexBytes, Cells, Unsigned1, Signed1, Unsigned2, Signed2 };
 struct Od {
   OdGroups groups = OdGroups::Bytes;
   bool offsets = true;
   bool cells_under = false;
+  bool named = false;
+  bool multibyte = false;
 };
 inline std::string od(std::string_view bytes, const Od& form) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   const auto cells = [&](std::size_t line, std::size_t end) {
     std::string out;
+    static constexpr const char* kNames[] = {
+        "nul", "soh", "stx", "etx", "eot", "enq", "ack", "bel", "bs", "ht",  "nl",  "vt", "ff", "cr", "so", "si", "dle",
+        "dc1", "dc2", "dc3", "dc4", "nak", "syn", "etb", "can", "em", "sub", "esc", "fs", "gs", "rs", "us", "sp"};
     for (std::size_t at = line; at < end; ++at) {
-      const unsigned char c = byte(at);
+      const unsigned char c = form.named ? byte(at) & 0x7F : byte(at);
       const char* escapes = "0......abtnvfr";
       char cell[8];
-      if (c >= 0x20 && c < 0x7F) {
+      const std::size_t length = c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : c >> 3 == 30 ? 4 : 1;
+      if (form.named && (c <= ' ' || c == 0x7F)) {
+        std::snprintf(cell, sizeof cell, "%4s", c == 0x7F ? "del" : kNames[c]);
+      } else if (form.multibyte && c >> 6 == 2) {
+        std::snprintf(cell, sizeof cell, "  **");
+      } else if (form.multibyte && length > 1 && at + length <= bytes.size()) {
+        out += "   " + std::string(bytes.substr(at, length));
+        continue;
+      } else if (c >= 0x20 && c < 0x7F) {
         std::snprintf(cell, sizeof cell, "   %c", c);
       } else if (c <= 13 && escapes[c] != '.') {
         std::snprintf(cell, sizeof cell, "  \\%c", escapes[c]);
@@ -261,6 +278,19 @@ inline std::string od(std::string_view bytes, const Od& form) {
     }
     if (form.groups == OdGroups::Cells) {
       out += cells(line, end);
+    } else if (form.groups == OdGroups::Unsigned1 || form.groups == OdGroups::Signed1) {
+      const bool sign = form.groups == OdGroups::Signed1;
+      for (std::size_t at = line; at < end; ++at) {
+        std::snprintf(text, sizeof text, "%*d", sign ? 5 : 4, sign ? static_cast<signed char>(byte(at)) : byte(at));
+        out += text;
+      }
+    } else if (form.groups == OdGroups::Unsigned2 || form.groups == OdGroups::Signed2) {
+      const bool sign = form.groups == OdGroups::Signed2;
+      for (std::size_t at = line; at < end; at += 2) {
+        const unsigned word = byte(at) | (at + 1 < end ? byte(at + 1) << 8 : 0u);
+        std::snprintf(text, sizeof text, "%*d", sign ? 7 : 6, sign ? static_cast<std::int16_t>(word) : word);
+        out += text;
+      }
     } else if (form.groups == OdGroups::Bytes || form.groups == OdGroups::HexBytes) {
       const bool hex = form.groups == OdGroups::HexBytes;
       for (std::size_t at = line; at < end; ++at) {
@@ -282,6 +312,42 @@ inline std::string od(std::string_view bytes, const Od& form) {
   if (form.offsets) {
     std::snprintf(text, sizeof text, "%07zo\n", bytes.size());
     out += text;
+  }
+  return out;
+}
+
+// Bytes as `hexdump -d` writes them: 16 a line after an offset of seven
+// hexadecimal digits, each little-endian word of two bytes as five decimal
+// digits in a cell of eight, the last line filled out with blanks.
+inline std::string hexdump_decimal(std::string_view bytes) {
+  std::string out;
+  char text[24];
+  for (std::size_t line = 0; line < bytes.size(); line += 16) {
+    std::snprintf(text, sizeof text, "%07zx", line);
+    out += text;
+    for (std::size_t at = line; at < line + 16; at += 2) {
+      if (at >= bytes.size()) {
+        out += std::string(8, ' ');
+        continue;
+      }
+      const unsigned word = static_cast<unsigned char>(bytes[at]) |
+                            (at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) << 8 : 0u);
+      std::snprintf(text, sizeof text, "   %05u", word);
+      out += text;
+    }
+    out += '\n';
+  }
+  std::snprintf(text, sizeof text, "%07zx\n", bytes.size());
+  return out + text;
+}
+
+// Each line of a text as mail or chat quotes it, behind `mark`.
+inline std::string quoted(std::string_view text, std::string_view mark) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    out += std::string(mark) + std::string(text.substr(at, end - at)) + "\n";
+    at = end + 1;
   }
   return out;
 }

@@ -82,8 +82,13 @@ std::uint64_t bisection_price(Extent extent) {
 
 std::uint64_t costing_price(Extent extent) { return saturating_times(saturating_times(elements(extent), 2), kCostingUnit); }
 
-std::uint64_t slicing_price(Extent extent, std::uint64_t legs) {
-  return saturating_times(costing_price(extent), saturating_add(legs, 2));
+std::uint64_t slicing_price(Extent extent, std::uint64_t legs, double largest) {
+  // Every leg of a tensor has at least two values, so a tensor of `largest`
+  // entries has at most log2(largest) legs.
+  const std::uint64_t width = largest > 2.0 ? whole(std::log2(largest)) : 1;
+  const std::uint64_t walked =
+      saturating_add(elements(extent), saturating_times(saturating_times(extent.tensors, width), 3));
+  return saturating_times(saturating_times(saturating_times(walked, 2), kCostingUnit), saturating_add(legs, 2));
 }
 
 std::uint64_t subtree_price(std::size_t k, std::uint64_t frontier_legs) {

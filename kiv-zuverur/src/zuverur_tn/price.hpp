@@ -50,8 +50,11 @@ std::uint64_t bisection_price(Extent extent);
 std::uint64_t costing_price(Extent extent);
 
 // Costing a path with a size target: one walk of its steps to choose each
-// of the `legs` it slices, then the costing itself.
-std::uint64_t slicing_price(Extent extent, std::uint64_t legs);
+// of the `legs` it slices, then the costing itself. A walk reads every
+// step's legs, and a path whose largest tensor holds `largest` entries has
+// steps of up to three times its width (the result, and both operands
+// together), so the walk is priced by that width, not by the shape alone.
+std::uint64_t slicing_price(Extent extent, std::uint64_t legs, double largest);
 
 // The exhaustive reconfiguration of one subtree whose frontier holds k
 // entries with `frontier_legs` legs in all.

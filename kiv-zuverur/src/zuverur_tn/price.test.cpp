@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "saturating.hpp"
+#include "splitmix.hpp"
+#include "zuverur_tn/sweeps.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/network.hpp"
 
@@ -43,6 +48,32 @@ TEST(Price, LargerNetworksCostMoreAndCountsSaturate) {
   }
   EXPECT_EQ(gate_network_price(40), kMostCount);
   EXPECT_LT(subtree_price(3, 6), subtree_price(8, 6));
+}
+
+// Choosing the legs to slice reads every step's legs once a leg: a path
+// whose tensors grow wide (a lattice taken in a shuffled order) reads far
+// more legs than its shape holds, and the price bounds what it reads.
+TEST(Price, SlicingIsPricedByTheWidthOfThePathNotOfTheShape) {
+  const auto g = fixtures::grid(8, 8, 2);
+  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
+  splitmix::SplitMix64 random(5);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  const SearchOptions options{};
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan plan = plan_of(context, sweep_path(order));
+  Shape nodes = g.shape;
+  std::uint64_t read = extent_of(g.shape).legs;
+  for (const Step& step : plan.path) {
+    const std::vector<Leg> both = union_of(nodes[step.first], nodes[step.second]);
+    nodes.push_back(sym_diff(nodes[step.first], nodes[step.second], {}));
+    read += both.size() + nodes.back().size();
+  }
+  const Extent extent = extent_of(g.shape);
+  ASSERT_GT(read, 4 * (extent.tensors + extent.legs));
+  for (const std::uint64_t legs : {1, 8, 30}) {
+    EXPECT_GE(slicing_price(extent, legs, plan.largest), costing_price(Extent{0, read}) * (legs + 2)) << legs;
+  }
+  EXPECT_EQ(slicing_price(Extent{kMostCount, kMostCount}, 4, 1e300), kMostCount);
 }
 
 TEST(Price, AContractionCostsItsFlopsAndEachStepAndSlice) {

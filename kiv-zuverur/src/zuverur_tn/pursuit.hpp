@@ -53,8 +53,9 @@ class Pursuit {
  public:
   // The judging (the refining and slicing of the plans judged) is charged
   // to `judging`, not to the search, so that a search judged runs as one
-  // not judged until the pursuit gives up; a judgment spends at most what
-  // the search has spent beyond the judging before it.
+  // not judged until the pursuit gives up; a judgment refines for at most
+  // what the search has spent beyond the refining before it, and spends as
+  // much again at most reading the need of what it refined.
   Pursuit(const Goal& goal, Meter& judging) : goal_(goal), judging_(&judging) {}
 
   // Whether the search's work has reached its next checkpoint and the
@@ -94,16 +95,29 @@ class Pursuit {
   const std::optional<Plan>& judged() const { return judged_; }
 
  private:
-  // What `plan` would take as the job contracts it: its whole contraction
-  // when the memory does not hold it and that whole already passes the
-  // work, else as sliced to fit (`as_contracted`, charged to `meter`), the
-  // largest count when no slicing fits it; none when `meter` cannot pay.
-  std::optional<double> contracted_need(const PlanContext& context, const Plan& plan, Meter& meter) const;
+  // What a plan would take as the job contracts it, and of which kind that
+  // figure is: the plan's own (sliced to fit, or whole where the memory
+  // holds it), or a bound from below (its whole contraction, a count that
+  // saturates, the largest count where no slicing fits it).
+  struct Need {
+    enum class Kind { sliced, bound };
+    double units = 0.0;
+    Kind kind = Kind::sliced;
+  };
+
+  // What `plan` would take as the job contracts it: as sliced to fit
+  // (`as_contracted`, charged to `meter`), the largest count when no slicing
+  // fits it; none when `meter` cannot pay. When the memory does not hold the
+  // plan, its whole contraction already passes the work and `meter` cannot
+  // pay for the slicing, that whole, as a bound.
+  std::optional<Need> contracted_need(const PlanContext& context, const Plan& plan, Meter& meter) const;
 
   Goal goal_;
   Meter* judging_;
   std::uint64_t next_ = kFirstCheckpoint;
+  std::uint64_t refined_ = 0;  // what the judgments have spent refining
   std::optional<double> need_;
+  Need::Kind need_kind_ = Need::Kind::sliced;  // the kind of need_
   std::optional<Plan> judged_;
   unsigned judgments_ = 0;
   unsigned judged_window_ = 0;  // the window the judged plan was refined at

@@ -195,48 +195,54 @@ TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
 }
 
 // Slicing repeats every step once a slice, so a plan the memory does not
-// hold and whose whole contraction already passes the work is judged at
-// that whole: no legs are chosen to slice, and nothing is charged for
-// choosing them beyond the refinement. A plan whose whole is within the
-// work is still judged as sliced to fit.
-TEST(Pursuit, APlanWhoseWholeContractionPassesTheWorkIsJudgedAtItsWhole) {
+// hold needs at least its whole contraction. Where that whole already passes
+// the work, the plan is judged as sliced when the judgment can pay for
+// choosing the legs (its need is what it is, far above its whole), and at
+// its whole, as a bound, when it cannot. A fall is read only between needs
+// of one kind: the sliced need after a bound is recorded as a first one,
+// where reading it as a rise would give up.
+TEST(Pursuit, APlanPastTheWorkIsJudgedSlicedWhenTheJudgeCanPayElseAtItsWhole) {
   const auto g = fixtures::grid(6, 6, 2);
   const SearchOptions options{};
   const PlanContext context{options, g.shape, g.dims, {}};
   const Plan given = plan_of(context, shuffled_path(g.shape.size()));
   const std::uint64_t memory = 16384;
+  ASSERT_FALSE(holds(given, memory));
+  const Goal goal{1, 16 * kFirstCheckpoint, memory};
 
-  // The refined plan the judge will meet, and what it costs whole and sliced.
-  Meter refining;
-  Pursuit probe(Goal{1, 16 * kFirstCheckpoint, memory}, refining);
-  probe.keep_on(context, given, kFirstCheckpoint);
-  ASSERT_TRUE(probe.judged().has_value());
-  const Plan& refined = *probe.judged();
+  Meter free;
+  Pursuit paid(goal, free);
+  paid.keep_on(context, given, kFirstCheckpoint);
+  ASSERT_TRUE(paid.judged().has_value() && paid.need().has_value());
+  const Plan& refined = *paid.judged();
   ASSERT_FALSE(holds(refined, memory));
-  const std::uint64_t whole = contraction_price(refined);
   Meter slicing;
   const std::optional<Plan> cut = as_contracted(context, refined, memory, slicing);
   ASSERT_TRUE(cut.has_value());
-  ASSERT_GT(contraction_price(*cut), whole);
+  ASSERT_GT(contraction_price(*cut), contraction_price(refined));
+  EXPECT_EQ(*paid.need(), static_cast<double>(contraction_price(*cut)));
 
+  // One unit, to refine and again to read the need, pays for no slicing:
+  // the plan, refined as far as nothing goes, is judged at its whole.
   Meter judging;
-  Pursuit past(Goal{whole - 1, 16 * kFirstCheckpoint, memory}, judging);
-  past.keep_on(context, given, kFirstCheckpoint);
-  ASSERT_TRUE(past.need().has_value());
-  EXPECT_EQ(*past.need(), static_cast<double>(whole));
-  EXPECT_EQ(judging.spent(), refining.spent());
-
-  Meter within;
-  Pursuit near(Goal{whole, 16 * kFirstCheckpoint, memory}, within);
-  near.keep_on(context, given, kFirstCheckpoint);
-  ASSERT_TRUE(near.need().has_value());
-  EXPECT_EQ(*near.need(), static_cast<double>(contraction_price(*cut)));
-  EXPECT_EQ(within.spent(), refining.spent() + slicing.spent());
+  Pursuit poor(goal, judging);
+  poor.keep_on(context, given, 1);
+  ASSERT_TRUE(poor.judged().has_value() && poor.need().has_value());
+  EXPECT_EQ(*poor.need(), static_cast<double>(contraction_price(*poor.judged())));
+  EXPECT_LE(judging.spent(), 2U);
+  // The next judgment can pay, and its sliced need stands above the bound:
+  // recorded, not read as a rise.
+  EXPECT_TRUE(poor.keep_on(context, given, 2 * kFirstCheckpoint));
+  ASSERT_TRUE(poor.need().has_value());
+  EXPECT_GT(*poor.need(), static_cast<double>(contraction_price(*poor.judged())));
+  EXPECT_FALSE(poor.decided());
 }
 
-// A judgment spends no more than the search it judges has spent beyond the
-// judging before it: a refinement that would take more is judged as far as
-// it went, and what it met is kept for the next judgment to go on from.
+// A judgment spends no more on refining than the search it judges has spent
+// beyond the judging before it: a refinement that would take more is judged
+// as far as it went, and what it met is kept for the next judgment to go on
+// from. Reading the refined plan's need may spend as much again, so that a
+// refinement that took all it could still has its need read as sliced.
 TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
   const auto g = fixtures::grid(6, 6, 2);
   const SearchOptions options{};
@@ -244,7 +250,8 @@ TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
   const Plan given = plan_of(context, shuffled_path(g.shape.size()));
   // A memory that holds every plan, and a goal no plan meets: each
   // judgment refines and records, and none decides.
-  const Goal goal{1, kNoBudget / 2, kGiB};
+  const Goal goal{1, kNoBudget / 2, std::uint64_t{1} << 62};
+  ASSERT_TRUE(holds(given, goal.memory_bytes));
 
   Meter free;
   Pursuit unhurried(goal, free);
@@ -266,6 +273,23 @@ TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
   // The next judgment may spend what the search spent since, no more.
   pursuit.keep_on(context, given, 2 * early);
   EXPECT_LE(judging.spent(), 2 * early);
+
+  // In a memory that does not hold the refined plan, a judgment allowed
+  // just the whole refinement refines as far and reads the need sliced.
+  const std::uint64_t memory = 16384;
+  const Plan& refined = *unhurried.judged();
+  ASSERT_FALSE(holds(refined, memory));
+  Meter slicing;
+  const std::optional<Plan> cut = as_contracted(context, refined, memory, slicing);
+  ASSERT_TRUE(cut.has_value());
+  ASSERT_LE(slicing.spent(), full);
+  Meter tight;
+  Pursuit sliced(Goal{1, kNoBudget / 2, memory}, tight);
+  sliced.keep_on(context, given, full);
+  ASSERT_TRUE(sliced.need().has_value());
+  EXPECT_EQ(sliced.judged(), unhurried.judged());
+  EXPECT_EQ(*sliced.need(), static_cast<double>(contraction_price(*cut)));
+  EXPECT_EQ(tight.spent(), full + slicing.spent());
 }
 
 // A search that pursues a goal no plan can reach gives up at its second

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "numeric/gates.hpp"
@@ -47,6 +48,15 @@ inline std::vector<std::size_t> all_ids(std::size_t n) {
 
 // Tensors 0 and 1 first, then each next tensor into the running result.
 inline std::vector<Step> sweep_path(std::size_t tensors) { return zuverur_tn::sweep_path(all_ids(tensors)); }
+
+// The path that takes the tensors in an order shuffled by `seed`: on a
+// lattice its tensors grow far wider than a good path's.
+inline std::vector<Step> shuffled_path(std::size_t tensors, std::uint64_t seed) {
+  std::vector<std::size_t> order = all_ids(tensors);
+  splitmix::SplitMix64 random(seed);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  return zuverur_tn::sweep_path(order);
+}
 
 inline gates::Gate gate(std::vector<std::uint32_t> qubits, std::vector<C> matrix) {
   gates::Gate g;

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
 #include "saturating.hpp"
-#include "splitmix.hpp"
-#include "zuverur_tn/sweeps.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/network.hpp"
 
@@ -55,12 +52,9 @@ TEST(Price, LargerNetworksCostMoreAndCountsSaturate) {
 // more legs than its shape holds, and the price bounds what it reads.
 TEST(Price, SlicingIsPricedByTheWidthOfThePathNotOfTheShape) {
   const auto g = fixtures::grid(8, 8, 2);
-  std::vector<std::size_t> order = fixtures::all_ids(g.shape.size());
-  splitmix::SplitMix64 random(5);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
   const SearchOptions options{};
   const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan plan = plan_of(context, sweep_path(order));
+  const Plan plan = plan_of(context, fixtures::shuffled_path(g.shape.size(), 5));
   Shape nodes = g.shape;
   std::uint64_t read = extent_of(g.shape).legs;
   for (const Step& step : plan.path) {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "splitmix.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/price.hpp"
 #include "zuverur_tn/search.hpp"
@@ -29,14 +28,19 @@ Plan needing(double units) {
   return plan;
 }
 
-// The path that takes a lattice's tensors in a shuffled order: its
-// tensors stand far larger than a refinement leaves them.
-std::vector<Step> shuffled_path(std::size_t tensors) {
-  std::vector<std::size_t> order = fixtures::all_ids(tensors);
-  splitmix::SplitMix64 random(3);
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
-  return sweep_path(order);
-}
+// A lattice's tensors taken in a shuffled order: its tensors stand far
+// larger than a refinement leaves them. Its context points into it, so it
+// stays where it was made.
+struct ShuffledLattice {
+  fixtures::Grid g = fixtures::grid(6, 6, 2);
+  SearchOptions options{};
+  PlanContext context{options, g.shape, g.dims, {}};
+  Plan given = plan_of(context, fixtures::shuffled_path(g.shape.size(), 3));
+
+  ShuffledLattice() = default;
+  ShuffledLattice(const ShuffledLattice&) = delete;
+  ShuffledLattice& operator=(const ShuffledLattice&) = delete;
+};
 
 enum class Verdict { Pursuing, Won, GaveUp };
 
@@ -163,10 +167,10 @@ TEST(Pursuit, APlanIsContractedWholeOrSlicedToFitTheMemory) {
 // (the refined plan as contracted, the refining and slicing charged to the
 // judging meter) is kept for the caller.
 TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
-  const auto g = fixtures::grid(6, 6, 2);
-  const SearchOptions options{};
-  const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
+  const ShuffledLattice lattice;
+  const auto& g = lattice.g;
+  const PlanContext& context = lattice.context;
+  const Plan& given = lattice.given;
   const std::uint64_t memory = 16384;
   Meter free;
   const std::optional<Plan> as_met = as_contracted(context, given, memory, free);
@@ -198,14 +202,13 @@ TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
 // hold needs at least its whole contraction. Where that whole already passes
 // the work, the plan is judged as sliced when the judgment can pay for
 // choosing the legs (its need is what it is, far above its whole), and at
-// its whole, as a bound, when it cannot. A fall is read only between needs
-// of one kind: the sliced need after a bound is recorded as a first one,
-// where reading it as a rise would give up.
+// its whole, as a bound, when it cannot. A sliced need after a bound, whose
+// fall from the bound may fall short of the plan's, is recorded as a first
+// one, where reading it as a rise would give up.
 TEST(Pursuit, APlanPastTheWorkIsJudgedSlicedWhenTheJudgeCanPayElseAtItsWhole) {
-  const auto g = fixtures::grid(6, 6, 2);
-  const SearchOptions options{};
-  const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
+  const ShuffledLattice lattice;
+  const PlanContext& context = lattice.context;
+  const Plan& given = lattice.given;
   const std::uint64_t memory = 16384;
   ASSERT_FALSE(holds(given, memory));
   const Goal goal{1, 16 * kFirstCheckpoint, memory};
@@ -244,10 +247,9 @@ TEST(Pursuit, APlanPastTheWorkIsJudgedSlicedWhenTheJudgeCanPayElseAtItsWhole) {
 // from. Reading the refined plan's need may spend as much again, so that a
 // refinement that took all it could still has its need read as sliced.
 TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
-  const auto g = fixtures::grid(6, 6, 2);
-  const SearchOptions options{};
-  const PlanContext context{options, g.shape, g.dims, {}};
-  const Plan given = plan_of(context, shuffled_path(g.shape.size()));
+  const ShuffledLattice lattice;
+  const PlanContext& context = lattice.context;
+  const Plan& given = lattice.given;
   // A memory that holds every plan, and a goal no plan meets: each
   // judgment refines and records, and none decides.
   const Goal goal{1, kNoBudget / 2, std::uint64_t{1} << 62};

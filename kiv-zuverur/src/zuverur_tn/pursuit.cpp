@@ -61,20 +61,22 @@ std::optional<Pursuit::Need> Pursuit::contracted_need(const PlanContext& context
   if (!holds(plan, goal_.memory_bytes) && whole > goal_.work) {
     const double target = slicing_target(goal_.memory_bytes);
     if (!(target >= 1.0) || meter.left() < slicing_cost(context, plan, target))
-      return Need{static_cast<double>(whole), Need::Kind::bound};
+      return Need{static_cast<double>(whole), Need::Kind::bound, std::nullopt};
   }
   const std::optional<Plan> cut = as_contracted(context, plan, goal_.memory_bytes, meter);
   if (cut) {
     // A count that saturates says only that the plan needs at least it.
     const std::uint64_t price = contraction_price(*cut);
-    return Need{static_cast<double>(price), price >= kNoBudget ? Need::Kind::bound : Need::Kind::sliced};
+    if (price >= kNoBudget) return Need{static_cast<double>(price), Need::Kind::bound, std::nullopt};
+    return Need{static_cast<double>(price), Need::Kind::sliced, *cut};
   }
   if (meter.stopped()) return std::nullopt;
-  return Need{static_cast<double>(kNoBudget), Need::Kind::bound};
+  return Need{static_cast<double>(kNoBudget), Need::Kind::bound, std::nullopt};
 }
 
-bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t spent) {
+bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_t restart_spent) {
   if (decided()) return !gave_up_;
+  const std::uint64_t spent = saturating_add(before_, restart_spent);
   while (next_ <= spent && next_ < kNoBudget / 2) next_ *= 2;
   const unsigned widest = context.options.window;
   const unsigned window = std::min(widest, kNarrowWindow + std::min(judgments_, widest));
@@ -108,6 +110,7 @@ bool Pursuit::keep_on(const PlanContext& context, const Plan& best, std::uint64_
     need = needed->units;
     kind = needed->kind;
     judged_ = std::move(refined);
+    contracted_ = needed->plan;
     judged_window_ = window;
   }
   ++judgments_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "saturating.hpp"
 #include "zuverur_tn/meter.hpp"
 #include "zuverur_tn/plan.hpp"
 
@@ -60,10 +61,16 @@ class Pursuit {
 
   // Whether the search's work has reached its next checkpoint and the
   // pursuit is still undecided.
-  bool due(std::uint64_t spent) const { return !decided() && spent >= next_; }
+  bool due(std::uint64_t spent) const { return !decided() && saturating_add(before_, spent) >= next_; }
+
+  // The search goes on in another restart, after `spent` units of the
+  // restarts before it: the work the restart reports is counted after
+  // theirs, so that the restarts are judged as one search that goes on.
+  void go_on_after(std::uint64_t spent) { before_ = spent; }
 
   // Judges the cheapest plan the search itself has met (warm starts left
-  // out) when the search has spent `spent`, refined first: the trials' plans
+  // out) when the search has spent `spent` in this restart (after what the
+  // restarts before it spent, `go_on_after`), refined first: the trials' plans
   // stand far above what the search's refinement makes of them (largest
   // tensors, and with them the slicing, most of all), so a judge of the
   // plans as met would give up on networks the refinement brings within
@@ -94,6 +101,11 @@ class Pursuit {
   // contract, as the search's own plans; none before the first.
   const std::optional<Plan>& judged() const { return judged_; }
 
+  // The plan judged as the job would contract it (itself where the memory
+  // holds it, else sliced to fit), when the last judgment read its need so;
+  // none where it read a bound.
+  const std::optional<Plan>& contracted() const { return contracted_; }
+
  private:
   // What a plan would take as the job contracts it, and of which kind that
   // figure is: the plan's own (sliced to fit, or whole where the memory
@@ -103,6 +115,7 @@ class Pursuit {
     enum class Kind { sliced, bound };
     double units = 0.0;
     Kind kind = Kind::sliced;
+    std::optional<Plan> plan;  // the plan as contracted, for its own need
   };
 
   // What `plan` would take as the job contracts it: as sliced to fit
@@ -114,11 +127,13 @@ class Pursuit {
 
   Goal goal_;
   Meter* judging_;
+  std::uint64_t before_ = 0;  // what the restarts before this one spent
   std::uint64_t next_ = kFirstCheckpoint;
   std::uint64_t refined_ = 0;  // what the judgments have spent refining
   std::optional<double> need_;
   Need::Kind need_kind_ = Need::Kind::sliced;  // the kind of need_
   std::optional<Plan> judged_;
+  std::optional<Plan> contracted_;
   unsigned judgments_ = 0;
   unsigned judged_window_ = 0;  // the window the judged plan was refined at
   double judged_at_ = 1.0;      // the work spent at the last judgment

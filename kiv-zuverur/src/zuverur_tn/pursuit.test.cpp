@@ -193,6 +193,7 @@ TEST(Pursuit, APlanFarOverTheWorkAsMetIsJudgedRefinedAndWon) {
     ASSERT_TRUE(cut.has_value());
     ASSERT_TRUE(pursuit.need().has_value());
     EXPECT_EQ(*pursuit.need(), static_cast<double>(contraction_price(*cut))) << work;
+    EXPECT_EQ(pursuit.contracted(), cut) << work;
     EXPECT_LE(*pursuit.need(), static_cast<double>(work));
     EXPECT_GT(judging.spent(), again.spent());
   }
@@ -292,6 +293,35 @@ TEST(Pursuit, AJudgmentSpendsNoMoreThanTheSearchHasSpent) {
   EXPECT_EQ(sliced.judged(), unhurried.judged());
   EXPECT_EQ(*sliced.need(), static_cast<double>(contraction_price(*cut)));
   EXPECT_EQ(tight.spent(), full + slicing.spent());
+}
+
+// A restart that goes on after another is judged as the same search going
+// on: its work counts after the first's, for the checkpoint it is due at, the
+// refining a judgment may spend and the fall it reads, so that its judgment
+// is the one a single search of both restarts' work would have had.
+TEST(Pursuit, ARestartAfterAnotherIsJudgedAsOneSearchGoingOn) {
+  const ShuffledLattice lattice;
+  const PlanContext& context = lattice.context;
+  const Plan& given = lattice.given;
+  const Goal goal{1, 16 * kFirstCheckpoint, 16384};
+
+  Meter alone;
+  Pursuit one(goal, alone);
+  one.keep_on(context, given, kFirstCheckpoint);
+  one.keep_on(context, given, 3 * kFirstCheckpoint);
+
+  Meter judging;
+  Pursuit two(goal, judging);
+  two.keep_on(context, given, kFirstCheckpoint);
+  two.go_on_after(kFirstCheckpoint);
+  EXPECT_FALSE(two.due(kFirstCheckpoint - 1));
+  EXPECT_TRUE(two.due(kFirstCheckpoint));
+  two.keep_on(context, given, 2 * kFirstCheckpoint);
+  ASSERT_TRUE(one.need().has_value());
+  EXPECT_EQ(two.need(), one.need());
+  EXPECT_EQ(two.judged(), one.judged());
+  EXPECT_EQ(two.gave_up(), one.gave_up());
+  EXPECT_EQ(judging.spent(), alone.spent());
 }
 
 // A search that pursues a goal no plan can reach gives up at its second

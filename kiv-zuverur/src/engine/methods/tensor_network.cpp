@@ -89,10 +89,18 @@ class Amplitude {
   // The first restart of the search alone, judged as it runs by whether a
   // plan the rest of the job can contract is still within its reach: it
   // ends where it finds none is (`gave_up`), and otherwise runs as it would
-  // among the others. The judging is charged to the job; the plan it
-  // refined last comes back in `judged`, a candidate as the search's are.
+  // among the others. A first restart that ends undecided (its need still
+  // falling fast enough that the rest of the search might bring it within)
+  // is followed by the second alone, judged on as the same search's work
+  // after it: restarts end near one another's cost, so where a second one
+  // does not bring the need down, the restarts after it would not either,
+  // and the job is refused after two restarts' work rather than all.
+  // The judging is charged to the job; the plan it refined last comes back
+  // in `judged`, a candidate as the search's are (its slicing, where the
+  // judge chose it, kept for `sliced`), and `pursued` says how many
+  // restarts ran.
   zuverur_tn::Found pursue(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget,
-                           std::optional<zuverur_tn::Plan>& judged) {
+                           std::optional<zuverur_tn::Plan>& judged, std::size_t& pursued) {
     const std::size_t searches = std::max<std::size_t>(restarts_, 1);
     const std::uint64_t restart = budget / searches;
     // The judging may spend as much as the whole search (`budget`, every
@@ -104,18 +112,41 @@ class Amplitude {
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
                                      restart, job_.stop_flag(), 0, &pursuit);
+    pursued = 1;
+    if (!found.cancelled && !pursuit.decided() && searches > 1) {
+      pursuit.go_on_after(found.spent);
+      zuverur_tn::Found second =
+          zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 2, sweeps,
+                                       restart, job_.stop_flag(), 1, &pursuit);
+      pursued = 2;
+      found.spent = saturating_add(found.spent, second.spent);
+      found.cancelled = second.cancelled;
+      found.gave_up = second.gave_up;
+      if (second.plan && (!found.plan || second.plan->cost() < found.plan->cost())) found.plan = std::move(second.plan);
+    }
     job_.charge(judging.spent());
     job_.charge(found.spent);
     judged = pursuit.judged();
+    if (judged && pursuit.contracted()) judged_ = Judged{*judged, *pursuit.contracted()};
+    if (pursuit.won() && pursuit.contracted()) won_need_ = zuverur_tn::contraction_price(*pursuit.contracted());
     return found;
   }
 
-  // The other restarts, each with the depth the first had.
-  zuverur_tn::Found others(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+  // The restarts from `from` on, each with the depth the first had, or
+  // less where the pursuit won: they may look for a cheaper plan with what
+  // the plan it won with leaves of the job, never with the work that plan's
+  // contraction needs.
+  zuverur_tn::Found others(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget,
+                           std::size_t from) {
     const std::size_t searches = std::max<std::size_t>(restarts_, 1);
+    std::uint64_t depth = budget / searches;
+    if (won_need_ && from < searches) {
+      const std::uint64_t spare = job_.left() - std::min(*won_need_, job_.left());
+      depth = std::min(depth, spare / (searches - from));
+    }
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, searches,
-                                     sweeps, budget / searches, job_.stop_flag(), 1);
+                                     sweeps, depth, job_.stop_flag(), from);
     job_.charge(found.spent);
     return found;
   }
@@ -143,6 +174,9 @@ class Amplitude {
   // sliced until four of its slices at once fit, charged to the job; none
   // when no slicing gets it there or the job cannot pay for the slicing.
   std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan) {
+    // The judge already chose the legs of the plan it judged: the same
+    // choice, paid for once.
+    if (judged_ && plan == judged_->plan) return judged_->contracted;
     const zuverur_tn::SearchOptions options{};
     const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
     return zuverur_tn::as_contracted(context, plan, memory_, job_);
@@ -155,6 +189,15 @@ class Amplitude {
   const catalog::NetworkPrice& price_;
   std::uint64_t memory_;
   zuverur_tn::Meter& job_;
+  // The plan the pursuit judged last and that plan as it would be
+  // contracted, where the judgment read it so.
+  struct Judged {
+    zuverur_tn::Plan plan;
+    zuverur_tn::Plan contracted;
+  };
+  std::optional<Judged> judged_;
+  // What the plan the pursuit won with takes as contracted, once it won.
+  std::optional<std::uint64_t> won_need_;
 };
 
 // What the refusals add when other methods price the job lower than the
@@ -216,8 +259,9 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     const std::uint64_t known = sweep ? zuverur_tn::contraction_price(*sweep) : catalog::kMost;
     const std::uint64_t budget = std::min(catalog::path_search_budget(price.search, known), job.left());
     // Where the sweep already fits the job, the whole search runs at once.
-    // Otherwise its first restart runs alone, judged as it goes: where it
-    // finds that no plan within reach can fit, its plan is the one the
+    // Otherwise its first restart runs alone, judged as it goes (and the
+    // second after it, where the first ends undecided): where the judge
+    // finds that no plan within reach can fit, their plan is the one the
     // refusal names; else the other restarts follow, and the cheapest plan
     // of all (the earlier restart on ties) is the whole search's.
     std::optional<zuverur_tn::Plan> found;
@@ -227,11 +271,12 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
     } else {
-      zuverur_tn::Found first = amplitude.pursue(sweeps, budget, judged);
+      std::size_t pursued = 0;
+      zuverur_tn::Found first = amplitude.pursue(sweeps, budget, judged, pursued);
       if (first.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(first.plan);
       if (!first.gave_up) {
-        zuverur_tn::Found rest = amplitude.others(sweeps, budget);
+        zuverur_tn::Found rest = amplitude.others(sweeps, budget, pursued);
         if (rest.cancelled || job.cancelled()) return stop_flag::cancelled();
         if (rest.plan && (!found || rest.plan->cost() < found->cost())) found = std::move(rest.plan);
       }

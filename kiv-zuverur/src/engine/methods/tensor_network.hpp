@@ -50,10 +50,11 @@ LowerPriced priced_elsewhere(const registry::Job& job);
 // and "contraction_flops", the summed cost of their plans. Every string's
 // path is found and its contraction paid for before any is contracted. A
 // network whose sweeps do not fit the job is searched first by one restart
-// alone, judged as it runs (`zuverur_tn::Pursuit`): where no plan within its
-// reach can fit what is left, the job is refused there, and only otherwise
-// do the other restarts run; the plan the judge refined is a candidate
-// beside the search's. A plan whose tensors the job's memory cannot hold is
+// alone (and a second after it where the first ends undecided), judged as
+// it runs (`zuverur_tn::Pursuit`): where no plan within their reach can fit
+// what is left, the job is refused there, and only otherwise do the other
+// restarts run, with no more than a plan the judge won with leaves of the
+// job; the plan the judge refined is a candidate beside the search's. A plan whose tensors the job's memory cannot hold is
 // sliced until they fit. A network or contraction error ends the arm with
 // its name; a contraction
 // past the plan's work or the job's memory with its refusal [J011], which

@@ -403,7 +403,8 @@ TEST(TensorNetwork, APathTheMemoryCannotHoldIsRefusedAfterAShortSearch) {
 // spends counted in the job's units: a network whose plans the first
 // restart finds far out of reach is refused where that restart gives up,
 // long before the whole search's budget; one whose plans fit only sliced
-// runs, within its plan's work; one the memory cannot hold even sliced is
+// runs, within its plan's work, and so does one whose fitting plan the
+// first restart's judge found, however much the later restarts could search; one the memory cannot hold even sliced is
 // refused after a short search. A refusal keeps its words and its code.
 TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereASlicedPathFits) {
   struct Case {
@@ -419,6 +420,9 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
       {"far out of reach", 40, 800, 13, std::uint64_t{8} << 30, false,
        "the cheapest contraction path found holds a tensor of "},
       {"fits sliced", 12, 150, 17, 4096 * 96, true, ""},
+      // Its search wins with a plan early, and the restarts after it may
+      // not spend the work that plan's contraction needs.
+      {"found in time", 14, 150, 5, 4096 * 96, true, ""},
       {"no slice fits", 20, 200, 29, 256, false, "the cheapest contraction path found holds a tensor of "},
   };
   for (const Case& c : cases) {
@@ -520,3 +524,4 @@ TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
 
 }  // namespace
 }  // namespace kiv_zuverur::engine::run::tensor_network_tests
+

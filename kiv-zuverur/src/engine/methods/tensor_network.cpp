@@ -295,24 +295,42 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   }
 
   // The cheapest plan the job's memory holds; when none does, the cheapest
-  // that slicing brings within it.
+  // that slicing brings within it; and when the one it holds is past the
+  // work left, the cheapest sliced one that fits, if any does: a plan of
+  // larger tensors may take less sliced than one the memory holds whole
+  // (the judge's refined plan most often).
   const zuverur_tn::Plan* chosen = nullptr;
   for (const zuverur_tn::Plan& plan : plans) {
     if (holds(plan, memory_bytes) && (chosen == nullptr || plan.cost() < chosen->cost())) chosen = &plan;
   }
-  std::optional<zuverur_tn::Plan> cut;
-  if (chosen == nullptr) {
-    // The least any plan takes whole, when none is within reach of slicing.
-    std::optional<std::uint64_t> least_whole;
+  // The cheapest of the plans the memory does not hold, sliced to fit it,
+  // and the least any of them out of reach of slicing takes whole.
+  std::optional<std::uint64_t> least_whole;
+  const auto cheapest_sliced = [&]() {
+    std::optional<zuverur_tn::Plan> cheapest;
     for (const zuverur_tn::Plan& plan : plans) {
+      if (holds(plan, memory_bytes)) continue;
       if (!amplitude.within_reach(plan)) {
         const std::uint64_t whole = zuverur_tn::contraction_price(plan);
         least_whole = least_whole ? std::min(*least_whole, whole) : whole;
         continue;
       }
       std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(plan);
-      if (sliced && (!cut || sliced->cost() < cut->cost())) cut = std::move(sliced);
+      if (sliced && (!cheapest || sliced->cost() < cheapest->cost())) cheapest = std::move(sliced);
     }
+    return cheapest;
+  };
+  std::optional<zuverur_tn::Plan> cut;
+  if (chosen != nullptr && zuverur_tn::contraction_price(*chosen) > job.left()) {
+    cut = cheapest_sliced();
+    if (job.cancelled()) return stop_flag::cancelled();
+    if (cut && zuverur_tn::contraction_price(*cut) <= job.left()) {
+      chosen = &*cut;
+    } else {
+      cut.reset();
+    }
+  } else if (chosen == nullptr) {
+    cut = cheapest_sliced();
     if (job.cancelled()) return stop_flag::cancelled();
     if (!cut && least_whole && zuverur_tn::slicing_target(memory_bytes) >= 1.0) {
       const std::string others = lower_priced(lower, saturating_add(job.spent(), *least_whole));

@@ -170,16 +170,25 @@ class Amplitude {
     return zuverur_tn::holds(plan, memory_) || zuverur_tn::contraction_price(plan) <= job_.left();
   }
 
+  // Whether the judge chose the legs of this plan, which then costs
+  // nothing more to slice.
+  bool sliced_by_the_judge(const zuverur_tn::Plan& plan) const { return judged_ && plan == judged_->plan; }
+
   // The plan as the job's memory holds it: itself, or its path with legs
   // sliced until four of its slices at once fit, charged to the job; none
-  // when no slicing gets it there or the job cannot pay for the slicing.
-  std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan) {
+  // when no slicing gets it there or choosing the legs costs more than
+  // `spare` or than the job has left.
+  std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan,
+                                         std::uint64_t spare = zuverur_tn::kNoBudget) {
     // The judge already chose the legs of the plan it judged: the same
     // choice, paid for once.
-    if (judged_ && plan == judged_->plan) return judged_->contracted;
+    if (sliced_by_the_judge(plan)) return judged_->contracted;
     const zuverur_tn::SearchOptions options{};
     const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
-    return zuverur_tn::as_contracted(context, plan, memory_, job_);
+    zuverur_tn::Meter slicing = job_.part(spare);
+    std::optional<zuverur_tn::Plan> cut = zuverur_tn::as_contracted(context, plan, memory_, slicing);
+    job_.charge(slicing.spent());
+    return cut;
   }
 
  private:
@@ -217,6 +226,14 @@ Error over_memory(const std::string& bits, double largest, std::uint64_t memory,
                                 " bytes holds with its working copies (" + text::display(kBytesPerLargestEntry) +
                                 " bytes an entry)" + lower,
                             "J011")};
+}
+
+// Whether the job pays less to contract `a` than `b`, the flops deciding
+// between equal prices.
+bool pays_less(const zuverur_tn::Plan& a, const zuverur_tn::Plan& b) {
+  const std::uint64_t price_a = zuverur_tn::contraction_price(a);
+  const std::uint64_t price_b = zuverur_tn::contraction_price(b);
+  return price_a < price_b || (price_a == price_b && a.cost() < b.cost());
 }
 
 // The candidates in the order a search that keeps only the cheapest would
@@ -304,10 +321,23 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     if (holds(plan, memory_bytes) && (chosen == nullptr || plan.cost() < chosen->cost())) chosen = &plan;
   }
   // The cheapest of the plans the memory does not hold, sliced to fit it,
-  // and the least any of them out of reach of slicing takes whole.
+  // and the least any of them out of reach of slicing takes whole. Sliced
+  // plans are compared by what the job pays for them: every slice repeats
+  // the path's steps, so of two with the same flops in all the one of more
+  // slices takes more, and a choice by flops alone can pass over the one
+  // that fits.
+  //
+  // Choosing a plan's legs is charged to the job, so the plans are sliced
+  // in an order that spares it: first the one whose legs the judge already
+  // chose, then by their whole contraction, least first. Slicing never
+  // takes less than the whole, so once a plan's whole passes the cheapest
+  // sliced so far, neither it nor any after it can be cheaper sliced, and
+  // they are not sliced at all. Once one fits the work left, the others
+  // are sliced only with what it leaves: looking for a cheaper plan never
+  // costs the job the one it has.
   std::optional<std::uint64_t> least_whole;
   const auto cheapest_sliced = [&]() {
-    std::optional<zuverur_tn::Plan> cheapest;
+    std::vector<const zuverur_tn::Plan*> reachable;
     for (const zuverur_tn::Plan& plan : plans) {
       if (holds(plan, memory_bytes)) continue;
       if (!amplitude.within_reach(plan)) {
@@ -315,8 +345,24 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
         least_whole = least_whole ? std::min(*least_whole, whole) : whole;
         continue;
       }
-      std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(plan);
-      if (sliced && (!cheapest || sliced->cost() < cheapest->cost())) cheapest = std::move(sliced);
+      reachable.push_back(&plan);
+    }
+    std::stable_sort(reachable.begin(), reachable.end(), [&](const zuverur_tn::Plan* a, const zuverur_tn::Plan* b) {
+      const bool free_a = amplitude.sliced_by_the_judge(*a);
+      const bool free_b = amplitude.sliced_by_the_judge(*b);
+      if (free_a != free_b) return free_a;
+      return zuverur_tn::contraction_price(*a) < zuverur_tn::contraction_price(*b);
+    });
+    std::optional<zuverur_tn::Plan> cheapest;
+    for (const zuverur_tn::Plan* plan : reachable) {
+      std::uint64_t spare = zuverur_tn::kNoBudget;
+      if (cheapest) {
+        const std::uint64_t best = zuverur_tn::contraction_price(*cheapest);
+        if (zuverur_tn::contraction_price(*plan) > best) break;
+        if (best <= job.left()) spare = job.left() - best;
+      }
+      std::optional<zuverur_tn::Plan> sliced = amplitude.sliced(*plan, spare);
+      if (sliced && (!cheapest || pays_less(*sliced, *cheapest))) cheapest = std::move(sliced);
     }
     return cheapest;
   };

@@ -415,6 +415,7 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
     std::uint64_t memory;
     bool answers;
     std::string says;
+    std::uint64_t work = 0;  // the plan's price when 0
   };
   const Case cases[] = {
       {"far out of reach", 40, 800, 13, std::uint64_t{8} << 30, false,
@@ -423,6 +424,9 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
       // Its search wins with a plan early, and the restarts after it may
       // not spend the work that plan's contraction needs.
       {"found in time", 14, 150, 5, 4096 * 96, true, ""},
+      // The judge's plan fits once sliced, and choosing the legs of every
+      // other candidate, to compare them, would spend what it needs.
+      {"kept while the others are sliced", 14, 150, 5, 4096 * 96, true, "", 350000000},
       {"no slice fits", 20, 200, 29, 256, false, "the cheapest contraction path found holds a tensor of "},
   };
   for (const Case& c : cases) {
@@ -431,6 +435,7 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
     const catalog::NetworkPrice price = catalog::tensor_network_price(form);
     catalog::Plan plan = priced(form);
     plan.memory_bytes = c.memory;
+    if (c.work != 0) plan.work = c.work;
     Json document = Json::object();
     NetworkWork work;
     const Status ran = tensor_network(form, plan, nullptr, document, &work);

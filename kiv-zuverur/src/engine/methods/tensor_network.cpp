@@ -151,13 +151,14 @@ class Amplitude {
     return found;
   }
 
-  // Whether the plan, as it would be contracted in the job's memory (sliced
-  // to fit it where its largest tensor does not), fits the work the job has
-  // left; the slicing is charged to the job.
-  bool fits(const zuverur_tn::Plan& plan) {
-    if (!within_reach(plan)) return false;
+  // What the plan takes as it would be contracted in the job's memory
+  // (sliced to fit it where its largest tensor does not), when that fits
+  // the work the job has left; the slicing is charged to the job.
+  std::optional<std::uint64_t> fitting_price(const zuverur_tn::Plan& plan) {
+    if (!within_reach(plan)) return std::nullopt;
     const std::optional<zuverur_tn::Plan> cut = sliced(plan);
-    return cut && zuverur_tn::contraction_price(*cut) <= job_.left();
+    if (!cut || zuverur_tn::contraction_price(*cut) > job_.left()) return std::nullopt;
+    return zuverur_tn::contraction_price(*cut);
   }
 
   // Whether slicing could still bring the plan within the work the job has
@@ -275,7 +276,8 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     if (job.cancelled()) return stop_flag::cancelled();
     const std::uint64_t known = sweep ? zuverur_tn::contraction_price(*sweep) : catalog::kMost;
     const std::uint64_t budget = std::min(catalog::path_search_budget(price.search, known), job.left());
-    // Where the sweep already fits the job, the whole search runs at once.
+    // Where the sweep already fits the job, the whole search runs at once,
+    // within what the sweep leaves.
     // Otherwise its first restart runs alone, judged as it goes (and the
     // second after it, where the first ends undecided): where the judge
     // finds that no plan within reach can fit, their plan is the one the
@@ -283,8 +285,11 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     // of all (the earlier restart on ties) is the whole search's.
     std::optional<zuverur_tn::Plan> found;
     std::optional<zuverur_tn::Plan> judged;
-    if (sweep && amplitude.fits(*sweep)) {
-      zuverur_tn::Found whole = amplitude.search(sweeps, budget);
+    const std::optional<std::uint64_t> sweep_need = sweep ? amplitude.fitting_price(*sweep) : std::nullopt;
+    if (sweep_need) {
+      // The search may look for a cheaper plan with what the sweep leaves,
+      // never with the work the sweep's contraction needs.
+      zuverur_tn::Found whole = amplitude.search(sweeps, std::min(budget, job.left() - *sweep_need));
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
     } else {

@@ -427,6 +427,9 @@ TEST(TensorNetwork, NearTheEdgeAJobIsRefusedWhereItsSearchCannotWinAndRunsWhereA
       // The judge's plan fits once sliced, and choosing the legs of every
       // other candidate, to compare them, would spend what it needs.
       {"kept while the others are sliced", 14, 150, 5, 4096 * 96, true, "", 350000000},
+      // Its sweep fits the work, and the search after it may not spend what
+      // the sweep's contraction needs.
+      {"the sweep kept", 16, 150, 5, std::uint64_t{1} << 30, true, "", 150000000},
       {"no slice fits", 20, 200, 29, 256, false, "the cheapest contraction path found holds a tensor of "},
   };
   for (const Case& c : cases) {

@@ -127,7 +127,7 @@ class Amplitude {
     job_.charge(judging.spent());
     job_.charge(found.spent);
     judged = pursuit.judged();
-    if (judged && pursuit.contracted()) judged_ = Judged{*judged, *pursuit.contracted()};
+    if (judged && pursuit.contracted()) slicings_.push_back(Slicing{*judged, *pursuit.contracted()});
     if (pursuit.won() && pursuit.contracted()) won_need_ = zuverur_tn::contraction_price(*pursuit.contracted());
     return found;
   }
@@ -171,9 +171,9 @@ class Amplitude {
     return zuverur_tn::holds(plan, memory_) || zuverur_tn::contraction_price(plan) <= job_.left();
   }
 
-  // Whether the judge chose the legs of this plan, which then costs
-  // nothing more to slice.
-  bool sliced_by_the_judge(const zuverur_tn::Plan& plan) const { return judged_ && plan == judged_->plan; }
+  // Whether the legs of this plan were already chosen (by the judge, or
+  // when the plan was sliced before), so that it costs nothing more to slice.
+  bool already_sliced(const zuverur_tn::Plan& plan) const { return slicing_of(plan) != nullptr; }
 
   // The plan as the job's memory holds it: itself, or its path with legs
   // sliced until four of its slices at once fit, charged to the job; none
@@ -181,14 +181,14 @@ class Amplitude {
   // `spare` or than the job has left.
   std::optional<zuverur_tn::Plan> sliced(const zuverur_tn::Plan& plan,
                                          std::uint64_t spare = zuverur_tn::kNoBudget) {
-    // The judge already chose the legs of the plan it judged: the same
-    // choice, paid for once.
-    if (sliced_by_the_judge(plan)) return judged_->contracted;
+    // Legs already chosen for the plan are the same choice, paid for once.
+    if (const Slicing* known = slicing_of(plan)) return known->contracted;
     const zuverur_tn::SearchOptions options{};
     const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
     zuverur_tn::Meter slicing = job_.part(spare);
     std::optional<zuverur_tn::Plan> cut = zuverur_tn::as_contracted(context, plan, memory_, slicing);
     job_.charge(slicing.spent());
+    if (cut) slicings_.push_back(Slicing{plan, *cut});
     return cut;
   }
 
@@ -199,13 +199,21 @@ class Amplitude {
   const catalog::NetworkPrice& price_;
   std::uint64_t memory_;
   zuverur_tn::Meter& job_;
-  // The plan the pursuit judged last and that plan as it would be
-  // contracted, where the judgment read it so.
-  struct Judged {
+  // Plans whose legs were chosen (the one the pursuit judged last, where
+  // its judgment read it so, and those `sliced` has sliced), each with the
+  // plan as it would be contracted.
+  struct Slicing {
     zuverur_tn::Plan plan;
     zuverur_tn::Plan contracted;
   };
-  std::optional<Judged> judged_;
+  std::vector<Slicing> slicings_;
+
+  const Slicing* slicing_of(const zuverur_tn::Plan& plan) const {
+    for (const Slicing& known : slicings_) {
+      if (known.plan == plan) return &known;
+    }
+    return nullptr;
+  }
   // What the plan the pursuit won with takes as contracted, once it won.
   std::optional<std::uint64_t> won_need_;
 };
@@ -333,8 +341,9 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   // that fits.
   //
   // Choosing a plan's legs is charged to the job, so the plans are sliced
-  // in an order that spares it: first the one whose legs the judge already
-  // chose, then by their whole contraction, least first. Slicing never
+  // in an order that spares it: first those whose legs were already chosen
+  // (by the judge, or to see whether the sweep fits), then by their whole
+  // contraction, least first. Slicing never
   // takes less than the whole, so once a plan's whole passes the cheapest
   // sliced so far, neither it nor any after it can be cheaper sliced, and
   // they are not sliced at all. Once one fits the work left, the others
@@ -353,8 +362,8 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
       reachable.push_back(&plan);
     }
     std::stable_sort(reachable.begin(), reachable.end(), [&](const zuverur_tn::Plan* a, const zuverur_tn::Plan* b) {
-      const bool free_a = amplitude.sliced_by_the_judge(*a);
-      const bool free_b = amplitude.sliced_by_the_judge(*b);
+      const bool free_a = amplitude.already_sliced(*a);
+      const bool free_b = amplitude.already_sliced(*b);
       if (free_a != free_b) return free_a;
       return zuverur_tn::contraction_price(*a) < zuverur_tn::contraction_price(*b);
     });

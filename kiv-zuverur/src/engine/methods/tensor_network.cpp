@@ -76,13 +76,37 @@ class Amplitude {
     return best;
   }
 
-  // The restarts' search within `budget` units in all.
-  zuverur_tn::Found search(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget) {
+  // The restarts' search within `budget` units in all, the sweep fitting
+  // the job at `sweep_need`: looking for a cheaper plan may not spend the
+  // work the sweep's contraction needs. Where the whole budget leaves that,
+  // the restarts run at once; where it does not, the first runs alone
+  // within what the sweep leaves, and the others within what the cheaper
+  // of the sweep and the first's plan leaves (a first plan far cheaper
+  // than the sweep gives them their whole depth back).
+  zuverur_tn::Found search(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget,
+                           std::uint64_t sweep_need) {
     const std::size_t searches = std::max<std::size_t>(restarts_, 1);
+    const std::uint64_t spare = job_.left() - std::min(sweep_need, job_.left());
+    keep(sweep_need);
+    if (budget <= spare) {
+      zuverur_tn::Found found =
+          zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, restarts_,
+                                       sweeps, budget / searches, job_.stop_flag());
+      job_.charge(found.spent);
+      return found;
+    }
     zuverur_tn::Found found =
-        zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, restarts_,
-                                     sweeps, budget / searches, job_.stop_flag());
+        zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
+                                     std::min(budget / searches, spare), job_.stop_flag(), 0);
     job_.charge(found.spent);
+    if (found.cancelled || searches == 1) return found;
+    if (found.plan) {
+      if (const std::optional<std::uint64_t> need = fitting_price(*found.plan)) keep(*need);
+    }
+    zuverur_tn::Found rest = others(sweeps, budget, 1);
+    found.spent = saturating_add(found.spent, rest.spent);
+    found.cancelled = rest.cancelled;
+    if (rest.plan && (!found.plan || rest.plan->cost() < found.plan->cost())) found.plan = std::move(rest.plan);
     return found;
   }
 
@@ -128,20 +152,20 @@ class Amplitude {
     job_.charge(found.spent);
     judged = pursuit.judged();
     if (judged && pursuit.contracted()) slicings_.push_back(Slicing{*judged, *pursuit.contracted()});
-    if (pursuit.won() && pursuit.contracted()) won_need_ = zuverur_tn::contraction_price(*pursuit.contracted());
+    if (pursuit.won() && pursuit.contracted()) keep(zuverur_tn::contraction_price(*pursuit.contracted()));
     return found;
   }
 
   // The restarts from `from` on, each with the depth the first had, or
-  // less where the pursuit won: they may look for a cheaper plan with what
-  // the plan it won with leaves of the job, never with the work that plan's
-  // contraction needs.
+  // less where the job already holds a plan that fits (the pursuit's won
+  // plan, the sweep): they may look for a cheaper plan with what that plan
+  // leaves of the job, never with the work its contraction needs.
   zuverur_tn::Found others(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps, std::uint64_t budget,
                            std::size_t from) {
     const std::size_t searches = std::max<std::size_t>(restarts_, 1);
     std::uint64_t depth = budget / searches;
-    if (won_need_ && from < searches) {
-      const std::uint64_t spare = job_.left() - std::min(*won_need_, job_.left());
+    if (kept_need_ && from < searches) {
+      const std::uint64_t spare = job_.left() - std::min(*kept_need_, job_.left());
       depth = std::min(depth, spare / (searches - from));
     }
     zuverur_tn::Found found =
@@ -214,8 +238,11 @@ class Amplitude {
     }
     return nullptr;
   }
-  // What the plan the pursuit won with takes as contracted, once it won.
-  std::optional<std::uint64_t> won_need_;
+  // What the cheapest plan known to fit the job takes as contracted (the
+  // sweep, the pursuit's won plan, a restart's), once there is one.
+  std::optional<std::uint64_t> kept_need_;
+
+  void keep(std::uint64_t need) { kept_need_ = kept_need_ ? std::min(*kept_need_, need) : need; }
 };
 
 // What the refusals add when other methods price the job lower than the
@@ -297,7 +324,7 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     if (sweep_need) {
       // The search may look for a cheaper plan with what the sweep leaves,
       // never with the work the sweep's contraction needs.
-      zuverur_tn::Found whole = amplitude.search(sweeps, std::min(budget, job.left() - *sweep_need));
+      zuverur_tn::Found whole = amplitude.search(sweeps, budget, *sweep_need);
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
     } else {

@@ -48,7 +48,9 @@ LowerPriced priced_elsewhere(const registry::Job& job);
 // The tensor_network arm of the built-in dispatch: writes "accuracy", then,
 // once every requested string is contracted, "amplitudes" in request order
 // and "contraction_flops", the summed cost of their plans. Every string's
-// path is found and its contraction paid for before any is contracted. A
+// path is found and its contraction paid for before any is contracted, and
+// no search spends the work a plan it already holds would need (a sweep that
+// fits, a plan the judge won with). A
 // network whose sweeps do not fit the job is searched first by one restart
 // alone (and a second after it where the first ends undecided), judged as
 // it runs (`zuverur_tn::Pursuit`): where no plan within their reach can fit

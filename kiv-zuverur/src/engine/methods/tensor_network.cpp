@@ -43,6 +43,16 @@ struct Planned {
 
 using zuverur_tn::holds;
 
+// `later`, a search of restarts after those `found` holds, joined onto it:
+// the work of both, the cheaper plan (the earlier on ties), and whether
+// the later search was cancelled or its pursuit gave up.
+void join_later(zuverur_tn::Found& found, zuverur_tn::Found later) {
+  found.spent = saturating_add(found.spent, later.spent);
+  found.cancelled = found.cancelled || later.cancelled;
+  found.gave_up = later.gave_up;
+  if (later.plan && (!found.plan || later.plan->cost() < found.plan->cost())) found.plan = std::move(later.plan);
+}
+
 class Amplitude {
  public:
   Amplitude(const zuverur_tn::Network& network, std::size_t restarts, const catalog::NetworkPrice& price,
@@ -103,10 +113,7 @@ class Amplitude {
     if (found.plan) {
       if (const std::optional<std::uint64_t> need = fitting_price(*found.plan)) keep(*need);
     }
-    zuverur_tn::Found rest = others(sweeps, budget, 1);
-    found.spent = saturating_add(found.spent, rest.spent);
-    found.cancelled = rest.cancelled;
-    if (rest.plan && (!found.plan || rest.plan->cost() < found.plan->cost())) found.plan = std::move(rest.plan);
+    join_later(found, others(sweeps, budget, 1));
     return found;
   }
 
@@ -139,14 +146,10 @@ class Amplitude {
     pursued = 1;
     if (!found.cancelled && !pursuit.decided() && searches > 1) {
       pursuit.go_on_after(found.spent);
-      zuverur_tn::Found second =
-          zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 2, sweeps,
-                                       restart, job_.stop_flag(), 1, &pursuit);
+      join_later(found, zuverur_tn::find_path_within(shape_, network_.dims, network_.open,
+                                                     zuverur_tn::SearchOptions{}, 2, sweeps, restart,
+                                                     job_.stop_flag(), 1, &pursuit));
       pursued = 2;
-      found.spent = saturating_add(found.spent, second.spent);
-      found.cancelled = second.cancelled;
-      found.gave_up = second.gave_up;
-      if (second.plan && (!found.plan || second.plan->cost() < found.plan->cost())) found.plan = std::move(second.plan);
     }
     job_.charge(judging.spent());
     job_.charge(found.spent);
@@ -311,19 +314,17 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
     if (job.cancelled()) return stop_flag::cancelled();
     const std::uint64_t known = sweep ? zuverur_tn::contraction_price(*sweep) : catalog::kMost;
     const std::uint64_t budget = std::min(catalog::path_search_budget(price.search, known), job.left());
-    // Where the sweep already fits the job, the whole search runs at once,
-    // within what the sweep leaves.
-    // Otherwise its first restart runs alone, judged as it goes (and the
-    // second after it, where the first ends undecided): where the judge
-    // finds that no plan within reach can fit, their plan is the one the
-    // refusal names; else the other restarts follow, and the cheapest plan
-    // of all (the earlier restart on ties) is the whole search's.
+    // Where the sweep already fits the job, the search runs within what the
+    // sweep leaves (`Amplitude::search`). Otherwise its first restart runs
+    // alone, judged as it goes (and the second after it, where the first
+    // ends undecided): where the judge finds that no plan within reach can
+    // fit, their plan is the one the refusal names; else the other restarts
+    // follow, and the cheapest plan of all (the earlier restart on ties) is
+    // the whole search's.
     std::optional<zuverur_tn::Plan> found;
     std::optional<zuverur_tn::Plan> judged;
     const std::optional<std::uint64_t> sweep_need = sweep ? amplitude.fitting_price(*sweep) : std::nullopt;
     if (sweep_need) {
-      // The search may look for a cheaper plan with what the sweep leaves,
-      // never with the work the sweep's contraction needs.
       zuverur_tn::Found whole = amplitude.search(sweeps, budget, *sweep_need);
       if (whole.cancelled || job.cancelled()) return stop_flag::cancelled();
       found = std::move(whole.plan);
@@ -331,12 +332,11 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
       std::size_t pursued = 0;
       zuverur_tn::Found first = amplitude.pursue(sweeps, budget, judged, pursued);
       if (first.cancelled || job.cancelled()) return stop_flag::cancelled();
-      found = std::move(first.plan);
       if (!first.gave_up) {
-        zuverur_tn::Found rest = amplitude.others(sweeps, budget, pursued);
-        if (rest.cancelled || job.cancelled()) return stop_flag::cancelled();
-        if (rest.plan && (!found || rest.plan->cost() < found->cost())) found = std::move(rest.plan);
+        join_later(first, amplitude.others(sweeps, budget, pursued));
+        if (first.cancelled || job.cancelled()) return stop_flag::cancelled();
       }
+      found = std::move(first.plan);
     }
     plans = in_order(std::move(found), std::move(sweep));
     // The plan the judge refined may hold smaller tensors than the
@@ -370,10 +370,9 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   // Choosing a plan's legs is charged to the job, so the plans are sliced
   // in an order that spares it: first those whose legs were already chosen
   // (by the judge, or to see whether the sweep fits), then by their whole
-  // contraction, least first. Slicing never
-  // takes less than the whole, so once a plan's whole passes the cheapest
-  // sliced so far, neither it nor any after it can be cheaper sliced, and
-  // they are not sliced at all. Once one fits the work left, the others
+  // contraction, least first. Slicing never takes less than the whole, so
+  // once a plan's whole passes the cheapest sliced so far, neither it nor
+  // any after it can be cheaper sliced, and they are not sliced at all. Once one fits the work left, the others
   // are sliced only with what it leaves: looking for a cheaper plan never
   // costs the job the one it has.
   std::optional<std::uint64_t> least_whole;

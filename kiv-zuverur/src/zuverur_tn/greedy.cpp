@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <queue>
 #include <set>
 #include <utility>
@@ -32,6 +33,74 @@ const std::vector<Leg>& legs_of(const Entries& entries, std::size_t id) {
   if (id >= entries.size() || !entries[id]) internal_fault("greedy contraction met a tensor without legs");
   return *entries[id];
 }
+
+// The pairs on offer, grouped by their higher id: the offers made when a
+// tensor was created all name it, so they fall together once it is
+// contracted. Each group is a heap of its own, least first, and a queue holds
+// one head per group, so that the least offer of all is taken first, as from
+// one queue of every offer, and a contracted tensor's offers leave with it
+// (its head is dropped when it comes up). A wide tensor absorbing its
+// neighbours one by one re-offers all of them at each step, and one queue of
+// every offer spent most of a greedy trial on networks of tens of thousands
+// of tensors working through those dead copies.
+class Offers {
+ public:
+  // Files a pair under its higher id, not yet on the queue.
+  void offer(const Candidate& candidate) { group_of(candidate.b).push_back(candidate); }
+
+  std::vector<Candidate>& group_of(std::size_t id) {
+    if (groups_.size() <= id) groups_.resize(id + 1);
+    return groups_[id];
+  }
+
+  // Puts every group filed so far on the queue.
+  void open_all() {
+    for (std::size_t id = 0; id < groups_.size(); ++id) open(id);
+  }
+
+  // Puts one group on the queue.
+  void open(std::size_t id) {
+    std::vector<Candidate>& group = group_of(id);
+    if (group.empty()) return;
+    std::make_heap(group.begin(), group.end(), after);
+    heads_.push({group.front(), id});
+  }
+
+  // Drops a contracted tensor's group.
+  void close(std::size_t id) {
+    if (id < groups_.size()) std::vector<Candidate>().swap(groups_[id]);
+  }
+
+  // The least offer whose two tensors are both present, taken off; none
+  // when no such offer is left. Offers naming a tensor that is gone are
+  // dropped on the way.
+  template <typename Present>
+  std::optional<Candidate> take(const Present& present) {
+    while (!heads_.empty()) {
+      const Head head = heads_.top();
+      heads_.pop();
+      if (!present(head.group)) continue;
+      std::vector<Candidate>& group = groups_[head.group];
+      std::pop_heap(group.begin(), group.end(), after);
+      group.pop_back();
+      if (present(head.best.a)) return head.best;
+      if (!group.empty()) heads_.push({group.front(), head.group});
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Head {
+    Candidate best;
+    std::size_t group;
+  };
+  static bool after(const Candidate& x, const Candidate& y) { return before(y, x); }
+  struct HeadAfter {
+    bool operator()(const Head& x, const Head& y) const { return before(y.best, x.best); }
+  };
+  std::vector<std::vector<Candidate>> groups_;
+  std::priority_queue<Head, std::vector<Head>, HeadAfter> heads_;
+};
 
 void erase_id(std::vector<std::size_t>& list, std::size_t id) { std::erase(list, id); }
 
@@ -184,7 +253,7 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
     for (const Leg leg : legs_of(entries, id)) carriers[leg].push_back(id);
 
   // The first candidates, once per pair, in leg order: the draws follow it.
-  std::vector<Candidate> candidates;
+  Offers offers;
   std::set<std::pair<std::size_t, std::size_t>> seen;
   for (const auto& [leg, list] : carriers) {
     for (std::size_t p = 0; p < list.size(); ++p) {
@@ -192,43 +261,55 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
         const std::size_t a = std::min(list[p], list[q]);
         const std::size_t b = std::max(list[p], list[q]);
         if (!seen.emplace(a, b).second) continue;
-        candidates.push_back({pair_score(scoring, legs_of(entries, a), legs_of(entries, b)), a, b});
+        offers.offer({pair_score(scoring, legs_of(entries, a), legs_of(entries, b)), a, b});
       }
     }
   }
+  offers.open_all();
 
-  // The cheapest candidate is taken first; a candidate naming a tensor that
-  // has been contracted since it was offered is dropped when it comes up.
-  // This takes the same pairs as a scan of all candidates after each step
-  // would, in time that grows with the candidates' logarithm, not their count.
-  const auto after = [](const Candidate& x, const Candidate& y) { return before(y, x); };
-  std::priority_queue<Candidate, std::vector<Candidate>, decltype(after)> queue(after, std::move(candidates));
   std::vector<bool> gone(entries.size(), false);
   const auto present = [&](std::size_t id) { return id >= gone.size() || !gone[id]; };
-  while (!queue.empty()) {
-    const Candidate top = queue.top();
-    queue.pop();
-    if (!present(top.a) || !present(top.b)) continue;
-    const std::size_t a = top.a;
-    const std::size_t b = top.b;
+  // A new tensor's neighbours by where their offer stands in its group (one
+  // past; 0 for none yet).
+  std::vector<std::size_t> slot;
+  while (const std::optional<Candidate> top = offers.take(present)) {
+    const std::size_t a = top->a;
+    const std::size_t b = top->b;
     const std::size_t c = append_contraction(a, b, entries, path, output);
     gone.resize(entries.size(), false);
     gone[a] = true;
     gone[b] = true;
+    offers.close(a);
+    offers.close(b);
     const std::vector<Leg>& legs = *entries[c];
     const PartnerScores partner(scoring, legs);
 
-    // One candidate per shared leg: a neighbour sharing several legs with
-    // the new tensor is offered several times, each with its own draw.
+    // One draw per shared leg: a neighbour sharing several legs with the new
+    // tensor is scored several times, in leg order, so the random stream
+    // does not depend on how the offers are kept. Only the least of a
+    // neighbour's scores can ever be taken (once it comes up, the pair is
+    // contracted or one of them is gone), so that one alone is offered.
+    std::vector<Candidate>& group = offers.group_of(c);
     for (const Leg leg : legs) {
       const auto found = carriers.find(leg);
       if (found == carriers.end()) continue;
       auto& list = found->second;
       erase_id(list, a);
       erase_id(list, b);
-      for (const std::size_t x : list) queue.push({partner(legs_of(entries, x)), x, c});
+      for (const std::size_t x : list) {
+        const double score = partner(legs_of(entries, x));
+        if (slot.size() <= x) slot.resize(x + 1, 0);
+        if (slot[x] == 0) {
+          group.push_back({score, x, c});
+          slot[x] = group.size();
+        } else if (Candidate& kept = group[slot[x] - 1]; score < kept.score) {
+          kept.score = score;
+        }
+      }
       list.push_back(c);
     }
+    for (const Candidate& offer : group) slot[offer.a] = 0;
+    offers.open(c);
   }
   std::vector<std::size_t> live;
   for (const std::size_t id : ids)

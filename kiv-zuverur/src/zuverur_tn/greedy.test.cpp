@@ -6,6 +6,7 @@
 
 #include "numeric/repro.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/network.hpp"
 #include "zuverur_tn/rescan.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -136,8 +137,8 @@ TEST(GreedySteps, OutputLegsStayOpenAndContractSubsetsOnly) {
 
 // Taking the cheapest candidate from a queue takes the pairs a scan of all
 // candidates after every step takes, draws and ties included: on grids, on
-// networks of disconnected pieces and on networks of wide tensors, at
-// temperature 0 and above.
+// networks of disconnected pieces, on networks of wide tensors and on a
+// circuit's, at temperature 0 and above.
 TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
   struct Case {
     Shape shape;
@@ -171,6 +172,17 @@ TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
       wide.dims.push_back(leg % 7 == 0 ? odd : 2);
     }
     cases.push_back(wide);
+  }
+  // A circuit's network: the tensors that grow along a qubit's line absorb
+  // their neighbours one by one, each step offering the same neighbours
+  // again, while neighbours elsewhere are contracted away.
+  {
+    const auto circuit = fixtures::random_h_t_cx(12, 240, 31);
+    auto built = Network::build(12, circuit, std::vector<std::uint8_t>(12, 0));
+    ASSERT_TRUE(built.ok());
+    Network net = std::move(built).value().network;
+    net.reduce();
+    cases.push_back({Network::shape(net.tensors), net.dims});
   }
   for (const Case& c : cases) {
     for (const double temperature : {0.0, 0.05, 0.7}) {

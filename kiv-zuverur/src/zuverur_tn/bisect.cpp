@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -218,63 +217,108 @@ std::pair<double, double> weigh(const WGraph& graph, const Flags& flags) {
 
 namespace {
 
-// The vertices not yet moved in a pass, one ordered set per side, best
-// first: the larger gain, then the smaller number. The best vertex that may
-// move is the better of the two sides' first ones that keep the balance, as
-// a scan of every vertex in number order would choose it.
+// The vertices not yet moved in a pass, one queue per side, best first: the
+// larger gain, then the smaller number. The best vertex that may move is the
+// better of the two sides' first ones that keep the balance, as a scan of
+// every vertex in number order would choose it. A gain that changes queues
+// the vertex again and leaves its old entry to be dropped when it comes up:
+// an ordered set erased and refilled at every change spent most of the
+// refinement on its nodes.
 class MoveOrder {
  public:
   MoveOrder(const WGraph& graph, const Flags& sides, const std::vector<double>& gain)
-      : graph_(graph), sides_(sides), gain_(gain), by_side_{Set(Better{&gain_}), Set(Better{&gain_})} {
-    for (std::size_t u = 0; u < sides.size(); ++u) by_side_[sides[u] ? 1 : 0].insert(u);
+      : graph_(graph), gain_(gain), stamp_(gain.size(), 0), locked_(gain.size(), false) {
+    for (std::size_t u = 0; u < sides.size(); ++u) {
+      queues_[sides[u] ? 1 : 0].push_back({gain[u], u, 0});
+      lightest_ = std::min(lightest_, graph.weights[u]);
+    }
+    for (auto& queue : queues_) std::make_heap(queue.begin(), queue.end(), Lower{});
   }
 
   // The vertex to move next with the first half weighing `first_weight`, or
   // the vertex count when none keeps the first half within [low, high].
-  std::size_t best(double first_weight, double low, double high) const {
-    const std::size_t none = sides_.size();
+  std::size_t best(double first_weight, double low, double high) {
+    const std::size_t none = gain_.size();
     std::size_t chosen = none;
     for (int side = 0; side < 2; ++side) {
-      for (const std::size_t u : by_side_[side]) {
-        const double after = side == 1 ? first_weight - graph_.weights[u] : first_weight + graph_.weights[u];
-        if (after < low || after > high) continue;
-        if (chosen == none || Better{&gain_}(u, chosen)) chosen = u;
-        break;
-      }
+      // Where even the lightest vertex would carry its half past the
+      // window, none of that side can move; at the finest level, where every
+      // vertex weighs the same, that spares a pass through the whole side.
+      const double lightest_after = side == 1 ? first_weight - lightest_ : first_weight + lightest_;
+      if (side == 1 ? lightest_after < low : lightest_after > high) continue;
+      const std::size_t u = first_fitting(queues_[side], side == 1, first_weight, low, high);
+      if (u != none && (chosen == none || better(u, chosen))) chosen = u;
     }
     return chosen;
   }
 
   // Takes u out of the order (it has moved and is locked for the pass).
-  void lock(std::size_t u, bool side) { by_side_[side ? 1 : 0].erase(u); }
+  void lock(std::size_t u) { locked_[u] = true; }
 
   // Changes the gain of u, moving it within its side's order when unlocked.
   void change(std::size_t u, bool side, bool locked, double delta) {
-    Set& set = by_side_[side ? 1 : 0];
-    if (!locked) set.erase(u);
     gain_[u] += delta;
-    if (!locked) set.insert(u);
+    if (locked) return;
+    auto& queue = queues_[side ? 1 : 0];
+    queue.push_back({gain_[u], u, ++stamp_[u]});
+    std::push_heap(queue.begin(), queue.end(), Lower{});
   }
 
   double gain(std::size_t u) const { return gain_[u]; }
   void set_gain(std::size_t u, double g) { gain_[u] = g; }
 
  private:
-  struct Better {
-    const std::vector<double>* gain;
-    bool operator()(std::size_t x, std::size_t y) const {
-      const double gx = (*gain)[x];
-      const double gy = (*gain)[y];
-      if (gx != gy) return gx > gy;
-      return x < y;
+  struct Entry {
+    double gain;
+    std::size_t u;
+    std::uint32_t stamp;
+  };
+  // x comes after y: the smaller gain, then the larger number.
+  struct Lower {
+    bool operator()(const Entry& x, const Entry& y) const {
+      if (x.gain != y.gain) return x.gain < y.gain;
+      return x.u > y.u;
     }
   };
-  using Set = std::set<std::size_t, Better>;
+
+  bool better(std::size_t x, std::size_t y) const {
+    if (gain_[x] != gain_[y]) return gain_[x] > gain_[y];
+    return x < y;
+  }
+
+  bool current(const Entry& entry) const { return !locked_[entry.u] && entry.stamp == stamp_[entry.u]; }
+
+  // The side's best vertex whose move keeps the balance. Vertices ahead of
+  // it that may not move are put back as they were.
+  std::size_t first_fitting(std::vector<Entry>& queue, bool from_first, double first_weight, double low, double high) {
+    std::size_t found = gain_.size();
+    held_.clear();
+    while (!queue.empty()) {
+      const Entry top = queue.front();
+      std::pop_heap(queue.begin(), queue.end(), Lower{});
+      queue.pop_back();
+      if (!current(top)) continue;
+      held_.push_back(top);
+      const double w = graph_.weights[top.u];
+      const double after = from_first ? first_weight - w : first_weight + w;
+      if (after < low || after > high) continue;
+      found = top.u;
+      break;
+    }
+    for (const Entry& entry : held_) {
+      queue.push_back(entry);
+      std::push_heap(queue.begin(), queue.end(), Lower{});
+    }
+    return found;
+  }
 
   const WGraph& graph_;
-  const Flags& sides_;
   std::vector<double> gain_;
-  std::array<Set, 2> by_side_;
+  std::vector<std::uint32_t> stamp_;
+  std::vector<bool> locked_;
+  std::array<std::vector<Entry>, 2> queues_;
+  std::vector<Entry> held_;
+  double lightest_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace
@@ -302,7 +346,7 @@ void refine(double low, double high, const WGraph& graph, Flags& flags, unsigned
       const std::size_t chosen = order.best(first_weight, low, high);
       if (chosen == n) break;
       const double saved = order.gain(chosen);
-      order.lock(chosen, work[chosen] != 0);
+      order.lock(chosen);
       locked[chosen] = true;
       first_weight = work[chosen] ? first_weight - graph.weights[chosen] : first_weight + graph.weights[chosen];
       work[chosen] = work[chosen] ? 0 : 1;

@@ -108,13 +108,15 @@ TEST(Refine, LowersTheCutWithinTheBalanceWindow) {
 }
 
 // The ordered sides choose the moves a scan of every vertex chooses, on
-// coarse graphs of unequal weights and balance windows that bind.
+// coarse graphs of unequal weights, on fine ones where every vertex weighs
+// the same, and in balance windows that bind.
 TEST(Refine, TheOrderedSidesMoveAsAScanOfEveryVertex) {
   for (std::uint64_t seed = 1; seed <= 30; ++seed) {
     splitmix::SplitMix64 random(seed);
     const std::size_t n = 10 + random.next() % 60;
     WGraph graph{std::vector<double>(n), Adjacency(n)};
-    for (double& w : graph.weights) w = 1.0 + static_cast<double>(random.next() % 4);
+    const bool even = seed % 3 == 0;
+    for (double& w : graph.weights) w = even ? 1.0 : 1.0 + static_cast<double>(random.next() % 4);
     for (std::size_t e = 0; e < 3 * n; ++e) {
       const std::size_t a = random.next() % n;
       const std::size_t b = random.next() % n;

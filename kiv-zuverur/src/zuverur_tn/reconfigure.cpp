@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -73,26 +74,88 @@ double present_cost(const ContractionTree& tree, std::size_t root, std::span<con
   return total;
 }
 
-// The cheapest split of every subset of the frontier; the first split found
-// (largest first half, always holding the subset's lowest entry) wins ties.
+// The frontier's legs as bits, where that reads the same sizes as the leg
+// lists: at most 64 distinct legs, none twice on one entry, each of a power
+// of two (a qubit network's dimensions are, and a sliced leg's 1). A
+// product of powers of two is exact in any order, so 2 to the exponents
+// summed over a union's bits is union_size's product bit for bit, and the
+// subset search, which costs 3^k / 2 unions of short lists, reads two words
+// for each instead.
+struct LegBits {
+  bool usable = false;
+  std::vector<std::uint64_t> entries;      // per frontier entry
+  std::vector<std::uint64_t> by_exponent;  // [e]: the legs of dimension 2^e
+  std::uint64_t kept = 0;                  // the output's legs
+};
+
+LegBits leg_bits(const ContractionTree& tree, std::span<const std::size_t> frontier, std::span<const Leg> output,
+                 std::span<const double> dims) {
+  LegBits bits;
+  std::vector<Leg> universe;
+  for (const std::size_t f : frontier) {
+    std::uint64_t mask = 0;
+    for (const Leg leg : tree.legs[f]) {
+      std::size_t at = static_cast<std::size_t>(std::find(universe.begin(), universe.end(), leg) - universe.begin());
+      if (at == universe.size()) {
+        if (universe.size() == 64) return {};
+        int exponent = 0;
+        const double d = dims[leg];
+        if (!(d >= 1.0) || std::frexp(d, &exponent) != 0.5) return {};
+        const auto e = static_cast<std::size_t>(exponent - 1);
+        if (bits.by_exponent.size() <= e) bits.by_exponent.resize(e + 1, 0);
+        bits.by_exponent[e] |= std::uint64_t{1} << at;
+        if (holds(output, leg)) bits.kept |= std::uint64_t{1} << at;
+        universe.push_back(leg);
+      }
+      const std::uint64_t bit = std::uint64_t{1} << at;
+      if ((mask & bit) != 0) return {};
+      mask |= bit;
+    }
+    bits.entries.push_back(mask);
+  }
+  bits.usable = true;
+  return bits;
+}
+
+// The size of the legs `mask` holds.
+double size_of_bits(const LegBits& bits, std::uint64_t mask) {
+  int exponent = 0;
+  for (std::size_t e = 1; e < bits.by_exponent.size(); ++e)
+    exponent += static_cast<int>(e) * std::popcount(mask & bits.by_exponent[e]);
+  return std::ldexp(1.0, exponent);
+}
+
+}  // namespace
+
 SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::size_t> frontier,
                            std::span<const Leg> output, std::span<const double> dims) {
   const std::size_t k = frontier.size();
   const std::uint64_t count = std::uint64_t{1} << k;
   SubsetTable table{std::vector<std::vector<Leg>>(count), std::vector<double>(count, std::numeric_limits<double>::infinity()),
                     std::vector<std::uint64_t>(count, 0)};
+  const LegBits bits = leg_bits(tree, frontier, output, dims);
+  std::vector<std::uint64_t> masks(bits.usable ? count : 0, 0);
   for (std::size_t i = 0; i < k; ++i) {
     table.legs[std::uint64_t{1} << i] = tree.legs[frontier[i]];
     table.cost[std::uint64_t{1} << i] = 0.0;
+    if (bits.usable) masks[std::uint64_t{1} << i] = bits.entries[i];
   }
   for (std::uint64_t s = 1; s < count; ++s) {
     if (std::has_single_bit(s)) continue;
     const std::uint64_t low = s & (~s + 1);
     table.legs[s] = sym_diff(table.legs[low], table.legs[s ^ low], output);
+    if (bits.usable) {
+      // sym_diff's rule: the legs of one side alone, and shared ones kept open.
+      const std::uint64_t x = masks[low];
+      const std::uint64_t y = masks[s ^ low];
+      masks[s] = (x ^ y) | (x & y & bits.kept);
+    }
     for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
       if (!(a & low)) continue;
       const std::uint64_t b = s ^ a;
-      const double cost = (table.cost[a] + table.cost[b]) + union_size(table.legs[a], table.legs[b], dims);
+      const double joined =
+          bits.usable ? size_of_bits(bits, masks[a] | masks[b]) : union_size(table.legs[a], table.legs[b], dims);
+      const double cost = (table.cost[a] + table.cost[b]) + joined;
       if (cost < table.cost[s]) {
         table.cost[s] = cost;
         table.split[s] = a;
@@ -101,8 +164,6 @@ SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::siz
   }
   return table;
 }
-
-}  // namespace
 
 ContractionTree tree_of(const PlanContext& context, std::span<const Step> path, std::span<const double> dims) {
   ContractionTree tree{context.shape.size(), context.shape, {}, {}};

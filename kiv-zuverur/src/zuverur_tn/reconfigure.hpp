@@ -30,6 +30,12 @@ struct SubsetTable {
   std::vector<std::uint64_t> split;  // the first half of the cheapest split
 };
 
+// The cheapest split of every subset of the frontier's entries under `dims`;
+// the first split found (largest first half, always holding the subset's
+// lowest entry) wins ties.
+SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::size_t> frontier,
+                           std::span<const Leg> output, std::span<const double> dims);
+
 // The tree of a path, its node costs under `dims`.
 ContractionTree tree_of(const PlanContext& context, std::span<const Step> path, std::span<const double> dims);
 

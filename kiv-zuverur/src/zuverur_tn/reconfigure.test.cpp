@@ -9,6 +9,8 @@
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/greedy.hpp"
 #include "zuverur_tn/meter.hpp"
+#include "zuverur_tn/network.hpp"
+#include "zuverur_tn/rescan.test.hpp"
 #include "zuverur_tn/sweeps.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -98,6 +100,72 @@ TEST(Reconfigure, NeverWorseAndOnlyRebuildsWhenCheaperOnAGrid) {
   EXPECT_TRUE(fixtures::is_complete_path(25, better.path));
   EXPECT_LE(better.cost(), given.cost());
   EXPECT_EQ(reconfigure(context, given), better);
+}
+
+// The subset search reads each split's size from bits where the frontier's
+// legs allow it; the table is the one the leg lists give, bit for bit: on a
+// circuit's tree at every window up to 10, with output legs kept open, with
+// sliced legs at dimension 1, and where a dimension of 3 or more than 64
+// legs leave the lists to be read.
+TEST(Reconfigure, TheSubsetSearchReadsTheSizesTheLegListsGive) {
+  const auto circuit = fixtures::random_h_t_cx(10, 160, 8);
+  auto built = Network::build(10, circuit, std::vector<std::uint8_t>(10, 0));
+  ASSERT_TRUE(built.ok());
+  Network net = std::move(built).value().network;
+  net.reduce();
+  const Shape shape = Network::shape(net.tensors);
+  Entries entries = entries_of(shape);
+  std::vector<Step> path;
+  splitmix::SplitMix64 random(6);
+  greedy_steps(1.0, 0.3, fixtures::all_ids(shape.size()), entries, path, net.dims, {}, random);
+
+  std::vector<double> twos = as_doubles(net.dims);
+  std::vector<double> sliced = twos;
+  for (std::size_t leg = 0; leg < sliced.size(); leg += 3) sliced[leg] = 1.0;
+  std::vector<double> threes = twos;
+  for (std::size_t leg = 0; leg < threes.size(); leg += 5) threes[leg] = 3.0;
+  Legs open;
+  for (Leg leg = 0; leg < net.dims.size(); leg += 4) open.push_back(leg);
+  // A star's centre holds a leg to each of 70 others: its frontier has more
+  // than 64 legs.
+  ContractionTree star{71, Shape(71), {}, {}};
+  for (Leg leg = 0; leg < 70; ++leg) {
+    star.legs[0].push_back(leg);
+    star.legs[leg + 1].push_back(leg);
+  }
+  const std::vector<double> star_dims(70, 2.0);
+  const std::vector<std::size_t> star_frontier = {0, 1, 2, 3, 4, 5};
+  const auto same = [](const SubsetTable& x, const SubsetTable& y) {
+    return x.legs == y.legs && x.split == y.split && x.cost == y.cost;
+  };
+  EXPECT_TRUE(same(search_subsets(star, star_frontier, {}, star_dims),
+                   rescan::search_subsets(star, star_frontier, {}, star_dims)));
+
+  for (const auto* dims : {&twos, &sliced, &threes}) {
+    for (const Legs& output : {Legs{}, open}) {
+      const PlanContext context{SearchOptions{}, shape, net.dims, output};
+      const ContractionTree tree = tree_of(context, path, *dims);
+      for (std::size_t width = 3; width <= 10; ++width) {
+        for (std::size_t v = tree.leaves; v < tree.legs.size(); v += 7) {
+          // Opens the first inner entry until the frontier is `width` wide.
+          std::vector<std::size_t> frontier{v};
+          for (std::size_t i = 0; i < frontier.size() && frontier.size() < width;) {
+            if (frontier[i] < tree.leaves) {
+              ++i;
+              continue;
+            }
+            const Step kids = tree.children[frontier[i] - tree.leaves];
+            frontier[i] = kids.first;
+            frontier.push_back(kids.second);
+          }
+          if (frontier.size() < 3) continue;
+          ASSERT_TRUE(same(search_subsets(tree, frontier, output, *dims),
+                           rescan::search_subsets(tree, frontier, output, *dims)))
+              << "node " << v << " at width " << width;
+        }
+      }
+    }
+  }
 }
 
 // The narrow passes come first: a budget that holds them and not one

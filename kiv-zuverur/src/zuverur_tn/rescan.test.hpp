@@ -1,10 +1,13 @@
 // The network reduction, the greedy contraction and the bisection's
 // refinement written the plain way their rules read: after every change the
 // scan starts again from the first tensor, candidate or vertex. Quadratic,
-// and the reference the faster forms must agree with bit for bit.
+// and the reference the faster forms must agree with bit for bit. Beside
+// them, the reconfiguration's subset search costing every split from the
+// leg lists.
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "zuverur_tn/bisect.hpp"
 #include "zuverur_tn/greedy.hpp"
 #include "zuverur_tn/network.hpp"
+#include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn::rescan {
 
@@ -204,6 +208,34 @@ inline void refine(double low, double high, const WGraph& graph, Flags& flags, u
     if (best == flags) return;
     flags = std::move(best);
   }
+}
+
+inline SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::size_t> frontier,
+                                  std::span<const Leg> output, std::span<const double> dims) {
+  const std::size_t k = frontier.size();
+  const std::uint64_t count = std::uint64_t{1} << k;
+  SubsetTable table{std::vector<std::vector<Leg>>(count),
+                    std::vector<double>(count, std::numeric_limits<double>::infinity()),
+                    std::vector<std::uint64_t>(count, 0)};
+  for (std::size_t i = 0; i < k; ++i) {
+    table.legs[std::uint64_t{1} << i] = tree.legs[frontier[i]];
+    table.cost[std::uint64_t{1} << i] = 0.0;
+  }
+  for (std::uint64_t s = 1; s < count; ++s) {
+    if ((s & (s - 1)) == 0) continue;
+    const std::uint64_t low = s & (~s + 1);
+    table.legs[s] = sym_diff(table.legs[low], table.legs[s ^ low], output);
+    for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
+      if (!(a & low)) continue;
+      const std::uint64_t b = s ^ a;
+      const double cost = (table.cost[a] + table.cost[b]) + union_size(table.legs[a], table.legs[b], dims);
+      if (cost < table.cost[s]) {
+        table.cost[s] = cost;
+        table.split[s] = a;
+      }
+    }
+  }
+  return table;
 }
 
 }  // namespace kiv_zuverur::zuverur_tn::rescan

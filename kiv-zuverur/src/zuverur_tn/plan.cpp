@@ -170,6 +170,23 @@ double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<cons
   return size;
 }
 
+Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims) {
+  // Costing a path marks each step's legs once, not once for its work and
+  // again for its result: on paths whose tensors grow hundreds of legs wide
+  // the marking was most of the costing.
+  Joined out{size_of(a, dims), {}};
+  out.result.reserve(a.size() + b.size());
+  const Membership in(a, b);
+  for (const Leg leg : a)
+    if (!in.in_b(leg) || holds(kept, leg)) out.result.push_back(leg);
+  for (const Leg leg : b) {
+    if (in.in_a(leg)) continue;
+    out.work *= dims[leg];
+    out.result.push_back(leg);
+  }
+  return out;
+}
+
 std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
   std::vector<double> out(dims.size());
   for (std::size_t i = 0; i < dims.size(); ++i) out[i] = static_cast<double>(dims[i]);
@@ -243,8 +260,9 @@ std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step
     const std::vector<Leg>& a = legs_of(first);
     const std::vector<Leg>& b = legs_of(second);
     if (!meter.afford(step_price(a.size(), b.size()))) return std::nullopt;
-    plan.flops += size_of(union_of(a, b), dims);
-    std::vector<Leg> result = sym_diff(a, b, context.output);
+    Joined step = joined(a, b, context.output, dims);
+    plan.flops += step.work;
+    std::vector<Leg> result = std::move(step.result);
     raise(plan.largest, size_of(result, dims));
     taken[first] = true;
     taken[second] = true;

@@ -67,6 +67,14 @@ double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims);
 // building the list.
 double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims);
 
+// One pairwise step read in one go: its work, `union_size(a, b, dims)`, and
+// its result's legs, `sym_diff(a, b, kept)`, the same bits as each alone.
+struct Joined {
+  double work = 0.0;
+  std::vector<Leg> result;
+};
+Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims);
+
 // The dimension table as doubles, the form all cost arithmetic uses.
 std::vector<double> as_doubles(std::span<const std::uint64_t> dims);
 

@@ -27,7 +27,8 @@ TEST(LegLists, SymDiffAndUnionKeepTheOrderOfTheirOperands) {
 }
 
 // Wide lists are tested against a mark table where short ones are scanned:
-// the answers must be the scans' answers, in the operands' order, whatever
+// the answers (and a step's work and result read in one go) must be the
+// scans' answers, in the operands' order, whatever
 // the lengths, however the legs interleave, and with legs past any met
 // before (the table grows) or met again after (the marks were cleared).
 TEST(LegLists, WideListsAnswerAsAScanOfBothWould) {
@@ -61,8 +62,10 @@ TEST(LegLists, WideListsAnswerAsAScanOfBothWould) {
       {"a leg written twice", {3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
        {4, 4, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 3}, {}},
   };
-  const std::vector<std::uint64_t> wide_dims(100000 + 20 * 7 + 1, 2);
-  const std::vector<double> dims(wide_dims.begin(), wide_dims.end());
+  // Dimensions whose products round, so that a size multiplied in another
+  // order than the list's shows.
+  std::vector<double> dims(100000 + 20 * 7 + 1);
+  for (std::size_t leg = 0; leg < dims.size(); ++leg) dims[leg] = 1.0 + 0.37 * static_cast<double>(leg % 7);
   // Twice over, so that what the first round marked is known to be cleared.
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
@@ -73,6 +76,9 @@ TEST(LegLists, WideListsAnswerAsAScanOfBothWould) {
         if (!scan_holds(c.a, leg)) unite.push_back(leg);
       EXPECT_EQ(union_of(c.a, c.b), unite) << c.name;
       EXPECT_EQ(union_size(c.a, c.b, dims), size_of(unite, dims)) << c.name;
+      const Joined step = joined(c.a, c.b, c.kept, dims);
+      EXPECT_EQ(step.result, sym_diff_by_scan(c.a, c.b, c.kept)) << c.name;
+      EXPECT_EQ(step.work, size_of(unite, dims)) << c.name;
     }
   }
 }

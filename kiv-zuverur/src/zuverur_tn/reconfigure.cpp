@@ -172,10 +172,10 @@ ContractionTree tree_of(const PlanContext& context, std::span<const Step> path, 
     if (step.first >= defined || step.second >= defined) internal_fault("a path step names a tensor not yet made");
     const auto& left = tree.legs[step.first];
     const auto& right = tree.legs[step.second];
-    tree.cost.push_back(union_size(left, right, dims));
+    Joined joined_step = joined(left, right, context.output, dims);
+    tree.cost.push_back(joined_step.work);
     tree.children.push_back(step);
-    auto legs = sym_diff(left, right, context.output);
-    tree.legs.push_back(std::move(legs));
+    tree.legs.push_back(std::move(joined_step.result));
   }
   return tree;
 }

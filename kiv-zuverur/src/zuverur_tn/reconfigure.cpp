@@ -75,53 +75,68 @@ double present_cost(const ContractionTree& tree, std::size_t root, std::span<con
 }
 
 // The frontier's legs as bits, where that reads the same sizes as the leg
-// lists: at most 64 distinct legs, none twice on one entry, each of a power
-// of two (a qubit network's dimensions are, and a sliced leg's 1). A
+// lists: at most 1024 distinct legs, none twice on one entry, each of a
+// power of two (a qubit network's dimensions are, and a sliced leg's 1). A
 // product of powers of two is exact in any order, so 2 to the exponents
 // summed over a union's bits is union_size's product bit for bit, and the
-// subset search, which costs 3^k / 2 unions of short lists, reads two words
-// for each instead.
+// subset search, which costs 3^k / 2 unions of leg lists, reads a few words
+// for each instead. A subset's bits take `words` words.
 struct LegBits {
   bool usable = false;
+  std::size_t words = 0;
   std::vector<std::uint64_t> entries;      // per frontier entry
   std::vector<std::uint64_t> by_exponent;  // [e]: the legs of dimension 2^e
-  std::uint64_t kept = 0;                  // the output's legs
+  std::vector<std::uint64_t> kept;         // the output's legs
 };
+
+constexpr std::size_t kMostBitWords = 16;
 
 LegBits leg_bits(const ContractionTree& tree, std::span<const std::size_t> frontier, std::span<const Leg> output,
                  std::span<const double> dims) {
-  LegBits bits;
   std::vector<Leg> universe;
-  for (const std::size_t f : frontier) {
-    std::uint64_t mask = 0;
-    for (const Leg leg : tree.legs[f]) {
-      std::size_t at = static_cast<std::size_t>(std::find(universe.begin(), universe.end(), leg) - universe.begin());
-      if (at == universe.size()) {
-        if (universe.size() == 64) return {};
-        int exponent = 0;
-        const double d = dims[leg];
-        if (!(d >= 1.0) || std::frexp(d, &exponent) != 0.5) return {};
-        const auto e = static_cast<std::size_t>(exponent - 1);
-        if (bits.by_exponent.size() <= e) bits.by_exponent.resize(e + 1, 0);
-        bits.by_exponent[e] |= std::uint64_t{1} << at;
-        if (holds(output, leg)) bits.kept |= std::uint64_t{1} << at;
-        universe.push_back(leg);
-      }
-      const std::uint64_t bit = std::uint64_t{1} << at;
-      if ((mask & bit) != 0) return {};
-      mask |= bit;
+  for (const std::size_t f : frontier) universe.insert(universe.end(), tree.legs[f].begin(), tree.legs[f].end());
+  std::sort(universe.begin(), universe.end());
+  universe.erase(std::unique(universe.begin(), universe.end()), universe.end());
+  LegBits bits;
+  bits.words = (universe.size() + 63) / 64;
+  if (bits.words == 0 || bits.words > kMostBitWords) return {};
+  const auto bit_of = [&](Leg leg) {
+    return static_cast<std::size_t>(std::lower_bound(universe.begin(), universe.end(), leg) - universe.begin());
+  };
+  const auto set = [](std::uint64_t* mask, std::size_t bit) { mask[bit / 64] |= std::uint64_t{1} << (bit % 64); };
+  bits.kept.assign(bits.words, 0);
+  for (std::size_t bit = 0; bit < universe.size(); ++bit) {
+    int exponent = 0;
+    const double d = dims[universe[bit]];
+    if (!(d >= 1.0) || std::frexp(d, &exponent) != 0.5) return {};
+    const auto e = static_cast<std::size_t>(exponent - 1);
+    if (bits.by_exponent.size() <= e * bits.words) bits.by_exponent.resize((e + 1) * bits.words, 0);
+    set(&bits.by_exponent[e * bits.words], bit);
+    if (holds(output, universe[bit])) set(bits.kept.data(), bit);
+  }
+  bits.entries.assign(frontier.size() * bits.words, 0);
+  for (std::size_t i = 0; i < frontier.size(); ++i) {
+    std::uint64_t* mask = &bits.entries[i * bits.words];
+    for (const Leg leg : tree.legs[frontier[i]]) {
+      const std::size_t bit = bit_of(leg);
+      if ((mask[bit / 64] >> (bit % 64) & 1) != 0) return {};
+      set(mask, bit);
     }
-    bits.entries.push_back(mask);
   }
   bits.usable = true;
   return bits;
 }
 
-// The size of the legs `mask` holds.
-double size_of_bits(const LegBits& bits, std::uint64_t mask) {
+// The size of the legs that x or y holds.
+double size_of_bits(const LegBits& bits, const std::uint64_t* x, const std::uint64_t* y) {
   int exponent = 0;
-  for (std::size_t e = 1; e < bits.by_exponent.size(); ++e)
-    exponent += static_cast<int>(e) * std::popcount(mask & bits.by_exponent[e]);
+  const std::size_t exponents = bits.by_exponent.size() / bits.words;
+  for (std::size_t e = 1; e < exponents; ++e) {
+    const std::uint64_t* of = &bits.by_exponent[e * bits.words];
+    int count = 0;
+    for (std::size_t w = 0; w < bits.words; ++w) count += std::popcount((x[w] | y[w]) & of[w]);
+    exponent += static_cast<int>(e) * count;
+  }
   return std::ldexp(1.0, exponent);
 }
 
@@ -134,11 +149,13 @@ SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::siz
   SubsetTable table{std::vector<std::vector<Leg>>(count), std::vector<double>(count, std::numeric_limits<double>::infinity()),
                     std::vector<std::uint64_t>(count, 0)};
   const LegBits bits = leg_bits(tree, frontier, output, dims);
-  std::vector<std::uint64_t> masks(bits.usable ? count : 0, 0);
+  const std::size_t words = bits.words;
+  std::vector<std::uint64_t> masks(bits.usable ? count * words : 0, 0);
+  const auto mask_of = [&](std::uint64_t subset) { return &masks[subset * words]; };
   for (std::size_t i = 0; i < k; ++i) {
     table.legs[std::uint64_t{1} << i] = tree.legs[frontier[i]];
     table.cost[std::uint64_t{1} << i] = 0.0;
-    if (bits.usable) masks[std::uint64_t{1} << i] = bits.entries[i];
+    if (bits.usable) std::copy_n(&bits.entries[i * words], words, mask_of(std::uint64_t{1} << i));
   }
   for (std::uint64_t s = 1; s < count; ++s) {
     if (std::has_single_bit(s)) continue;
@@ -146,15 +163,16 @@ SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::siz
     table.legs[s] = sym_diff(table.legs[low], table.legs[s ^ low], output);
     if (bits.usable) {
       // sym_diff's rule: the legs of one side alone, and shared ones kept open.
-      const std::uint64_t x = masks[low];
-      const std::uint64_t y = masks[s ^ low];
-      masks[s] = (x ^ y) | (x & y & bits.kept);
+      const std::uint64_t* x = mask_of(low);
+      const std::uint64_t* y = mask_of(s ^ low);
+      std::uint64_t* out = mask_of(s);
+      for (std::size_t w = 0; w < words; ++w) out[w] = (x[w] ^ y[w]) | (x[w] & y[w] & bits.kept[w]);
     }
     for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
       if (!(a & low)) continue;
       const std::uint64_t b = s ^ a;
-      const double joined =
-          bits.usable ? size_of_bits(bits, masks[a] | masks[b]) : union_size(table.legs[a], table.legs[b], dims);
+      const double joined = bits.usable ? size_of_bits(bits, mask_of(a), mask_of(b))
+                                        : union_size(table.legs[a], table.legs[b], dims);
       const double cost = (table.cost[a] + table.cost[b]) + joined;
       if (cost < table.cost[s]) {
         table.cost[s] = cost;

@@ -105,7 +105,7 @@ TEST(Reconfigure, NeverWorseAndOnlyRebuildsWhenCheaperOnAGrid) {
 // The subset search reads each split's size from bits where the frontier's
 // legs allow it; the table is the one the leg lists give, bit for bit: on a
 // circuit's tree at every window up to 10, with output legs kept open, with
-// sliced legs at dimension 1, and where a dimension of 3 or more than 64
+// sliced legs at dimension 1, and where a dimension of 3 or more than 1024
 // legs leave the lists to be read.
 TEST(Reconfigure, TheSubsetSearchReadsTheSizesTheLegListsGive) {
   const auto circuit = fixtures::random_h_t_cx(10, 160, 8);
@@ -126,20 +126,27 @@ TEST(Reconfigure, TheSubsetSearchReadsTheSizesTheLegListsGive) {
   for (std::size_t leg = 0; leg < threes.size(); leg += 5) threes[leg] = 3.0;
   Legs open;
   for (Leg leg = 0; leg < net.dims.size(); leg += 4) open.push_back(leg);
-  // A star's centre holds a leg to each of 70 others: its frontier has more
-  // than 64 legs.
-  ContractionTree star{71, Shape(71), {}, {}};
-  for (Leg leg = 0; leg < 70; ++leg) {
-    star.legs[0].push_back(leg);
-    star.legs[leg + 1].push_back(leg);
-  }
-  const std::vector<double> star_dims(70, 2.0);
-  const std::vector<std::size_t> star_frontier = {0, 1, 2, 3, 4, 5};
   const auto same = [](const SubsetTable& x, const SubsetTable& y) {
     return x.legs == y.legs && x.split == y.split && x.cost == y.cost;
   };
-  EXPECT_TRUE(same(search_subsets(star, star_frontier, {}, star_dims),
-                   rescan::search_subsets(star, star_frontier, {}, star_dims)));
+  // A star's centre holds a leg to each of the others: a frontier of its
+  // centre and five others spans several words of bits at 200 legs, and is
+  // read from the lists past 1024. Three scalars have no legs at all.
+  for (const Leg arms : {200u, 1100u}) {
+    ContractionTree star{arms + 1, Shape(arms + 1), {}, {}};
+    for (Leg leg = 0; leg < arms; ++leg) {
+      star.legs[0].push_back(leg);
+      star.legs[leg + 1].push_back(leg);
+    }
+    const std::vector<double> star_dims(arms, 2.0);
+    const std::vector<std::size_t> star_frontier = {0, 1, 2, 3, 4, 5};
+    EXPECT_TRUE(same(search_subsets(star, star_frontier, {}, star_dims),
+                     rescan::search_subsets(star, star_frontier, {}, star_dims)))
+        << arms << " arms";
+  }
+  const ContractionTree scalars{3, Shape(3), {}, {}};
+  const std::vector<std::size_t> all_three = {0, 1, 2};
+  EXPECT_TRUE(same(search_subsets(scalars, all_three, {}, {}), rescan::search_subsets(scalars, all_three, {}, {})));
 
   for (const auto* dims : {&twos, &sliced, &threes}) {
     for (const Legs& output : {Legs{}, open}) {

@@ -171,8 +171,8 @@ SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::siz
     for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
       if (!(a & low)) continue;
       const std::uint64_t b = s ^ a;
-      const double joined = bits.usable ? size_of_bits(bits, mask_of(a), mask_of(b))
-                                        : union_size(table.legs[a], table.legs[b], dims);
+      const double joined =
+          bits.usable ? size_of_bits(bits, mask_of(a), mask_of(b)) : union_size(table.legs[a], table.legs[b], dims);
       const double cost = (table.cost[a] + table.cost[b]) + joined;
       if (cost < table.cost[s]) {
         table.cost[s] = cost;

@@ -256,9 +256,9 @@ class MoveOrder {
   void lock(std::size_t u) { locked_[u] = true; }
 
   // Changes the gain of u, moving it within its side's order when unlocked.
-  void change(std::size_t u, bool side, bool locked, double delta) {
+  void change(std::size_t u, bool side, double delta) {
     gain_[u] += delta;
-    if (locked) return;
+    if (locked_[u]) return;
     auto& queue = queues_[side ? 1 : 0];
     queue.push_back({gain_[u], u, ++stamp_[u]});
     std::push_heap(queue.begin(), queue.end(), Lower{});
@@ -327,7 +327,6 @@ void refine(double low, double high, const WGraph& graph, Flags& flags, unsigned
   const std::size_t n = graph.weights.size();
   for (unsigned pass = 0; pass < passes; ++pass) {
     Flags work = flags;
-    std::vector<bool> locked(n, false);
     auto [first_weight, cut] = weigh(graph, work);
     double best_cut = cut;
     double running = cut;
@@ -347,12 +346,11 @@ void refine(double low, double high, const WGraph& graph, Flags& flags, unsigned
       if (chosen == n) break;
       const double saved = order.gain(chosen);
       order.lock(chosen);
-      locked[chosen] = true;
       first_weight = work[chosen] ? first_weight - graph.weights[chosen] : first_weight + graph.weights[chosen];
       work[chosen] = work[chosen] ? 0 : 1;
       order.set_gain(chosen, -saved);
       for (const auto& [v, w] : graph.adj[chosen])
-        order.change(v, work[v] != 0, locked[v], work[v] == work[chosen] ? -2.0 * w : 2.0 * w);
+        order.change(v, work[v] != 0, work[v] == work[chosen] ? -2.0 * w : 2.0 * w);
       running -= saved;
       moves.push_back(chosen);
       if (running < best_cut - kCutSlack) {

@@ -55,6 +55,28 @@ class Membership {
   bool marked_;
 };
 
+// sym_diff's rule: a's legs not in b or kept, then b's legs not in a; with
+// `kCosted`, the step's work beside it, union_size's product in its order.
+// Costing a path marks each step's legs once this way, not once for its
+// work and again for its result: on paths whose tensors grow hundreds of
+// legs wide the marking was most of the costing.
+template <bool kCosted>
+Joined join_legs(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept,
+                 std::span<const double> dims) {
+  Joined out;
+  if constexpr (kCosted) out.work = size_of(a, dims);
+  out.result.reserve(a.size() + b.size());
+  const Membership in(a, b);
+  for (const Leg leg : a)
+    if (!in.in_b(leg) || holds(kept, leg)) out.result.push_back(leg);
+  for (const Leg leg : b) {
+    if (in.in_a(leg)) continue;
+    if constexpr (kCosted) out.work *= dims[leg];
+    out.result.push_back(leg);
+  }
+  return out;
+}
+
 // Raises `largest` to `size` unless `size` is not a number.
 void raise(double& largest, double size) {
   if (!std::isnan(size) && size > largest) largest = size;
@@ -171,20 +193,7 @@ double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<cons
 }
 
 Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims) {
-  // Costing a path marks each step's legs once, not once for its work and
-  // again for its result: on paths whose tensors grow hundreds of legs wide
-  // the marking was most of the costing.
-  Joined out{size_of(a, dims), {}};
-  out.result.reserve(a.size() + b.size());
-  const Membership in(a, b);
-  for (const Leg leg : a)
-    if (!in.in_b(leg) || holds(kept, leg)) out.result.push_back(leg);
-  for (const Leg leg : b) {
-    if (in.in_a(leg)) continue;
-    out.work *= dims[leg];
-    out.result.push_back(leg);
-  }
-  return out;
+  return join_legs<true>(a, b, kept, dims);
 }
 
 std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
@@ -194,14 +203,7 @@ std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
 }
 
 std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept) {
-  std::vector<Leg> out;
-  out.reserve(a.size() + b.size());
-  const Membership in(a, b);
-  for (const Leg leg : a)
-    if (!in.in_b(leg) || holds(kept, leg)) out.push_back(leg);
-  for (const Leg leg : b)
-    if (!in.in_a(leg)) out.push_back(leg);
-  return out;
+  return join_legs<false>(a, b, kept, {}).result;
 }
 
 std::vector<Leg> union_of(std::span<const Leg> a, std::span<const Leg> b) {

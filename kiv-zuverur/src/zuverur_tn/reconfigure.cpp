@@ -171,9 +171,9 @@ SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::siz
     for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
       if (!(a & low)) continue;
       const std::uint64_t b = s ^ a;
-      const double joined =
+      const double size =
           bits.usable ? size_of_bits(bits, mask_of(a), mask_of(b)) : union_size(table.legs[a], table.legs[b], dims);
-      const double cost = (table.cost[a] + table.cost[b]) + joined;
+      const double cost = (table.cost[a] + table.cost[b]) + size;
       if (cost < table.cost[s]) {
         table.cost[s] = cost;
         table.split[s] = a;
@@ -190,10 +190,10 @@ ContractionTree tree_of(const PlanContext& context, std::span<const Step> path, 
     if (step.first >= defined || step.second >= defined) internal_fault("a path step names a tensor not yet made");
     const auto& left = tree.legs[step.first];
     const auto& right = tree.legs[step.second];
-    Joined joined_step = joined(left, right, context.output, dims);
-    tree.cost.push_back(joined_step.work);
+    Joined step_legs = joined(left, right, context.output, dims);
+    tree.cost.push_back(step_legs.work);
     tree.children.push_back(step);
-    tree.legs.push_back(std::move(joined_step.result));
+    tree.legs.push_back(std::move(step_legs.result));
   }
   return tree;
 }

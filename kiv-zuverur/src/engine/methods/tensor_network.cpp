@@ -372,9 +372,9 @@ Result<Planned> plan_one(std::uint32_t n, const std::vector<gates::Gate>& gates,
   // (by the judge, or to see whether the sweep fits), then by their whole
   // contraction, least first. Slicing never takes less than the whole, so
   // once a plan's whole passes the cheapest sliced so far, neither it nor
-  // any after it can be cheaper sliced, and they are not sliced at all. Once one fits the work left, the others
-  // are sliced only with what it leaves: looking for a cheaper plan never
-  // costs the job the one it has.
+  // any after it can be cheaper sliced, and they are not sliced at all.
+  // Once one fits the work left, the others are sliced only with what it
+  // leaves: looking for a cheaper plan never costs the job the one it has.
   std::optional<std::uint64_t> least_whole;
   const auto cheapest_sliced = [&]() {
     std::vector<const zuverur_tn::Plan*> reachable;

@@ -93,7 +93,8 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
 Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                        const SearchOptions& options, std::size_t restarts,
                        std::span<const std::vector<Step>> warm_starts, std::uint64_t budget,
-                       const std::atomic<bool>* stop, std::size_t first, Pursuit* pursuit) {
+                       const std::atomic<bool>* stop, std::size_t first, Pursuit* pursuit,
+                       std::span<const Costing> costings) {
   if (options.size_target) internal_fault("a metered search with a size target");
   const std::size_t count = std::max<std::size_t>(restarts, 1);
   const std::size_t from = std::min(first, count);
@@ -104,7 +105,7 @@ Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, 
   each_restart(count - from, [&](std::size_t r) {
     SearchOptions own = options;
     own.seed = seeds[from + r];
-    plans[r] = search_within(shape, dims, output, own, warm_starts, meters[r], pursuit);
+    plans[r] = search_within(shape, dims, output, own, warm_starts, meters[r], pursuit, costings);
   });
 
   Found found;

@@ -43,6 +43,8 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
 // when no restart met one; `cancelled` when `stop` was set. Only restarts
 // `first` … restarts − 1 run (0 counting as 1). With a pursuit (of one
 // restart alone), that restart pursues it; `gave_up` when it gave up.
+// `costings`, when given, are the warm starts' records, read by every
+// restart as `search_within` reads them.
 struct Found {
   std::optional<Plan> plan;
   std::uint64_t spent = 0;
@@ -52,6 +54,7 @@ struct Found {
 Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                        const SearchOptions& options, std::size_t restarts,
                        std::span<const std::vector<Step>> warm_starts, std::uint64_t budget,
-                       const std::atomic<bool>* stop, std::size_t first = 0, Pursuit* pursuit = nullptr);
+                       const std::atomic<bool>* stop, std::size_t first = 0, Pursuit* pursuit = nullptr,
+                       std::span<const Costing> costings = {});
 
 }  // namespace kiv_zuverur::zuverur_tn

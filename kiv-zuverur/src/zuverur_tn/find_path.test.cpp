@@ -163,6 +163,43 @@ TEST(FindPathWithin, EveryRestartOnItsOwnBudgetWhateverTheThreads) {
   }
 }
 
+// The restarts read their warm starts from records of costing them: the
+// same plan and the same spending as costing them again, on budgets where a
+// warm start's share holds its costing, falls one short of it, or stops
+// it early; and with records made on a meter that stopped, which tell only
+// below their stop.
+TEST(FindPathWithin, WarmStartsReadFromTheirCostingsAsCostedAgain) {
+  const auto g = fixtures::grid(7, 7, 2);
+  const Paths warm = {fixtures::sweep_path(g.shape.size()), fixtures::shuffled_path(g.shape.size(), 3)};
+  SearchOptions options;
+  options.trials = 6;
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const auto recorded = [&](std::uint64_t budget) {
+    std::vector<Costing> costings;
+    for (const auto& path : warm) {
+      Meter meter(budget, nullptr);
+      costings.push_back(costing_within(context, path, meter));
+    }
+    return costings;
+  };
+  const std::vector<Costing> whole = recorded(kNoBudget);
+  const std::uint64_t sweep = whole[0].charged.back();
+  const std::uint64_t shuffled = whole[1].charged.back();
+  const std::vector<Costing> stopped = recorded(sweep / 2);
+  const Found unbounded = find_path_within(g.shape, g.dims, {}, options, 3, warm, kNoBudget, nullptr);
+  // Each warm start is costed within half of a restart's budget.
+  for (const std::uint64_t budget : {kNoBudget, unbounded.spent / 3, 2 * shuffled, 2 * shuffled - 2, 2 * sweep,
+                                     2 * sweep - 2, sweep / 2, std::uint64_t{0}}) {
+    const Found plain = find_path_within(g.shape, g.dims, {}, options, 3, warm, budget, nullptr);
+    for (const auto* costings : {&whole, &stopped}) {
+      const Found read =
+          find_path_within(g.shape, g.dims, {}, options, 3, warm, budget, nullptr, 0, nullptr, *costings);
+      EXPECT_EQ(read.plan, plain.plan) << budget;
+      EXPECT_EQ(read.spent, plain.spent) << budget;
+    }
+  }
+}
+
 TEST(FindPathWithin, ASetFlagIsReported) {
   const auto g = fixtures::grid(4, 4, 2);
   std::atomic<bool> stop{true};

@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "result.hpp"
+#include "saturating.hpp"
 #include "zuverur_tn/price.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 
 namespace {
+
+// Lists of at most this many legs between them are scanned, not marked.
+constexpr std::size_t kScanned = 32;
+
+// A table indexed by leg number, the thread's own, every entry 0 between
+// uses; it grows to the largest leg met.
+std::vector<std::uint8_t>& leg_marks() {
+  thread_local std::vector<std::uint8_t> table;
+  return table;
+}
 
 // Which of two leg lists hold a leg. Short lists are scanned. For long ones
 // a table indexed by leg number is marked for their legs and cleared when
@@ -24,7 +36,7 @@ class Membership {
   Membership(std::span<const Leg> a, std::span<const Leg> b)
       : a_(a), b_(b), marked_(a.size() + b.size() > kScanned) {
     if (!marked_) return;
-    std::vector<std::uint8_t>& table = marks();
+    std::vector<std::uint8_t>& table = leg_marks();
     for (const std::span<const Leg> legs : {a, b}) {
       for (const Leg leg : legs)
         if (leg >= table.size()) table.resize(std::size_t{leg} + 1, 0);
@@ -34,46 +46,132 @@ class Membership {
   }
   ~Membership() {
     if (!marked_) return;
-    std::vector<std::uint8_t>& table = marks();
+    std::vector<std::uint8_t>& table = leg_marks();
     for (const Leg leg : a_) table[leg] = 0;
     for (const Leg leg : b_) table[leg] = 0;
   }
   Membership(const Membership&) = delete;
   Membership& operator=(const Membership&) = delete;
 
-  bool in_a(Leg leg) const { return marked_ ? (marks()[leg] & kInA) != 0 : zuverur_tn::holds(a_, leg); }
-  bool in_b(Leg leg) const { return marked_ ? (marks()[leg] & kInB) != 0 : zuverur_tn::holds(b_, leg); }
+  bool in_a(Leg leg) const { return marked_ ? (leg_marks()[leg] & kInA) != 0 : zuverur_tn::holds(a_, leg); }
+  bool in_b(Leg leg) const { return marked_ ? (leg_marks()[leg] & kInB) != 0 : zuverur_tn::holds(b_, leg); }
 
  private:
-  static constexpr std::size_t kScanned = 32;
-  static std::vector<std::uint8_t>& marks() {
-    thread_local std::vector<std::uint8_t> table;
-    return table;
-  }
   std::span<const Leg> a_;
   std::span<const Leg> b_;
   bool marked_;
 };
 
-// sym_diff's rule: a's legs not in b or kept, then b's legs not in a; with
-// `kCosted`, the step's work beside it, union_size's product in its order.
-// Costing a path marks each step's legs once this way, not once for its
-// work and again for its result: on paths whose tensors grow hundreds of
-// legs wide the marking was most of the costing.
+// sym_diff's rule: a's legs not in b or kept, then b's legs not in a, each
+// passed on by its place in its list (`keep_a(i)`, then `keep_b(j)`). On
+// paths whose tensors grow hundreds of legs wide the marking was most of the
+// costing, so only b's legs are marked: a's are read once, and the ones b
+// also holds are marked shared, which is what b's own reading then asks.
+template <class KeepA, class KeepB>
+void split_legs(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, KeepA&& keep_a,
+                KeepB&& keep_b) {
+  if (a.size() + b.size() <= kScanned) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!holds(b, a[i]) || holds(kept, a[i])) keep_a(i);
+    for (std::size_t j = 0; j < b.size(); ++j)
+      if (!holds(a, b[j])) keep_b(j);
+    return;
+  }
+  constexpr std::uint8_t kInB = 1;
+  constexpr std::uint8_t kShared = 2;
+  std::vector<std::uint8_t>& table = leg_marks();
+  for (const Leg leg : b) {
+    if (leg >= table.size()) table.resize(std::size_t{leg} + 1, 0);
+    table[leg] = kInB;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Leg leg = a[i];
+    const bool shared = leg < table.size() && table[leg] != 0;
+    if (shared) table[leg] = kShared;
+    if (!shared || holds(kept, leg)) keep_a(i);
+  }
+  for (std::size_t j = 0; j < b.size(); ++j)
+    if (table[b[j]] != kShared) keep_b(j);
+  for (const Leg leg : b) table[leg] = 0;
+}
+
+// The rule with, for `kCosted`, the step's work beside it (union_size's
+// product in its order) and the result's size (size_of's).
 template <bool kCosted>
 Joined join_legs(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept,
                  std::span<const double> dims) {
   Joined out;
   if constexpr (kCosted) out.work = size_of(a, dims);
   out.result.reserve(a.size() + b.size());
-  const Membership in(a, b);
-  for (const Leg leg : a)
-    if (!in.in_b(leg) || holds(kept, leg)) out.result.push_back(leg);
-  for (const Leg leg : b) {
-    if (in.in_a(leg)) continue;
-    if constexpr (kCosted) out.work *= dims[leg];
-    out.result.push_back(leg);
+  split_legs(
+      a, b, kept,
+      [&](std::size_t i) {
+        out.result.push_back(a[i]);
+        if constexpr (kCosted) out.size *= dims[a[i]];
+      },
+      [&](std::size_t j) {
+        out.result.push_back(b[j]);
+        if constexpr (kCosted) {
+          out.work *= dims[b[j]];
+          out.size *= dims[b[j]];
+        }
+      });
+  return out;
+}
+
+// The exponent of each leg's dimension, where every one is a power of two
+// (a qubit network's are, and a sliced leg's 1); nothing otherwise.
+std::optional<std::vector<std::uint8_t>> exponents_of(std::span<const double> dims) {
+  std::vector<std::uint8_t> out(dims.size());
+  for (std::size_t leg = 0; leg < dims.size(); ++leg) {
+    int exponent = 0;
+    if (!(dims[leg] >= 1.0) || std::frexp(dims[leg], &exponent) != 0.5) return std::nullopt;
+    out[leg] = static_cast<std::uint8_t>(exponent - 1);
   }
+  return out;
+}
+
+// 2^e as a product of powers of two at least 1 gives it in any order: each
+// partial product is exact until one passes the largest double, and from
+// there on it is infinite.
+double power_of_two(std::int64_t e) {
+  return e > 1024 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, static_cast<int>(e));
+}
+
+// A leg list with the exponent of its size.
+struct PowerLegs {
+  std::vector<Leg> legs;
+  std::int64_t exponent = 0;
+};
+
+std::int64_t exponent_of(std::span<const Leg> legs, std::span<const std::uint8_t> exponents) {
+  std::int64_t sum = 0;
+  for (const Leg leg : legs) sum += exponents[leg];
+  return sum;
+}
+
+// `joined` where every dimension is a power of two: the work and the sizes
+// are sums of exponents, so a step reads no dimension of a's legs but the
+// exponents of the ones it keeps. On a wide network, multiplying a's
+// dimensions one after the other, each product waiting on the last, was most
+// of what a costing of hundreds of legs a step took.
+PowerLegs join_powers(std::span<const Leg> a, std::int64_t a_exponent, std::span<const Leg> b,
+                      std::span<const Leg> kept, std::span<const std::uint8_t> exponents, std::int64_t& work) {
+  PowerLegs out;
+  out.legs.reserve(a.size() + b.size());
+  std::int64_t kept_a = 0, only_b = 0;
+  split_legs(
+      a, b, kept,
+      [&](std::size_t i) {
+        out.legs.push_back(a[i]);
+        kept_a += exponents[a[i]];
+      },
+      [&](std::size_t j) {
+        out.legs.push_back(b[j]);
+        only_b += exponents[b[j]];
+      });
+  work = a_exponent + only_b;
+  out.exponent = kept_a + only_b;
   return out;
 }
 
@@ -235,20 +333,27 @@ Plan plan_of(const PlanContext& context, std::span<const Step> path) {
   return plan;
 }
 
-std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step> path, Meter& meter) {
+namespace {
+
+std::optional<Plan> costed_within(const PlanContext& context, std::span<const Step> path, Meter& meter,
+                                  std::vector<std::uint64_t>* charged) {
   if (context.options.size_target) internal_fault("a metered costing of a sliced plan");
   const std::size_t leaves = context.shape.size();
   for (const auto& legs : context.shape)
     for (const Leg leg : legs)
       if (leg >= context.dims.size()) internal_fault("a leg id beyond the dimension table");
 
+  const std::uint64_t start = meter.spent();
   Plan plan;
   plan.path.assign(path.begin(), path.end());
   const std::vector<double> dims = as_doubles(context.dims);
   for (const auto& legs : context.shape) raise(plan.largest, size_of(legs, dims));
+  const std::optional<std::vector<std::uint8_t>> exponents = exponents_of(dims);
   // The nodes not yet contracted: the shape's tensors are read where they
-  // are, the steps' results held until a later step takes them.
+  // are, the steps' results held until a later step takes them, with the
+  // exponents of their sizes where the dimensions are powers of two.
   std::vector<std::optional<std::vector<Leg>>> made(path.size());
+  std::vector<std::int64_t> made_exponent(exponents ? path.size() : 0);
   std::vector<bool> taken(leaves + path.size(), false);
   const auto legs_of = [&](std::size_t node) -> const std::vector<Leg>& {
     if (taken[node]) internal_fault("a path step takes a tensor already contracted");
@@ -261,11 +366,24 @@ std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step
     if (first >= leaves + k || second >= leaves + k) internal_fault("a path step names a tensor not yet made");
     const std::vector<Leg>& a = legs_of(first);
     const std::vector<Leg>& b = legs_of(second);
-    if (!meter.afford(step_price(a.size(), b.size()))) return std::nullopt;
-    Joined step = joined(a, b, context.output, dims);
-    plan.flops += step.work;
-    std::vector<Leg> result = std::move(step.result);
-    raise(plan.largest, size_of(result, dims));
+    const std::uint64_t price = step_price(a.size(), b.size());
+    if (charged != nullptr) charged->push_back(saturating_add(meter.spent() - start, price));
+    if (!meter.afford(price)) return std::nullopt;
+    std::vector<Leg> result;
+    if (exponents) {
+      const std::int64_t a_exponent = first < leaves ? exponent_of(a, *exponents) : made_exponent[first - leaves];
+      std::int64_t work = 0;
+      PowerLegs joined_powers = join_powers(a, a_exponent, b, context.output, *exponents, work);
+      plan.flops += power_of_two(work);
+      raise(plan.largest, power_of_two(joined_powers.exponent));
+      made_exponent[k] = joined_powers.exponent;
+      result = std::move(joined_powers.legs);
+    } else {
+      Joined step = joined(a, b, context.output, dims);
+      plan.flops += step.work;
+      raise(plan.largest, step.size);
+      result = std::move(step.result);
+    }
     taken[first] = true;
     taken[second] = true;
     if (first >= leaves) made[first - leaves].reset();
@@ -273,6 +391,31 @@ std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step
     made[k] = std::move(result);
   }
   return plan;
+}
+
+}  // namespace
+
+std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step> path, Meter& meter) {
+  return costed_within(context, path, meter, nullptr);
+}
+
+Costing costing_within(const PlanContext& context, std::span<const Step> path, Meter& meter) {
+  Costing costing;
+  costing.charged.reserve(path.size());
+  costing.plan = costed_within(context, path, meter, &costing.charged);
+  return costing;
+}
+
+std::optional<Replayed> replay(const Costing& costing, std::uint64_t budget) {
+  // The sums rise step by step, and a fresh meter affords step k exactly
+  // when the sum after it is within the budget: the first sum past it ends
+  // the costing, having spent the sum before.
+  const auto past = std::upper_bound(costing.charged.begin(), costing.charged.end(), budget);
+  if (past != costing.charged.end()) {
+    return Replayed{std::nullopt, past == costing.charged.begin() ? 0 : *(past - 1)};
+  }
+  if (!costing.plan) return std::nullopt;
+  return Replayed{costing.plan, costing.charged.empty() ? 0 : costing.charged.back()};
 }
 
 void push_top(std::vector<Plan>& pool, Plan plan) {

@@ -67,11 +67,13 @@ double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims);
 // building the list.
 double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims);
 
-// One pairwise step read in one go: its work, `union_size(a, b, dims)`, and
-// its result's legs, `sym_diff(a, b, kept)`, the same bits as each alone.
+// One pairwise step read in one go: its work, `union_size(a, b, dims)`, its
+// result's legs, `sym_diff(a, b, kept)`, and their size, `size_of(result,
+// dims)`, the same bits as each alone.
 struct Joined {
-  double work = 0.0;
+  double work = 1.0;
   std::vector<Leg> result;
+  double size = 1.0;
 };
 Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims);
 
@@ -96,6 +98,28 @@ Plan plan_of(const PlanContext& context, std::span<const Step> path);
 // it is walked, and only the nodes not yet contracted held; nothing when the
 // meter stops it. A plan with a size target is not costed this way.
 std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step> path, Meter& meter);
+
+// A path costed once by `plan_within`, with what it had spent after each
+// step it priced, counted from where the meter stood: every step that
+// fitted and the first that did not (its sum passes what was left). Each restart of a search costs its warm
+// starts again on a meter of its own, and on a wide network a costing walks
+// hundreds of legs a step; the record answers those costings without the
+// walk, for the same path, shape, dimensions and open legs.
+struct Costing {
+  std::optional<Plan> plan;
+  std::vector<std::uint64_t> charged;
+};
+Costing costing_within(const PlanContext& context, std::span<const Step> path, Meter& meter);
+
+// What `plan_within` gives and spends on a fresh meter of `budget` for the
+// recorded path, read from the record; nothing where the record stops short
+// of telling (a budget that reaches past the step the recording meter
+// stopped at, or a recording cut off by the stop flag).
+struct Replayed {
+  std::optional<Plan> plan;
+  std::uint64_t spent = 0;
+};
+std::optional<Replayed> replay(const Costing& costing, std::uint64_t budget);
 
 // The four cheapest plans in ascending cost, ties in order of arrival.
 inline constexpr std::size_t kPoolSize = 4;

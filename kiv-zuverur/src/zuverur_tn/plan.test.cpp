@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "zuverur_tn/fixtures.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -137,6 +142,129 @@ Plan costing(double flops, std::size_t tag) {
   p.flops = flops;
   p.path = {{tag, tag}};
   return p;
+}
+
+// Networks to cost along a path, the lattice's dimensions set leg by leg.
+struct CostingCase {
+  const char* name;
+  Shape shape;
+  std::vector<std::uint64_t> dims;
+  std::vector<Step> path;
+  Legs output;
+};
+
+std::vector<CostingCase> costing_cases() {
+  const auto lattice = fixtures::grid(12, 12, 2);
+  const auto with_dims = [&](const char* name, auto dim, std::vector<Step> path, Legs output = {}) {
+    CostingCase c{name, lattice.shape, lattice.dims, std::move(path), std::move(output)};
+    for (std::size_t leg = 0; leg < c.dims.size(); ++leg) c.dims[leg] = dim(leg);
+    return c;
+  };
+  const auto shuffled = fixtures::shuffled_path(lattice.shape.size(), 7);
+  const auto sweep = fixtures::sweep_path(lattice.shape.size());
+  Legs every_ninth;
+  for (Leg leg = 4; leg < lattice.dims.size(); leg += 9) every_ninth.push_back(leg);
+  // Sizes up to the largest power of two a double holds, 2^1023: a tensor
+  // of sixteen legs of 2^63 and one of 2^15 takes a leg of 2^63 and gives
+  // one back, while the step's work passes it.
+  CostingCase edge{"sizes up to 2^1023",
+                   {{}, {15, 16}, {16}},
+                   std::vector<std::uint64_t>(18, std::uint64_t{1} << 63),
+                   {{0, 1}, {3, 2}},
+                   {}};
+  for (Leg leg = 0; leg < 16; ++leg) edge.shape[0].push_back(leg);
+  edge.shape[0].push_back(17);
+  edge.dims[17] = std::uint64_t{1} << 15;
+  return {
+      edge,
+      with_dims(
+          "bonds of 2, along a sweep", [](std::size_t) { return 2; }, sweep),
+      // Tensors of a shuffled order grow dozens of legs wide.
+      with_dims(
+          "bonds of 2, shuffled", [](std::size_t) { return 2; }, shuffled),
+      with_dims(
+          "bonds of 1, 2 and 4", [](std::size_t leg) { return std::uint64_t{1} << (leg % 3); }, shuffled),
+      with_dims(
+          "open legs among shared ones", [](std::size_t) { return 2; }, shuffled, every_ninth),
+      // Sizes past the largest double: every product from there is infinite.
+      with_dims(
+          "bonds of 2^40", [](std::size_t) { return std::uint64_t{1} << 40; }, shuffled),
+      // A dimension that is no power of two: products that round.
+      with_dims(
+          "bonds of 3 among 2", [](std::size_t leg) { return leg % 5 == 0 ? 3 : 2; }, shuffled),
+      with_dims(
+          "bonds of 2^53 + 1", [](std::size_t leg) { return leg % 4 == 0 ? (std::uint64_t{1} << 53) + 1 : 2; },
+          shuffled),
+  };
+}
+
+// Costing on a meter reads every step as the plain walk does, whatever the
+// dimensions: the same flops and largest tensor, bit for bit.
+TEST(PlanWithin, CostsAPathAsThePlainWalkDoes) {
+  for (const CostingCase& c : costing_cases()) {
+    const SearchOptions options;
+    const PlanContext context{options, c.shape, c.dims, c.output};
+    Meter unbounded;
+    const std::optional<Plan> metered = plan_within(context, c.path, unbounded);
+    ASSERT_TRUE(metered.has_value()) << c.name;
+    EXPECT_EQ(*metered, plan_of(context, c.path)) << c.name;
+  }
+  const Plan edge = plan_of(PlanContext{SearchOptions{}, costing_cases()[0].shape, costing_cases()[0].dims, {}},
+                            costing_cases()[0].path);
+  EXPECT_EQ(edge.largest, std::ldexp(1.0, 1023));
+  EXPECT_EQ(edge.flops, std::numeric_limits<double>::infinity());
+}
+
+// A costing's record answers as costing again on a fresh meter would, at
+// the budgets where a step just fits, just does not, and past the whole;
+// where the recording meter stopped, only below its stop.
+TEST(PlanWithin, ACostingsRecordAnswersAsCostingAgainWould) {
+  const CostingCase c = costing_cases()[2];
+  const SearchOptions options;
+  const PlanContext context{options, c.shape, c.dims, c.output};
+  Meter unbounded;
+  const Costing whole = costing_within(context, c.path, unbounded);
+  ASSERT_EQ(whole.charged.size(), c.path.size());
+  EXPECT_EQ(whole.charged.back(), unbounded.spent());
+  std::vector<std::uint64_t> budgets = {0, whole.charged.back(), whole.charged.back() + 1, kNoBudget};
+  for (const std::size_t k : {std::size_t{0}, std::size_t{1}, c.path.size() / 2, c.path.size() - 1}) {
+    for (const std::uint64_t off : {std::uint64_t{0}, std::uint64_t{1}}) budgets.push_back(whole.charged[k] - off);
+  }
+  const auto costed_again = [&](std::uint64_t budget) {
+    Meter fresh(budget, nullptr);
+    std::optional<Plan> plan = plan_within(context, c.path, fresh);
+    return Replayed{std::move(plan), fresh.spent()};
+  };
+  const auto same = [](const Replayed& a, const Replayed& b) { return a.plan == b.plan && a.spent == b.spent; };
+  for (const std::uint64_t budget : budgets) {
+    const std::optional<Replayed> read = replay(whole, budget);
+    ASSERT_TRUE(read.has_value()) << budget;
+    EXPECT_TRUE(same(*read, costed_again(budget))) << budget;
+  }
+
+  // Recorded on a meter that stopped half way.
+  Meter short_meter(whole.charged[c.path.size() / 2], nullptr);
+  const Costing cut = costing_within(context, c.path, short_meter);
+  EXPECT_FALSE(cut.plan.has_value());
+  for (const std::uint64_t budget : budgets) {
+    const std::optional<Replayed> read = replay(cut, budget);
+    if (budget < cut.charged.back()) {
+      ASSERT_TRUE(read.has_value()) << budget;
+      EXPECT_TRUE(same(*read, costed_again(budget))) << budget;
+    } else {
+      EXPECT_FALSE(read.has_value()) << budget;
+    }
+  }
+
+  // Recorded on a meter whose flag was set: it tells nothing a costing that
+  // could have gone further would give.
+  std::atomic<bool> stop{true};
+  Meter stopped(kNoBudget, &stop);
+  const Costing cancelled = costing_within(context, c.path, stopped);
+  EXPECT_FALSE(replay(cancelled, whole.charged.back()).has_value());
+  const std::optional<Replayed> below = replay(cancelled, whole.charged[0] - 1);
+  ASSERT_TRUE(below.has_value());
+  EXPECT_TRUE(same(*below, costed_again(whole.charged[0] - 1)));
 }
 
 TEST(PushTop, KeepsTheFourCheapestWithEarlierPlansWinningTies) {

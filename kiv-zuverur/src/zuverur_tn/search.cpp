@@ -140,8 +140,9 @@ class Trials {
 
 std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                                   const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
-                                  Meter& meter, Pursuit* pursuit) {
+                                  Meter& meter, Pursuit* pursuit, std::span<const Costing> costings) {
   if (shape.empty()) internal_fault("a path search over no tensors");
+  if (!costings.empty() && costings.size() != warm_starts.size()) internal_fault("a costing for each warm start");
   const PlanContext context{options, shape, dims, output};
   std::vector<Plan> pool;
   // Each warm start is costed within an equal share of the budget, so that
@@ -149,16 +150,22 @@ std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint6
   // leg it meets) leaves the others their share.
   const std::size_t starts = std::max<std::size_t>(warm_starts.size(), 1);
   const std::uint64_t share = meter.left() / starts;
-  for (const auto& path : warm_starts) {
+  for (std::size_t w = 0; w < warm_starts.size(); ++w) {
+    const std::vector<Step>& path = warm_starts[w];
     if (path.size() != shape.size() - 1) continue;
     if (options.size_target) {
       push_top(pool, plan_of(context, path));
       continue;
     }
     Meter part = meter.part(share);
-    std::optional<Plan> costed = plan_within(context, path, part);
-    meter.charge(part.spent());
-    if (costed) push_top(pool, std::move(*costed));
+    std::optional<Replayed> known;
+    if (!costings.empty() && !part.stopped()) known = replay(costings[w], part.budget());
+    if (!known) {
+      std::optional<Plan> costed = plan_within(context, path, part);
+      known = Replayed{std::move(costed), part.spent()};
+    }
+    meter.charge(known->spent);
+    if (known->plan) push_top(pool, std::move(*known->plan));
   }
 
   // The cheapest plan the trials and the refinement have met, which the

@@ -30,9 +30,13 @@ Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<c
 // it is `search`, bit for bit. With a pursuit, the search is judged at each
 // of its checkpoints after a trial or a refinement step, and ends there when
 // the pursuit gives up (until then it runs as it would without one); when
-// it ends otherwise undecided, it is judged once more.
+// it ends otherwise undecided, it is judged once more. `costings`, when
+// given, holds one record per warm start (`costing_within` over the same
+// shape, dimensions and open legs): a warm start is then read from its
+// record where the record tells what costing it on this meter would give,
+// and costed again only where it does not.
 std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                                   const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
-                                  Meter& meter, Pursuit* pursuit = nullptr);
+                                  Meter& meter, Pursuit* pursuit = nullptr, std::span<const Costing> costings = {});
 
 }  // namespace kiv_zuverur::zuverur_tn

@@ -68,19 +68,23 @@ class Amplitude {
 
   // The cheaper of the two sweeps, costed on a meter of its own: the plan
   // the search must beat, and the one contracted when the search's budget
-  // met no plan of its own.
+  // met no plan of its own. Each sweep's costing is kept for the restarts,
+  // which start from the sweeps and would otherwise cost them again.
   std::optional<zuverur_tn::Plan> sweep(const std::array<std::vector<zuverur_tn::Step>, 2>& sweeps) {
     zuverur_tn::Meter sweeping(std::min(price_.search, job_.left()), job_.stop_flag());
     const zuverur_tn::SearchOptions options{};
     const zuverur_tn::PlanContext context{options, shape_, network_.dims, network_.open};
     std::optional<zuverur_tn::Plan> best;
     const std::uint64_t share = sweeping.left() / sweeps.size();
-    for (const auto& path : sweeps) {
+    costings_.assign(sweeps.size(), {});
+    for (std::size_t s = 0; s < sweeps.size(); ++s) {
+      const std::vector<zuverur_tn::Step>& path = sweeps[s];
       if (path.size() + 1 != shape_.size()) continue;
       zuverur_tn::Meter part = sweeping.part(share);
-      std::optional<zuverur_tn::Plan> costed = zuverur_tn::plan_within(context, path, part);
+      costings_[s] = zuverur_tn::costing_within(context, path, part);
       sweeping.charge(part.spent());
-      if (costed && (!best || costed->cost() < best->cost())) best = std::move(costed);
+      const std::optional<zuverur_tn::Plan>& costed = costings_[s].plan;
+      if (costed && (!best || costed->cost() < best->cost())) best = costed;
     }
     job_.charge(sweeping.spent());
     return best;
@@ -101,13 +105,13 @@ class Amplitude {
     if (budget <= spare) {
       zuverur_tn::Found found =
           zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, restarts_,
-                                       sweeps, budget / searches, job_.stop_flag());
+                                       sweeps, budget / searches, job_.stop_flag(), 0, nullptr, costings_);
       job_.charge(found.spent);
       return found;
     }
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
-                                     std::min(budget / searches, spare), job_.stop_flag(), 0);
+                                     std::min(budget / searches, spare), job_.stop_flag(), 0, nullptr, costings_);
     job_.charge(found.spent);
     if (found.cancelled || searches == 1) return found;
     if (found.plan) {
@@ -142,13 +146,12 @@ class Amplitude {
     zuverur_tn::Pursuit pursuit(zuverur_tn::Goal{job_.left(), budget, memory_}, judging);
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, 1, sweeps,
-                                     restart, job_.stop_flag(), 0, &pursuit);
+                                     restart, job_.stop_flag(), 0, &pursuit, costings_);
     pursued = 1;
     if (!found.cancelled && !pursuit.decided() && searches > 1) {
       pursuit.go_on_after(found.spent);
-      join_later(found, zuverur_tn::find_path_within(shape_, network_.dims, network_.open,
-                                                     zuverur_tn::SearchOptions{}, 2, sweeps, restart,
-                                                     job_.stop_flag(), 1, &pursuit));
+      join_later(found, zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{},
+                                                     2, sweeps, restart, job_.stop_flag(), 1, &pursuit, costings_));
       pursued = 2;
     }
     job_.charge(judging.spent());
@@ -173,7 +176,7 @@ class Amplitude {
     }
     zuverur_tn::Found found =
         zuverur_tn::find_path_within(shape_, network_.dims, network_.open, zuverur_tn::SearchOptions{}, searches,
-                                     sweeps, depth, job_.stop_flag(), from);
+                                     sweeps, depth, job_.stop_flag(), from, nullptr, costings_);
     job_.charge(found.spent);
     return found;
   }
@@ -226,6 +229,8 @@ class Amplitude {
   const catalog::NetworkPrice& price_;
   std::uint64_t memory_;
   zuverur_tn::Meter& job_;
+  // The sweeps' costings, one a sweep, once `sweep` has run.
+  std::vector<zuverur_tn::Costing> costings_;
   // Plans whose legs were chosen (the one the pursuit judged last, where
   // its judgment read it so, and those `sliced` has sliced), each with the
   // plan as it would be contracted.

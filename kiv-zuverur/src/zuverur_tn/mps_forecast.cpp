@@ -95,27 +95,35 @@ std::vector<C> run_unitary(std::span<const gates::Gate> gates, const Run& run) {
   const std::size_t dim = std::size_t{1} << run.size;
   std::vector<C> u(dim * dim);
   for (std::size_t i = 0; i < dim; ++i) u[i * dim + i] = C{1.0, 0.0};
+  // Each gate's row of the matrix and the rows of u it reads, for every row
+  // of u, worked out once a gate rather than once an entry.
+  constexpr std::size_t kMostRows = std::size_t{1} << kRunQubits;
+  std::array<std::size_t, kMostRows> local{};
+  std::array<std::array<std::size_t, 4>, kMostRows> source{};
+  std::vector<C> out(dim);
   for (const gates::Gate& g : gates) {
     const std::size_t k = g.qubits.size();
-    if (g.matrix.size() != (k == 1 ? 4u : 16u)) return {};
-    std::vector<std::size_t> bits;
-    for (const std::uint32_t q : g.qubits) bits.push_back(bit_of(run, q));
+    if (k > 2 || g.matrix.size() != (k == 1 ? 4u : 16u)) return {};
+    std::array<std::size_t, 2> bits{};
+    for (std::size_t i = 0; i < k; ++i) bits[i] = bit_of(run, g.qubits[i]);
     const std::size_t sub = std::size_t{1} << k;
-    std::vector<C> column(dim), out(dim);
-    for (std::size_t col = 0; col < dim; ++col) {
-      for (std::size_t r = 0; r < dim; ++r) column[r] = u[r * dim + col];
-      for (std::size_t r = 0; r < dim; ++r) {
-        std::size_t local = 0;
-        for (std::size_t i = 0; i < k; ++i) local = local << 1 | ((r >> bits[i]) & 1U);
-        C sum{};
-        for (std::size_t from = 0; from < sub; ++from) {
-          std::size_t source = r;
-          for (std::size_t i = 0; i < k; ++i) {
-            const std::size_t b = (from >> (k - 1 - i)) & 1U;
-            source = (source & ~(std::size_t{1} << bits[i])) | (b << bits[i]);
-          }
-          sum = sum + g.matrix[local * sub + from] * column[source];
+    for (std::size_t r = 0; r < dim; ++r) {
+      local[r] = 0;
+      for (std::size_t i = 0; i < k; ++i) local[r] = local[r] << 1 | ((r >> bits[i]) & 1U);
+      for (std::size_t from = 0; from < sub; ++from) {
+        std::size_t row = r;
+        for (std::size_t i = 0; i < k; ++i) {
+          const std::size_t b = (from >> (k - 1 - i)) & 1U;
+          row = (row & ~(std::size_t{1} << bits[i])) | (b << bits[i]);
         }
+        source[r][from] = row;
+      }
+    }
+    for (std::size_t col = 0; col < dim; ++col) {
+      for (std::size_t r = 0; r < dim; ++r) {
+        const C* m = &g.matrix[local[r] * sub];
+        C sum{};
+        for (std::size_t from = 0; from < sub; ++from) sum = sum + m[from] * u[source[r][from] * dim + col];
         out[r] = sum;
       }
       for (std::size_t r = 0; r < dim; ++r) u[r * dim + col] = out[r];
@@ -267,22 +275,35 @@ class Walk {
       (inside(i) ? rows_bits : cols_bits) += b;
     }
     const std::size_t rows = std::size_t{1} << rows_bits, cols = std::size_t{1} << cols_bits;
+    // An entry's row and column take each qubit's output bit and, for a
+    // qubit not alone, its input bit after it, in qubit order: the bits
+    // from the output and those from the input sit apart, so each part is
+    // worked out once for every output and every input, as is the input's
+    // factor from the lone qubits' states (multiplied in qubit order).
+    constexpr std::size_t kMostStates = std::size_t{1} << kRunQubits;
+    std::array<std::size_t, kMostStates> row_out{}, col_out{}, row_in{}, col_in{};
+    std::array<C, kMostStates> factor_in{};
+    for (std::size_t x = 0; x < dim; ++x) {
+      std::size_t row_left = rows_bits, col_left = cols_bits;
+      factor_in[x] = C{1.0, 0.0};
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t value = (x >> bit(i)) & 1U;
+        std::size_t& left = inside(i) ? row_left : col_left;
+        std::array<std::size_t, kMostStates>& from_out = inside(i) ? row_out : col_out;
+        std::array<std::size_t, kMostStates>& from_in = inside(i) ? row_in : col_in;
+        from_out[x] |= value << --left;
+        if (run_alone_[i].alone) {
+          factor_in[x] = factor_in[x] * (value == 0 ? run_alone_[i].a : run_alone_[i].b);
+        } else {
+          from_in[x] |= value << --left;
+        }
+      }
+    }
     std::vector<C> m(rows * cols);
     for (std::size_t out = 0; out < dim; ++out) {
       for (std::size_t in = 0; in < dim; ++in) {
-        C factor{1.0, 0.0};
-        std::size_t row = 0, col = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-          const std::size_t o = (out >> bit(i)) & 1U, n = (in >> bit(i)) & 1U;
-          std::size_t& index = inside(i) ? row : col;
-          index = index << 1 | o;
-          if (run_alone_[i].alone) {
-            factor = factor * (n == 0 ? run_alone_[i].a : run_alone_[i].b);
-          } else {
-            index = index << 1 | n;
-          }
-        }
-        m[row * cols + col] = m[row * cols + col] + run_.unitary[out * dim + in] * factor;
+        const std::size_t at = (row_out[out] | row_in[in]) * cols + (col_out[out] | col_in[in]);
+        m[at] = m[at] + run_.unitary[out * dim + in] * factor_in[in];
       }
     }
     if (state != nullptr && rows == 2) leading_column(m, cols, state->a, state->b);

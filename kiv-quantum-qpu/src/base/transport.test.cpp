@@ -214,23 +214,28 @@ TEST(Curl, TheFirstFileOfAProcessIsNumberedZeroAndOrphansAreRemoved) {
   // A fresh process: the statement runs in a new run of this test program.
   EXPECT_EXIT(
       {
-        TempFolder tmp;
-        ::setenv("TMPDIR", tmp.path().c_str(), 1);
-        // A process that has ended, and one that runs (this one's parent).
-        const pid_t ended = ::fork();
-        if (ended == 0) ::_exit(0);
-        ::waitpid(ended, nullptr, 0);
-        const std::string orphan = "kiv-qpu-" + std::to_string(ended) + "-4.cfg";
-        const std::string alive = "kiv-qpu-" + std::to_string(::getppid()) + "-4.cfg";
-        tmp.write(orphan, "header = \"Authorization: Bearer x\"\n");
-        tmp.write(alive, "");
-        tmp.write("kiv-qpu-x-4.cfg", "");
-        auto file = Private::create("text");
-        const bool named_zero =
-            file.ok() && file.value().path() == tmp / ("kiv-qpu-" + std::to_string(::getpid()) + "-0.cfg");
-        const bool swept = !std::filesystem::exists(tmp / orphan) && std::filesystem::exists(tmp / alive) &&
-                           std::filesystem::exists(tmp / "kiv-qpu-x-4.cfg");
-        ::_exit(named_zero && swept ? 0 : 1);
+        // The folder goes before `_exit`, which runs no destructor.
+        bool passed = false;
+        {
+          TempFolder tmp;
+          ::setenv("TMPDIR", tmp.path().c_str(), 1);
+          // A process that has ended, and one that runs (this one's parent).
+          const pid_t ended = ::fork();
+          if (ended == 0) ::_exit(0);
+          ::waitpid(ended, nullptr, 0);
+          const std::string orphan = "kiv-qpu-" + std::to_string(ended) + "-4.cfg";
+          const std::string alive = "kiv-qpu-" + std::to_string(::getppid()) + "-4.cfg";
+          tmp.write(orphan, "header = \"Authorization: Bearer x\"\n");
+          tmp.write(alive, "");
+          tmp.write("kiv-qpu-x-4.cfg", "");
+          auto file = Private::create("text");
+          const bool named_zero =
+              file.ok() && file.value().path() == tmp / ("kiv-qpu-" + std::to_string(::getpid()) + "-0.cfg");
+          const bool swept = !std::filesystem::exists(tmp / orphan) && std::filesystem::exists(tmp / alive) &&
+                             std::filesystem::exists(tmp / "kiv-qpu-x-4.cfg");
+          passed = named_zero && swept;
+        }
+        ::_exit(passed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "numeric/linalg.hpp"
@@ -656,7 +658,38 @@ std::size_t run_end(std::span<const gates::Gate> gates, std::size_t at) {
   return std::max(end, at + 1);
 }
 
-Run run_of(std::span<const gates::Gate> gates) {
+// The unitaries of runs met before, by what their building reads: the run's
+// size and each gate's places in it and its matrix, bit for bit. A loop
+// repeats the same runs along the chain, and building one takes a thousand
+// products a gate. Past `kMostKept` the cache starts again, so that a long
+// program holds no more than that.
+class RunCache {
+ public:
+  std::vector<C> unitary(std::span<const gates::Gate> gates, const Run& run) {
+    key_.clear();
+    key_.push_back(run.size);
+    for (const gates::Gate& g : gates) {
+      key_.push_back(g.qubits.size() << 8 | g.matrix.size());
+      for (const std::uint32_t q : g.qubits) key_.push_back(bit_of(run, q));
+      for (const C& z : g.matrix) {
+        key_.push_back(std::bit_cast<std::uint64_t>(z.re));
+        key_.push_back(std::bit_cast<std::uint64_t>(z.im));
+      }
+    }
+    if (const auto known = kept_.find(key_); known != kept_.end()) return known->second;
+    std::vector<C> built = run_unitary(gates, run);
+    if (kept_.size() >= kMostKept) kept_.clear();
+    kept_.emplace(key_, built);
+    return built;
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 256;
+  std::vector<std::uint64_t> key_;
+  std::map<std::vector<std::uint64_t>, std::vector<C>> kept_;
+};
+
+Run run_of(std::span<const gates::Gate> gates, RunCache& cache) {
   Run run;
   for (const gates::Gate& g : gates) {
     for (const std::uint32_t q : g.qubits) {
@@ -675,7 +708,7 @@ Run run_of(std::span<const gates::Gate> gates) {
       if (lo <= run.qubits[region] && run.qubits[region + 1] <= hi) run.last[region] = count;
     }
   }
-  run.unitary = run_unitary(gates, run);
+  run.unitary = cache.unitary(gates, run);
   return run;
 }
 
@@ -685,10 +718,11 @@ Forecast forecast(std::uint32_t n, std::span<const gates::Gate> gates, std::uint
                   const Readings& readings, std::uint64_t ceiling) {
   if (n == 0 || n > kMaxSites) return Forecast{};
   Walk walk(n, max_bond, cutoff, ceiling);
+  RunCache cache;
   std::size_t at = 0;
   while (at < gates.size()) {
     const std::size_t end = run_end(gates, at);
-    const Run run = run_of(gates.subspan(at, end - at));
+    const Run run = run_of(gates.subspan(at, end - at), cache);
     walk.begin_run(run);
     bool going = true;
     for (std::size_t i = at; i < end && going; ++i) going = walk.gate(gates[i]);

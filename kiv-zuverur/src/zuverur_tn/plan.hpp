@@ -101,10 +101,11 @@ std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step
 
 // A path costed once by `plan_within`, with what it had spent after each
 // step it priced, counted from where the meter stood: every step that
-// fitted and the first that did not (its sum passes what was left). Each restart of a search costs its warm
-// starts again on a meter of its own, and on a wide network a costing walks
-// hundreds of legs a step; the record answers those costings without the
-// walk, for the same path, shape, dimensions and open legs.
+// fitted and the first that did not (its sum passes what was left). Each
+// restart of a search costs its warm starts again on a meter of its own,
+// and on a wide network a costing walks hundreds of legs a step; the record
+// answers those costings without the walk, for the same path, shape,
+// dimensions and open legs.
 struct Costing {
   std::optional<Plan> plan;
   std::vector<std::uint64_t> charged;

@@ -199,7 +199,11 @@ test('the line being typed and the job settings come back when the language is c
   await page.waitForFunction(() => /\/\/ typed just now$/.test(localStorage.getItem('kiv.velmora.draft')));
   await page.waitForFunction(() => document.querySelectorAll('#vl-method option').length > 1);
   const method = await page.$eval('#vl-method', (select) => select.options[1].value);
-  await page.click('.vl-noise summary');
+  // Opened from the keyboard and seen open: a click lands where the summary stood when it was
+  // aimed, and the rows above it may still be settling then.
+  await page.focus('.vl-noise summary');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.vl-noise').open);
   const typed = [
     ['#vl-shots', '777'],
     ['#vl-seed', '42'],

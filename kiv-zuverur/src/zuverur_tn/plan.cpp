@@ -13,54 +13,17 @@ namespace kiv_zuverur::zuverur_tn {
 namespace {
 
 // Lists of at most this many legs between them are scanned, not marked.
+// For longer ones a table indexed by leg number is marked: a test is then
+// one read, where a sorted copy of each list cost the sort once per pair
+// the greedy search scores, and wide tensors made that most of its time.
 constexpr std::size_t kScanned = 32;
 
-// A table indexed by leg number, the thread's own, every entry 0 between
-// uses; it grows to the largest leg met.
+// That table, the thread's own, every entry 0 between uses; it grows to the
+// largest leg met.
 std::vector<std::uint8_t>& leg_marks() {
   thread_local std::vector<std::uint8_t> table;
   return table;
 }
-
-// Which of two leg lists hold a leg. Short lists are scanned. For long ones
-// a table indexed by leg number is marked for their legs and cleared when
-// the lists are done with: a test is then one read, where a sorted copy of
-// each list cost the sort once per pair the greedy search scores, and wide
-// tensors (tens of legs) made that most of its time. The table is the
-// thread's own and grows to the largest leg met.
-class Membership {
- public:
-  static constexpr std::uint8_t kInA = 1;
-  static constexpr std::uint8_t kInB = 2;
-
-  Membership(std::span<const Leg> a, std::span<const Leg> b)
-      : a_(a), b_(b), marked_(a.size() + b.size() > kScanned) {
-    if (!marked_) return;
-    std::vector<std::uint8_t>& table = leg_marks();
-    for (const std::span<const Leg> legs : {a, b}) {
-      for (const Leg leg : legs)
-        if (leg >= table.size()) table.resize(std::size_t{leg} + 1, 0);
-    }
-    for (const Leg leg : a) table[leg] |= kInA;
-    for (const Leg leg : b) table[leg] |= kInB;
-  }
-  ~Membership() {
-    if (!marked_) return;
-    std::vector<std::uint8_t>& table = leg_marks();
-    for (const Leg leg : a_) table[leg] = 0;
-    for (const Leg leg : b_) table[leg] = 0;
-  }
-  Membership(const Membership&) = delete;
-  Membership& operator=(const Membership&) = delete;
-
-  bool in_a(Leg leg) const { return marked_ ? (leg_marks()[leg] & kInA) != 0 : zuverur_tn::holds(a_, leg); }
-  bool in_b(Leg leg) const { return marked_ ? (leg_marks()[leg] & kInB) != 0 : zuverur_tn::holds(b_, leg); }
-
- private:
-  std::span<const Leg> a_;
-  std::span<const Leg> b_;
-  bool marked_;
-};
 
 // sym_diff's rule: a's legs not in b or kept, then b's legs not in a, each
 // passed on by its place in its list (`keep_a(i)`, then `keep_b(j)`). On
@@ -124,18 +87,11 @@ Joined join_legs(std::span<const Leg> a, std::span<const Leg> b, std::span<const
 std::optional<std::vector<std::uint8_t>> exponents_of(std::span<const double> dims) {
   std::vector<std::uint8_t> out(dims.size());
   for (std::size_t leg = 0; leg < dims.size(); ++leg) {
-    int exponent = 0;
-    if (!(dims[leg] >= 1.0) || std::frexp(dims[leg], &exponent) != 0.5) return std::nullopt;
-    out[leg] = static_cast<std::uint8_t>(exponent - 1);
+    const std::optional<int> exponent = power_exponent(dims[leg]);
+    if (!exponent || *exponent > 255) return std::nullopt;
+    out[leg] = static_cast<std::uint8_t>(*exponent);
   }
   return out;
-}
-
-// 2^e as a product of powers of two at least 1 gives it in any order: each
-// partial product is exact until one passes the largest double, and from
-// there on it is infinite.
-double power_of_two(std::int64_t e) {
-  return e > 1024 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, static_cast<int>(e));
 }
 
 // A leg list with the exponent of its size.
@@ -284,10 +240,19 @@ double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims) {
 
 double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims) {
   double size = size_of(a, dims);
-  const Membership in(a, b);
-  for (const Leg leg : b)
-    if (!in.in_a(leg)) size *= dims[leg];
+  split_legs(
+      a, b, {}, [](std::size_t) {}, [&](std::size_t j) { size *= dims[b[j]]; });
   return size;
+}
+
+std::optional<int> power_exponent(double dim) {
+  int exponent = 0;
+  if (!(dim >= 1.0) || std::frexp(dim, &exponent) != 0.5) return std::nullopt;
+  return exponent - 1;
+}
+
+double power_of_two(std::int64_t e) {
+  return e > 1024 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, static_cast<int>(e));
 }
 
 Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims) {
@@ -306,9 +271,8 @@ std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::s
 
 std::vector<Leg> union_of(std::span<const Leg> a, std::span<const Leg> b) {
   std::vector<Leg> out(a.begin(), a.end());
-  const Membership in(a, b);
-  for (const Leg leg : b)
-    if (!in.in_a(leg)) out.push_back(leg);
+  split_legs(
+      a, b, {}, [](std::size_t) {}, [&](std::size_t j) { out.push_back(b[j]); });
   return out;
 }
 

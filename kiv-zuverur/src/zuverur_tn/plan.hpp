@@ -77,6 +77,16 @@ struct Joined {
 };
 Joined joined(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept, std::span<const double> dims);
 
+// The e ≥ 0 with dim = 2^e, where dim is a power of two at least 1 (a qubit
+// network's dimensions are, and a sliced leg's 1); nothing otherwise.
+std::optional<int> power_exponent(double dim);
+
+// 2^e for e ≥ 0, infinite past the largest double: the product of powers of
+// two at least 1 whose exponents sum to e, in any order, bit for bit (each
+// partial product is exact until one passes the largest double, and from
+// there on it is infinite).
+double power_of_two(std::int64_t e);
+
 // The dimension table as doubles, the form all cost arithmetic uses.
 std::vector<double> as_doubles(std::span<const std::uint64_t> dims);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -106,10 +105,9 @@ LegBits leg_bits(const ContractionTree& tree, std::span<const std::size_t> front
   const auto set = [](std::uint64_t* mask, std::size_t bit) { mask[bit / 64] |= std::uint64_t{1} << (bit % 64); };
   bits.kept.assign(bits.words, 0);
   for (std::size_t bit = 0; bit < universe.size(); ++bit) {
-    int exponent = 0;
-    const double d = dims[universe[bit]];
-    if (!(d >= 1.0) || std::frexp(d, &exponent) != 0.5) return {};
-    const auto e = static_cast<std::size_t>(exponent - 1);
+    const std::optional<int> exponent = power_exponent(dims[universe[bit]]);
+    if (!exponent) return {};
+    const auto e = static_cast<std::size_t>(*exponent);
     if (bits.by_exponent.size() <= e * bits.words) bits.by_exponent.resize((e + 1) * bits.words, 0);
     set(&bits.by_exponent[e * bits.words], bit);
     if (holds(output, universe[bit])) set(bits.kept.data(), bit);
@@ -129,15 +127,15 @@ LegBits leg_bits(const ContractionTree& tree, std::span<const std::size_t> front
 
 // The size of the legs that x or y holds.
 double size_of_bits(const LegBits& bits, const std::uint64_t* x, const std::uint64_t* y) {
-  int exponent = 0;
+  std::int64_t exponent = 0;
   const std::size_t exponents = bits.by_exponent.size() / bits.words;
   for (std::size_t e = 1; e < exponents; ++e) {
     const std::uint64_t* of = &bits.by_exponent[e * bits.words];
     int count = 0;
     for (std::size_t w = 0; w < bits.words; ++w) count += std::popcount((x[w] | y[w]) & of[w]);
-    exponent += static_cast<int>(e) * count;
+    exponent += static_cast<std::int64_t>(e) * count;
   }
-  return std::ldexp(1.0, exponent);
+  return power_of_two(exponent);
 }
 
 }  // namespace

@@ -293,6 +293,41 @@ std::vector<gates::Gate> mps_gates(const Request& form);
 // point are counted at every bond's largest size.
 std::uint64_t mps_work(const Request& form, std::uint64_t chi);
 std::uint64_t mps_work(const Request& form, std::span<const gates::Gate> gates, std::uint64_t chi);
+// An expectation value's pass over a dense state, per entry, in the dense
+// methods' units (about a nanosecond each): a read of the entry and of its
+// partner across the Pauli's flips, about ten nanoseconds on 2^22 entries
+// and four in cache.
+inline constexpr double kDenseObservableUnits = 12.0;
+// At most how many basis states the runs of the program spread their states
+// over, from |0…0⟩: a gate maps each basis state to at most as many as the
+// fullest column of its matrix holds (one for a permutation with phases, as
+// X, CX, S or a Toffoli), so the product of those over the gates bounds them.
+// Under `noise` a channel that may flip a qubit doubles what each gate on it
+// reaches, and a misread reaches any (infinity). Counting stops once the
+// bound passes `enough`.
+double reach_bound(const qasm::Program& program, double enough, const BuiltinNoise* noise = nullptr);
+// What reading the form's answers from `states` dense states of
+// `amplitudes` entries each costs, in the dense methods' units (measured on
+// states of 2^4 to 2^24 entries): for the shots, the walk down the
+// cumulative weights, each shot's draw, sorted with the others and looked
+// up among the distinct basis states drawn so far, and each distinct one
+// written out and tallied, the distinct ones at most the shots, the entries
+// and `reach_bound` (under the form's noise); a pass over each state per
+// observable. Amplitudes are read where they stand, for nothing.
+std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states);
+// What a walk of a program's steps (a program that measures in the middle)
+// does, counted once for every branch that may be alive at each step: a
+// measurement or a reset splits a branch in two at most, never into more
+// branches than `most` (the shots, when they are drawn) nor than the basis
+// states the gates before it reach (`reach_bound`, without noise), which the
+// branches share out among them.
+struct BranchSteps {
+  double gates = 0.0;      // gate steps
+  double measured = 0.0;   // measurement and reset steps
+  double leaves = 1.0;     // branches alive at the end
+  double uncertain = 0.0;  // measurement and reset steps met once the state may spread
+};
+BranchSteps branch_steps(const qasm::Program& program, double most);
 // "trajectories", default the shots or 1000 without them, 1 to 1,000,000.
 std::uint64_t trajectory_count(const Request& form);
 // "trajectories", default the larger of the shots and 10,000, 1 to

@@ -11,6 +11,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
+#include "numeric/linalg.hpp"
 #include "text.hpp"
 #include "zuverur_spd/propagate.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
@@ -294,6 +295,96 @@ std::uint64_t stabilizer_rank_work(const zuverur_stabrank::CliffordT& circuit, s
 Plan try_method(std::string_view name, std::uint32_t qubits, std::uint64_t memory_bytes, std::uint64_t work,
                 std::string why) {
   return Plan{std::string(name), std::move(why), std::nullopt, memory_bytes, work, qubits, false};
+}
+
+// ---- the readings of dense states, and the branches of a walk ----
+
+namespace {
+
+// At most how many basis states one gate maps each basis state to: as many
+// as the fullest column of its matrix holds (one for a permutation with
+// phases, as X, CX, S or a Toffoli). An entry counts unless it is exactly
+// zero, and a gate on more than three qubits counts as full. Under `noise`,
+// a channel that may flip its qubits (depolarizing, amplitude damping)
+// doubles what each of them reaches.
+double fullest_column(const qasm::Op& op, const BuiltinNoise* noise) {
+  const std::size_t k = op.qubits.size();
+  const double full = std::ldexp(1.0, static_cast<int>(std::min<std::size_t>(k, 64)));
+  double fullest = full;
+  if (k <= 3) {
+    const auto gate = op.matrix();
+    const std::size_t dim = std::size_t{1} << k;
+    if (gate.ok() && gate->matrix.size() == dim * dim) {
+      std::size_t most = 0;
+      for (std::size_t col = 0; col < dim; ++col) {
+        std::size_t held = 0;
+        for (std::size_t row = 0; row < dim; ++row) held += gate->matrix[row * dim + col] == linalg::C{} ? 0 : 1;
+        most = std::max(most, held);
+      }
+      fullest = static_cast<double>(std::max<std::size_t>(most, 1));
+    }
+  }
+  if (noise != nullptr) {
+    const double flips = k == 2 ? noise->depolarizing_2q : noise->depolarizing_1q;
+    if (flips > 0.0 || noise->amplitude_damping > 0.0) fullest *= full;
+  }
+  return fullest;
+}
+
+}  // namespace
+
+double reach_bound(const qasm::Program& program, double enough, const BuiltinNoise* noise) {
+  if (noise != nullptr && noise->readout > 0.0) return std::numeric_limits<double>::infinity();
+  double reach = 1.0;
+  for (const qasm::Op& op : program.ops) {
+    if (reach > enough) break;
+    reach *= fullest_column(op, noise);
+  }
+  return reach;
+}
+
+std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states) {
+  constexpr double kWalkUnits = 2.0;        // per entry, once per state sampled
+  constexpr double kShotUnits = 60.0;       // per shot
+  constexpr double kLookUpUnits = 56.0;     // per shot, per halving of the distinct states
+  constexpr double kDistinctUnits = 300.0;  // per distinct basis state drawn
+  constexpr double kTallyUnits = 200.0;     // per distinct one, per halving of them
+  double work = 0.0;
+  if (form.shots > 0) {
+    const double shots = static_cast<double>(form.shots);
+    const BuiltinNoise* noise = form.noise ? &*form.noise : nullptr;
+    const double enough = std::min(shots, amplitudes);
+    const double distinct = std::min(enough, reach_bound(form.program, enough, noise));
+    work += kWalkUnits * amplitudes * std::min(states, shots) +
+            (shots * kLookUpUnits + distinct * kTallyUnits) * std::log2(distinct + 1.0) + shots * kShotUnits +
+            distinct * kDistinctUnits;
+  }
+  work += kDenseObservableUnits * static_cast<double>(form.observables.size()) * amplitudes * states;
+  if (!(work < 18446744073709551616.0)) return kMost;
+  return static_cast<std::uint64_t>(std::ceil(work));
+}
+
+BranchSteps branch_steps(const qasm::Program& program, double most) {
+  BranchSteps out;
+  if (!program.steps) return out;
+  const double states = std::ldexp(1.0, static_cast<int>(std::min<std::uint32_t>(program.qubit_count, 1024)));
+  double reach = 1.0, splits = 1.0;
+  const auto alive = [&] { return std::min({most, states, reach, splits}); };
+  for (const qasm::Instr& step : *program.steps) {
+    if (const auto* g = std::get_if<qasm::instr::Gate>(&step)) {
+      out.gates += alive();
+      if (g->op < program.ops.size() && reach < std::min(most, states)) {
+        reach *= fullest_column(program.ops[g->op], nullptr);
+      }
+    } else if (std::holds_alternative<qasm::instr::Measure>(step) || std::holds_alternative<qasm::instr::Reset>(step)) {
+      out.measured += alive();
+      // In a single basis state every outcome is certain: nothing is drawn.
+      if (reach > 1.0) out.uncertain += 1.0;
+      if (splits <= most) splits *= 2.0;
+    }
+  }
+  out.leaves = alive();
+  return out;
 }
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <numbers>
+
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -191,6 +196,121 @@ TEST(Limits, CountsInMessages) {
 TEST(Limits, ThePlanBuilder) {
   const Plan plan = try_method("pauli", 3, 10, 20, "why");
   EXPECT_EQ(plan.json().dump(), R"({"method":"pauli","why":"why","memory_bytes":10,"work":20,"qubits":3})");
+}
+
+using K = qasm::Kind;
+using testing::form_of;
+
+qasm::Op op(K kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+  return qasm::Op{kind, std::move(qubits), std::move(params)};
+}
+
+// How many basis states a program's runs reach: the product of its gates'
+// fullest columns. A permutation with phases reaches one from one, whatever
+// it is written as; a rotation by π still holds cos(π/2), which is no exact
+// zero; a gate on four qubits counts as full.
+TEST(Limits, TheBasisStatesAProgramReaches) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const BuiltinNoise flips{0.01, 0, 0, 0, 0}, dephasing{0, 0, 0, 0.01, 0}, misread{0, 0, 0, 0, 0.01};
+  const struct {
+    const char* what;
+    std::vector<qasm::Op> ops;
+    const BuiltinNoise* noise;
+    double reached;
+  } cases[] = {
+      {"none", {}, nullptr, 1},
+      {"three H", {op(K::H, {0}), op(K::H, {1}), op(K::H, {2})}, nullptr, 8},
+      {"GHZ", {op(K::H, {0}), op(K::Cx, {0, 1}), op(K::Cx, {1, 2})}, nullptr, 2},
+      {"phases and a Toffoli",
+       {op(K::X, {0}), op(K::S, {1}), op(K::T, {2}), op(K::Ccx, {0, 1, 2}), op(K::Rz, {0}, {0.3})},
+       nullptr,
+       1},
+      {"Rx(π)", {op(K::Rx, {0}, {std::numbers::pi})}, nullptr, 2},
+      {"a controlled H", {op(K::H, {0, 1})}, nullptr, 2},
+      {"under three controls", {op(K::X, {0, 1, 2, 3})}, nullptr, 16},
+      {"X under flipping noise", {op(K::X, {0}), op(K::X, {1})}, &flips, 4},
+      {"X under dephasing", {op(K::X, {0}), op(K::X, {1})}, &dephasing, 1},
+      {"a misread", {op(K::X, {0})}, &misread, inf},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reach_bound(form_of(4, c.ops).program, inf, c.noise), c.reached) << c.what;
+  }
+  // Counting stops once the bound passes what is asked of it.
+  const std::vector<qasm::Op> many(200, op(K::H, {0}));
+  EXPECT_EQ(reach_bound(form_of(1, many).program, 10.0), 16.0);
+}
+
+// Reading answers from a dense state: an observable a pass over every entry
+// of every state; amplitudes nothing; shots by the basis states they can
+// fall on, so that a million shots of a state that keeps to two cost far
+// less than of one spread over all, and more than a thousand shots of it.
+TEST(Limits, ReadingADenseStateCostsWhatItReads) {
+  const double entries = std::ldexp(1.0, 20);
+  Request spread = form_of(20, {});
+  for (std::uint32_t q = 0; q < 20; ++q) spread.program.ops.push_back(op(K::H, {q}));
+  Request kept = form_of(20, {op(K::H, {0}), op(K::Cx, {0, 1})});
+  EXPECT_EQ(dense_readings_work(spread, entries, 1.0), 0u);
+  spread.amplitudes = {std::string(20, '0')};
+  EXPECT_EQ(dense_readings_work(spread, entries, 1.0), 0u);
+  spread.observables.resize(3);
+  EXPECT_EQ(dense_readings_work(spread, entries, 1.0), static_cast<std::uint64_t>(3 * kDenseObservableUnits * entries));
+  EXPECT_EQ(dense_readings_work(spread, entries, 5.0),
+            static_cast<std::uint64_t>(15 * kDenseObservableUnits * entries));
+  spread.observables.clear();
+  spread.shots = kept.shots = 1000000;
+  const std::uint64_t everywhere = dense_readings_work(spread, entries, 1.0);
+  const std::uint64_t two = dense_readings_work(kept, entries, 1.0);
+  // Measured: about 3.5 s and 0.15 s of processor time.
+  EXPECT_GT(everywhere, 3000000000u);
+  EXPECT_LT(two, 300000000u);
+  EXPECT_GT(two, 100000000u);
+  kept.shots = 1000;
+  EXPECT_LT(dense_readings_work(kept, entries, 1.0) * 10, two);
+  // Noise that flips the qubits the gates touch spreads the kept state over
+  // their 16 basis states; a misread may show any of them.
+  kept.shots = 1000000;
+  kept.noise = BuiltinNoise{0.01, 0.01, 0, 0, 0};
+  const std::uint64_t flipped = dense_readings_work(kept, entries, 1.0);
+  EXPECT_GT(flipped, two);
+  EXPECT_LT(flipped * 10, everywhere);
+  kept.noise->readout = 0.01;
+  EXPECT_EQ(dense_readings_work(kept, entries, 1.0), everywhere);
+}
+
+// The branches a walk of a program that measures in the middle may hold at
+// each step: one until a measurement meets a spread state, then twice as
+// many at each, never more than the shots or the basis states reached.
+TEST(Limits, TheBranchesOfAWalk) {
+  using qasm::instr::Gate;
+  using qasm::instr::Measure;
+  using qasm::instr::Reset;
+  const auto walk = [](std::vector<qasm::Op> ops, std::vector<qasm::Instr> steps, double most) {
+    Request form = form_of(3, std::move(ops));
+    form.program.steps = std::move(steps);
+    return branch_steps(form.program, most);
+  };
+  // H on all three, then each measured: 1, 2 and 4 branches, 8 at the end.
+  const BranchSteps spread = walk({op(K::H, {0}), op(K::H, {1}), op(K::H, {2})},
+                                  {Gate{0}, Gate{1}, Gate{2}, Measure{0, 0}, Measure{1, 1}, Measure{2, 2}}, 1000);
+  EXPECT_EQ(spread.gates, 3);
+  EXPECT_EQ(spread.measured, 1 + 2 + 4);
+  EXPECT_EQ(spread.leaves, 8);
+  EXPECT_EQ(spread.uncertain, 3);
+  // At most the shots.
+  EXPECT_EQ(walk({op(K::H, {0}), op(K::H, {1}), op(K::H, {2})},
+                 {Gate{0}, Gate{1}, Gate{2}, Measure{0, 0}, Measure{1, 1}, Measure{2, 2}}, 3)
+                .leaves,
+            3);
+  // A GHZ state splits once however often it is measured; a basis state
+  // never, and draws nothing.
+  const BranchSteps ghz = walk({op(K::H, {0}), op(K::Cx, {0, 1}), op(K::Cx, {1, 2})},
+                               {Gate{0}, Gate{1}, Gate{2}, Measure{0, 0}, Measure{1, 1}, Measure{2, 2}}, 1000);
+  EXPECT_EQ(ghz.measured, 1 + 2 + 2);
+  EXPECT_EQ(ghz.leaves, 2);
+  const BranchSteps basis = walk({op(K::X, {0})}, {Gate{0}, Measure{0, 0}, Reset{0}, Measure{0, 1}}, 1000);
+  EXPECT_EQ(basis.measured, 3);
+  EXPECT_EQ(basis.leaves, 1);
+  EXPECT_EQ(basis.uncertain, 0);
 }
 
 }  // namespace

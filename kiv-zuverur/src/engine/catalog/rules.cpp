@@ -15,6 +15,7 @@
 #include "numeric/gates.hpp"
 #include "numeric/quantum.hpp"
 #include "qasm/dyadic.hpp"
+#include "qasm/program.hpp"
 #include "text.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
@@ -102,7 +103,12 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
         "a program that measures in the middle leaves no single state to give amplitudes of; ask for counts or "
         "expectation values"};
   }
-  const std::uint64_t split_shots = std::min<std::uint64_t>(std::max<std::uint64_t>(c.s, 1), 64);
+  // The shots split where they fall: each drawn at every measurement on its
+  // way, each branch walking on with its own state. The expectation values
+  // follow every branch whose outcome is possible.
+  const BranchSteps walked =
+      branch_steps(c.form.program, c.s > 0 ? static_cast<double>(c.s) : std::numeric_limits<double>::infinity());
+  const double draws = static_cast<double>(c.s) * walked.uncertain;
   const std::string splits = ", its shots split at each of " + str(r) + " mid-circuit measurements and resets";
   if (name == "statevector") {
     const std::uint64_t d = dense_bytes(static_cast<std::uint32_t>(std::min<std::uint64_t>(c.n, 40)));
@@ -112,7 +118,16 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
     }
     const std::uint64_t k = std::clamp<std::uint64_t>((c.memory - kPlanBytes) / d, 2, 16);
     const std::uint64_t memory = saturating_add(saturating_add(d * k, saturating_mul(24, c.s)), kPlanBytes);
-    const std::uint64_t work = saturating_mul(saturating_mul(c.g, std::uint64_t{1} << c.n), split_shots);
+    // A measurement or a reset on a branch reads the state, projects it and
+    // copies it for the other outcome: about eight passes, measured on 2^16
+    // to 2^22 entries. A shot's draw and a branch's tally are a few hundred
+    // units more.
+    constexpr double kMeasuredPasses = 8.0, kDrawUnits = 6.0, kLeafUnits = 2000.0;
+    const double size = std::ldexp(1.0, static_cast<int>(c.n));
+    const std::uint64_t work =
+        whole_count(std::ceil(size * (walked.gates + kMeasuredPasses * walked.measured +
+                                      kDenseObservableUnits * static_cast<double>(c.o) * walked.leaves) +
+                              (c.s > 0 ? draws * kDrawUnits + walked.leaves * kLeafUnits : 0.0)));
     return made(name, c, memory, work, "dense double-precision state vector of " + str(c.n) + " qubits" + splits);
   }
   if (name == "stabilizer") {
@@ -122,8 +137,15 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
     const std::uint64_t per_copy = c.n * c.n / 2 + 4096;
     const std::uint64_t room = c.memory > 64 * kMiB ? c.memory - 64 * kMiB : 0;
     const std::uint64_t k = std::clamp<std::uint64_t>(room / per_copy, 2, 64);
-    const std::uint64_t work = saturating_add(
-        saturating_mul(saturating_mul(2 * ((c.n + 63) / 64), c.g), split_shots), saturating_mul(c.n * c.n, r));
+    // In word operations: a gate on a branch's tableau, a measurement or a
+    // reset (its rows, then the copy of the tableau and the branch's
+    // bookkeeping, measured at about a microsecond and a half on 16 to 22
+    // qubits), a shot's draw, and an expectation value at each branch's end.
+    constexpr double kBranchUnits = 5000.0, kDrawUnits = 20.0;
+    const double w = static_cast<double>((c.n + 63) / 64), n = static_cast<double>(c.n);
+    const std::uint64_t work =
+        whole_count(std::ceil(2.0 * w * walked.gates + (n * n + kBranchUnits) * walked.measured + draws * kDrawUnits +
+                              2.0 * w * n * static_cast<double>(c.o) * walked.leaves));
     if (work > kStabilizerMost) {
       return Error{"this program is more stabilizer work than one job may take (" + count_text(work) +
                    " word operations, at most " + str(kStabilizerMost) + ")"};
@@ -151,7 +173,9 @@ Result<Plan> exact_rule(const registry::Job& job, const Counts& c) {
     why += "; " + str(report->second.below) + " angle(s) below its table, the largest " +
            shortest_exponent(report->second.below_max) + " rad, run as no phase and the result says so";
   }
-  return made("exact", c, exact_bytes(n), saturating_mul(c.g, size), std::move(why));
+  const std::uint64_t work =
+      saturating_add(saturating_mul(c.g, size), dense_readings_work(c.form, static_cast<double>(size), 1.0));
+  return made("exact", c, exact_bytes(n), work, std::move(why));
 }
 
 Result<Plan> statevector_rule(const Counts& c) {
@@ -161,8 +185,10 @@ Result<Plan> statevector_rule(const Counts& c) {
                  " qubits in a job's memory"};
   }
   const std::uint64_t memory = saturating_add(d + kPlanBytes, saturating_mul(24, c.s));
-  return made("statevector", c, memory, saturating_mul(c.g, std::uint64_t{1} << c.n),
-              "dense double-precision state vector of " + str(c.n) + " qubits");
+  const std::uint64_t size = std::uint64_t{1} << c.n;
+  const std::uint64_t work =
+      saturating_add(saturating_mul(c.g, size), dense_readings_work(c.form, static_cast<double>(size), 1.0));
+  return made("statevector", c, memory, work, "dense double-precision state vector of " + str(c.n) + " qubits");
 }
 
 Result<Plan> stabilizer_rule(const registry::Job& job, const Counts& c) {
@@ -350,6 +376,9 @@ Result<Plan> density_matrix_rule(const Counts& c) {
     const std::uint64_t weight = k >= 32 ? kMost : std::uint64_t{1} << (2 * (k - 1));
     work = saturating_add(work, saturating_mul(std::max(entries, kDensityGateLeast), weight));
   }
+  // The shots are drawn from the diagonal's 2^n weights, and an observable
+  // reads 2^n entries.
+  work = saturating_add(work, dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), 1.0));
   if (work > kDensityMost) {
     return Error{"density_matrix on " + str(c.n) + " qubits holds 4^" + str(c.n) + " entries; " + str(c.g) +
                  " gates of passes over them is more than one job may take"};
@@ -380,12 +409,17 @@ Result<Plan> trajectories_rule(const Counts& c) {
   // Each gate a state takes costs at least a fixed part (its kernel's and
   // its noise's set-up), whatever the qubit count: about 2^9 amplitudes.
   const double amplitudes = std::max(std::ldexp(1.0, static_cast<int>(c.n)), kTrajectoryGateLeast);
-  const std::uint64_t work =
-      whole_count(static_cast<double>(c.g) * amplitudes * (errors * static_cast<double>(k) + 1.0));
+  // The states a run holds in all: one, and one more for each error.
+  const double held = errors * static_cast<double>(k) + 1.0;
+  const std::uint64_t work = saturating_add(whole_count(static_cast<double>(c.g) * amplitudes * held),
+                                            dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), held));
   if (work > kTrajectoriesMost) {
-    return Error{"trajectories on " + str(c.n) + " qubits: " + str(c.g) + " gates over " + str(k) +
+    const bool read = c.o > 0;
+    return Error{"trajectories on " + str(c.n) + " qubits: " + str(c.g) + " gates" +
+                 (read ? " and " + str(c.o) + " expectation values" : "") + " over " + str(k) +
                  " trajectories is more work than one job may take (" + count_text(work) + ", at most " +
-                 str(kTrajectoriesMost) + "); ask for fewer shots or trajectories"};
+                 str(kTrajectoriesMost) + "); ask for fewer shots" +
+                 (read ? ", trajectories or expectation values" : " or trajectories")};
   }
   return made("trajectories", c, states * d + kPlanBytes, work,
               str(k) + " noisy trajectories of " + str(c.n) + " qubits, shots that share their errors sharing a state");

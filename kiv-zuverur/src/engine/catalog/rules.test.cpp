@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -264,7 +265,8 @@ TEST(Rules, DensityMatrixAndItsWork) {
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
   const auto plan = Planned1{Json::object(), form}.on("density_matrix");
   ASSERT_TRUE(plan.ok()) << plan.error().message;
-  EXPECT_EQ(plan->work, 999922073600u);
+  // Its gates' passes, then its ten shots.
+  EXPECT_EQ(plan->work, 999922073600u + dense_readings_work(form, std::ldexp(1.0, 14), 1.0));
   EXPECT_EQ(plan->why,
             "density matrix of 14 qubits under the noise model, each gate and its noise one superoperator pass");
   form.program.ops.push_back(qasm::Op{K::H, {0}, {}});
@@ -299,10 +301,12 @@ TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
   ASSERT_TRUE(plan.ok()) << plan.error().message;
   EXPECT_EQ(plan->memory_bytes, 270598144u);  // 128 states
   EXPECT_EQ(plan->why, "100 noisy trajectories of 10 qubits, shots that share their errors sharing a state");
-  // Four gates of 0.01 expected errors each: 4 · 2^10 · (e · 100 + 1).
+  // Four gates of 0.01 expected errors each: 4 · 2^10 · (e · 100 + 1), then
+  // the shots drawn from the states held.
   double e = 0.0;
   for (int i = 0; i < 4; ++i) e += 0.01;
-  EXPECT_EQ(plan->work, static_cast<std::uint64_t>(4.0 * 1024.0 * (e * 100.0 + 1.0)));
+  EXPECT_EQ(plan->work, static_cast<std::uint64_t>(4.0 * 1024.0 * (e * 100.0 + 1.0)) +
+                            dense_readings_work(form, 1024.0, e * 100.0 + 1.0));
   Planned1 tight{Json::object(), form, dense_bytes(10) + (std::uint64_t{1} << 28)};
   EXPECT_EQ(tight.on("trajectories")->memory_bytes, 8 * dense_bytes(10) + (std::uint64_t{1} << 28));
   tight.bytes -= 1;
@@ -327,15 +331,17 @@ TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
 TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
   Request form = form_of(3, many(K::H, 1000), 100);
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
-  EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096);
+  const std::uint64_t shots = dense_readings_work(form, 8.0, 1.0);
+  EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096 + shots);
   // A gate of two qubits and its noise touch each entry four times as often.
   Request pairs = form;
   pairs.program.ops = std::vector<qasm::Op>(1000, qasm::Op{K::Cx, {0, 1}, {}});
-  EXPECT_EQ((Planned1{Json::object(), pairs}.on("density_matrix")->work), 1000u * 4096 * 4);
+  EXPECT_EQ((Planned1{Json::object(), pairs}.on("density_matrix")->work),
+            1000u * 4096 * 4 + dense_readings_work(pairs, 8.0, 1.0));
   const auto trajectories = Planned1{Json::object(), form}.on("trajectories");
   ASSERT_TRUE(trajectories.ok()) << trajectories.error().message;
   // A thousand gates of 0.01 expected errors each: e is capped at 1.
-  EXPECT_EQ(trajectories->work, 1000u * 512 * 101);
+  EXPECT_EQ(trajectories->work, 1000u * 512 * 101 + dense_readings_work(form, 8.0, 101.0));
   // 58,000 gates on seven qubits over 200 trajectories took 10 s of
   // processor time on a plan of 5,968,278,528 units.
   const struct {
@@ -344,16 +350,32 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
     std::uint64_t shots;
     std::string refusal;
   } refused[] = {
-      {3, 100000, 100, "trajectories on 3 qubits: 100000 gates over 100 trajectories is more work than one job may take "
-                       "(5171200000, at most 3000000000); ask for fewer shots or trajectories"},
-      {20, 10000000, 1000, "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job "
-                           "may take (10496245760000000, at most 3000000000); ask for fewer shots or trajectories"},
+      {3, 100000, 100,
+       "trajectories on 3 qubits: 100000 gates over 100 trajectories is more work than one job may take "
+       "(5171232824, at most 3000000000); ask for fewer shots or trajectories"},
+      {20, 10000000, 1000,
+       "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job "
+       "may take (10496247860063610, at most 3000000000); ask for fewer shots or trajectories"},
   };
   for (const auto& r : refused) {
     form = form_of(r.qubits, many(K::H, r.gates), r.shots);
     form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
     EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")), r.refusal);
   }
+  // A pass over every state held for each expectation value: 256 of them on
+  // 20 qubits pass the limit with ten gates.
+  form = form_of(20, many(K::H, 10));
+  form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+  form.observables.resize(256);
+  const std::string read = Planned1{Json::object(), form}.refusal("trajectories");
+  EXPECT_EQ(read.rfind("trajectories on 20 qubits: 10 gates and 256 expectation values over 1000 trajectories is more "
+                       "work than one job may take (",
+                       0),
+            0u)
+      << read;
+  EXPECT_TRUE(read.ends_with(", at most 3000000000); ask for fewer shots, trajectories or expectation values")) << read;
+  form.observables.resize(1);
+  EXPECT_TRUE((Planned1{Json::object(), form}.on("trajectories")).ok());
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {
@@ -512,7 +534,11 @@ TEST(Rules, DynamicPrograms) {
             "dense double-precision state vector of 2 qubits, its shots split at each of 2 mid-circuit measurements "
             "and resets");
   EXPECT_EQ(sv->memory_bytes, dense_bytes(2) * 16 + 2400 + (std::uint64_t{1} << 28));
-  EXPECT_EQ(sv->work, 1u * 4 * 64);
+  // One branch through H and the measurement, two through the reset (H
+  // reaches two basis states): 4 entries × (a gate + 8 passes × 3 branch
+  // steps), 100 shots drawn at both steps, 6 units each, and two leaves'
+  // tallies of 2000.
+  EXPECT_EQ(sv->work, 4u * (1 + 8 * 3) + 100 * 2 * 6 + 2 * 2000);
   const auto tableau = Planned1{Json::object(), form}.on("stabilizer");
   ASSERT_TRUE(tableau.ok()) << tableau.error().message;
   EXPECT_EQ(tableau->memory_bytes, (2u + 4096) * 64 + 100 * 64 + (64u << 20));

@@ -85,8 +85,12 @@ struct AnswerCase {
   // entries, so a density matrix of two qubits is priced higher; a placement
   // record lists the pairs its program's two-qubit gates stand on (so the
   // result bound of a run on a target grows with it); an mps route is priced
-  // at the bonds its circuit reaches, not at its bond limit; and a cutrank
-  // route counts the order search its run makes.
+  // at the bonds its circuit reaches, not at its bond limit; a cutrank
+  // route counts the order search its run makes; and the dense methods
+  // (statevector, exact, density_matrix, trajectories, and the walks of a
+  // program that measures in the middle) count their readings, each shot
+  // drawn and tallied and each branch a walk may hold, so a job with shots
+  // is priced higher.
   const char* changed = nullptr;
 };
 

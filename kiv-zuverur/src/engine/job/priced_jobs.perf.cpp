@@ -245,4 +245,95 @@ BENCHMARK(BM_ModifierProgramsOnEveryMethod)
     ->Iterations(1)
     ->UseRealTime();
 
+// The dense methods' readings against their price: on a state spread over
+// every basis state (H on every qubit, then 20 lines of the Clifford+T
+// modifier programs, which exact takes too) and on one kept to two (H, then a chain of CX), each method
+// asked for 1,000, 100,000 and 1,000,000 shots and for 1, 64 and 256
+// expectation values, and the walks of a program that measures in the
+// middle (a measurement and a reset of qubit 0, then every qubit measured)
+// for 1,000 to 100,000 shots. Per method, over the jobs of 50 ms or more,
+// the least and the most nanoseconds of processor time per unit of price.
+std::string spread_program(std::uint32_t n, bool spread, bool dynamic, std::uint64_t seed) {
+  const std::string size = std::to_string(n);
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + size + "] q;\nbit[" + size + "] c;\n";
+  if (spread) {
+    for (std::uint32_t q = 0; q < n; ++q) text += "h q[" + std::to_string(q) + "];\n";
+    splitmix::SplitMix64 g(seed);
+    for (int l = 0; l < 20; ++l) text += line(g, n, 2, 1);
+  } else {
+    text += "h q[0];\n";
+    for (std::uint32_t q = 1; q < n; ++q)
+      text += "cx q[" + std::to_string(q - 1) + "], q[" + std::to_string(q) + "];\n";
+  }
+  if (dynamic) text += "c[0] = measure q[0];\nreset q[0];\nh q[0];\n";
+  return text;
+}
+
+void BM_ReadingsOnTheDenseMethods(benchmark::State& state) {
+  struct Asked {
+    const char* method;
+    std::uint32_t qubits;
+    bool noisy;
+    bool dynamic;
+  };
+  const Asked asked[] = {{"statevector", 20, false, false},   {"exact", 18, false, false},
+                         {"density_matrix", 10, true, false}, {"trajectories", 16, true, false},
+                         {"statevector", 14, false, true},    {"stabilizer", 20, false, true}};
+  const Json noise = Json::parse(R"({"depolarizing_1q":0.001})");
+  std::map<std::string, std::pair<double, double>> spans;
+  for (auto _ : state) {
+    for (const Asked& a : asked) {
+      const std::string label = std::string(a.method) + (a.dynamic ? " (dynamic)" : "");
+      for (const bool spread : {true, false}) {
+        // The stabilizer takes the Clifford program alone.
+        if (a.method == std::string("stabilizer") && spread) continue;
+        const std::string qasm = spread_program(a.qubits, spread, a.dynamic, a.qubits);
+        std::vector<Json> readings;
+        for (const std::uint64_t shots : {1000, 100000, 1000000}) {
+          if (a.dynamic && shots > 100000) continue;
+          readings.push_back(Json{{"shots", shots}});
+        }
+        if (!a.dynamic) {
+          for (const std::size_t count : {1, 64, 256}) {
+            Json list = Json::array();
+            for (std::size_t k = 0; k < count; ++k) {
+              std::string pauli;
+              for (std::uint32_t q = 0; q < a.qubits; ++q) {
+                if ((k + q) % 3 != 0)
+                  pauli += std::string(pauli.empty() ? "" : " ") + "XYZ"[(k * 7 + q) % 3] + std::to_string(q);
+              }
+              list.push_back(pauli);
+            }
+            readings.push_back(Json{{"observables", list}});
+          }
+        }
+        for (const Json& reading : readings) {
+          Json request = reading;
+          request["qasm"] = qasm + (reading.contains("shots") ? "c = measure q;\n" : "");
+          request["method"] = a.method;
+          if (a.noisy) request["noise"] = noise;
+          const auto plan = engine::catalog::plan(request, kJobBytes);
+          if (!plan) {
+            std::fprintf(stderr, "%s refused %s: %s\n", label.c_str(), json::dump(reading).substr(0, 40).c_str(),
+                         plan.error().message.c_str());
+            continue;
+          }
+          const bench::ProcessFigures ran = bench::job_in_child(json::dump(request), 1);
+          if (!ran.ok || ran.cpu_seconds < kTimedSeconds) continue;
+          const double ns = ran.cpu_seconds * 1e9 / static_cast<double>(std::max<std::uint64_t>(plan->work, 1));
+          auto& [least, most] = spans.try_emplace(label, 1e300, 0.0).first->second;
+          least = std::min(least, ns);
+          most = std::max(most, ns);
+        }
+      }
+    }
+  }
+  for (const auto& [label, span] : spans) {
+    state.counters[label + " least ns/unit"] = span.first;
+    state.counters[label + " most ns/unit"] = span.second;
+    std::fprintf(stderr, "%s: %.2f to %.2f ns a unit\n", label.c_str(), span.first, span.second);
+  }
+}
+BENCHMARK(BM_ReadingsOnTheDenseMethods)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 }  // namespace

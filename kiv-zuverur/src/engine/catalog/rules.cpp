@@ -368,12 +368,14 @@ Result<Plan> density_matrix_rule(const Counts& c) {
   const std::uint64_t entries = std::uint64_t{1} << (2 * c.n);
   // Each gate costs at least the building of its superoperators and their
   // fusion, whatever the qubit count (about a pass over 4^6 entries), and a
-  // gate of k qubits and its noise touch each entry 4^(k − 1) times as often
-  // as a gate of one qubit does.
+  // gate of k qubits and its noise cost each entry about twice as much for
+  // every qubit more: measured best of three on 12 and 13 qubits under
+  // depolarizing noise, 1.7 to 2.3 ns an entry for H, 3.6 to 4.0 for CX and
+  // 8.3 for a Toffoli. A unit is then about a nanosecond whatever the gates.
   std::uint64_t work = 0;
   for (const qasm::Op& op : c.form.program.ops) {
     const std::uint64_t k = std::max<std::uint64_t>(op.qubits.size(), 1);
-    const std::uint64_t weight = k >= 32 ? kMost : std::uint64_t{1} << (2 * (k - 1));
+    const std::uint64_t weight = k >= 63 ? kMost : std::uint64_t{1} << k;
     work = saturating_add(work, saturating_mul(std::max(entries, kDensityGateLeast), weight));
   }
   // The shots are drawn from the diagonal's 2^n weights, and an observable

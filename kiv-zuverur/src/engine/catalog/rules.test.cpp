@@ -261,17 +261,17 @@ TEST(Rules, PauliIsPricedAtTheTermsItMayHold) {
 }
 
 TEST(Rules, DensityMatrixAndItsWork) {
-  Request form = form_of(14, many(K::H, 3725), 10);
+  Request form = form_of(14, many(K::H, 1862), 10);
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
   const auto plan = Planned1{Json::object(), form}.on("density_matrix");
   ASSERT_TRUE(plan.ok()) << plan.error().message;
   // Its gates' passes, then its ten shots.
-  EXPECT_EQ(plan->work, 999922073600u + dense_readings_work(form, std::ldexp(1.0, 14), 1.0));
+  EXPECT_EQ(plan->work, 1862u * 2 * (std::uint64_t{1} << 28) + dense_readings_work(form, std::ldexp(1.0, 14), 1.0));
   EXPECT_EQ(plan->why,
             "density matrix of 14 qubits under the noise model, each gate and its noise one superoperator pass");
   form.program.ops.push_back(qasm::Op{K::H, {0}, {}});
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
-            "density_matrix on 14 qubits holds 4^14 entries; 3726 gates of passes over them is more than one job may "
+            "density_matrix on 14 qubits holds 4^14 entries; 1863 gates of passes over them is more than one job may "
             "take");
   form.program.qubit_count = 15;
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
@@ -332,8 +332,8 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
   Request form = form_of(3, many(K::H, 1000), 100);
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
   const std::uint64_t shots = dense_readings_work(form, 8.0, 1.0);
-  EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096 + shots);
-  // A gate of two qubits and its noise touch each entry four times as often.
+  EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096 * 2 + shots);
+  // A gate of two qubits and its noise cost each entry twice as much.
   Request pairs = form;
   pairs.program.ops = std::vector<qasm::Op>(1000, qasm::Op{K::Cx, {0, 1}, {}});
   EXPECT_EQ((Planned1{Json::object(), pairs}.on("density_matrix")->work),

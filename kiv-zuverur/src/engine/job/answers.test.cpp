@@ -90,7 +90,8 @@ struct AnswerCase {
   // (statevector, exact, density_matrix, trajectories, and the walks of a
   // program that measures in the middle) count their readings, each shot
   // drawn and tallied and each branch a walk may hold, so a job with shots
-  // is priced higher.
+  // is priced higher; and the density matrix weighs a gate of k qubits by
+  // 2^k, as its passes were measured to cost.
   const char* changed = nullptr;
 };
 

@@ -313,8 +313,10 @@ double reach_bound(const qasm::Program& program, double enough, const BuiltinNoi
 // up among the distinct basis states drawn so far, and each distinct one
 // written out and tallied, the distinct ones at most the shots, the entries
 // and `reach_bound` (under the form's noise); a pass over each state per
-// observable. Amplitudes are read where they stand, for nothing.
-std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states);
+// observable. Amplitudes are read where they stand, for nothing. Without
+// `reach_known` (noise from outside the built-in model acts too) the shots
+// may fall on any basis state.
+std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states, bool reach_known = true);
 // What a walk of a program's steps (a program that measures in the middle)
 // does, counted once for every branch that may be alive at each step: a
 // measurement or a reset splits a branch in two at most, never into more

@@ -343,7 +343,7 @@ double reach_bound(const qasm::Program& program, double enough, const BuiltinNoi
   return reach;
 }
 
-std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states) {
+std::uint64_t dense_readings_work(const Request& form, double amplitudes, double states, bool reach_known) {
   constexpr double kWalkUnits = 2.0;        // per entry, once per state sampled
   constexpr double kShotUnits = 60.0;       // per shot
   constexpr double kLookUpUnits = 56.0;     // per shot, per halving of the distinct states
@@ -354,7 +354,7 @@ std::uint64_t dense_readings_work(const Request& form, double amplitudes, double
     const double shots = static_cast<double>(form.shots);
     const BuiltinNoise* noise = form.noise ? &*form.noise : nullptr;
     const double enough = std::min(shots, amplitudes);
-    const double distinct = std::min(enough, reach_bound(form.program, enough, noise));
+    const double distinct = reach_known ? std::min(enough, reach_bound(form.program, enough, noise)) : enough;
     work += kWalkUnits * amplitudes * std::min(states, shots) +
             (shots * kLookUpUnits + distinct * kTallyUnits) * std::log2(distinct + 1.0) + shots * kShotUnits +
             distinct * kDistinctUnits;

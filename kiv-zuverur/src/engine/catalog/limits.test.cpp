@@ -275,6 +275,9 @@ TEST(Limits, ReadingADenseStateCostsWhatItReads) {
   EXPECT_LT(flipped * 10, everywhere);
   kept.noise->readout = 0.01;
   EXPECT_EQ(dense_readings_work(kept, entries, 1.0), everywhere);
+  // Noise from outside the built-in model may spread it anywhere too.
+  kept.noise = BuiltinNoise{};
+  EXPECT_EQ(dense_readings_work(kept, entries, 1.0, false), everywhere);
 }
 
 // The branches a walk of a program that measures in the middle may hold at

@@ -356,7 +356,7 @@ Result<Plan> cutrank_rule(const Counts& c) {
                   (single ? "single" : "double") + " precision");
 }
 
-Result<Plan> density_matrix_rule(const Counts& c) {
+Result<Plan> density_matrix_rule(const registry::Job& job, const Counts& c) {
   if (!c.noise) return Error{"density_matrix is for noisy circuits (give \"noise\")"};
   const std::uint32_t most = density_max_qubits(c.memory);
   // A limit the job is within would only hide the reason that decides.
@@ -379,8 +379,10 @@ Result<Plan> density_matrix_rule(const Counts& c) {
     work = saturating_add(work, saturating_mul(std::max(entries, kDensityGateLeast), weight));
   }
   // The shots are drawn from the diagonal's 2^n weights, and an observable
-  // reads 2^n entries.
-  work = saturating_add(work, dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), 1.0));
+  // reads 2^n entries. A channel registered from outside may spread the
+  // state anywhere.
+  work = saturating_add(work, dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), 1.0,
+                                                  job.registered_channels().empty()));
   if (work > kDensityMost) {
     return Error{"density_matrix on " + str(c.n) + " qubits holds 4^" + str(c.n) + " entries; " + str(c.g) +
                  " gates of passes over them is more than one job may take"};
@@ -454,7 +456,7 @@ Result<Plan> try_method(std::string_view name, const registry::Job& job) {
   if (name == "tensor_network") return tensor_network_rule(c);
   if (name == "cutrank") return cutrank_rule(c);
   if (name == "cutrank_single") return Error{"cutrank_single needs a GPU: this build has no GPU cut-rank table"};
-  if (name == "density_matrix") return density_matrix_rule(c);
+  if (name == "density_matrix") return density_matrix_rule(job, c);
   if (name == "trajectories") return trajectories_rule(c);
   return (job.registry != nullptr ? *job.registry : registry::builtins()).unknown_method(name);
 }

@@ -234,6 +234,9 @@ inline constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max()
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b);
 std::uint64_t pow2_saturating(std::uint64_t exponent);
+// A double as a whole count, its fraction dropped: negative (and NaN) as 0,
+// past the range as the largest value.
+std::uint64_t saturating_count(double v);
 // Such a count as a message writes it: its digits, or "2^64 or more" for the
 // largest value, where a saturating sum or product stopped.
 std::string count_text(std::uint64_t count);

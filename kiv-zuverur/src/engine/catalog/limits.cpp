@@ -41,6 +41,12 @@ std::string count_text(std::uint64_t count) { return count == kMost ? "2^64 or m
 
 std::uint64_t pow2_saturating(std::uint64_t exponent) { return exponent >= 64 ? kMost : std::uint64_t{1} << exponent; }
 
+std::uint64_t saturating_count(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 18446744073709551616.0) return kMost;
+  return static_cast<std::uint64_t>(v);
+}
+
 std::uint64_t dense_bytes(std::uint32_t n) {
   const std::uint64_t amplitudes = 16 * (std::uint64_t{1} << std::min<std::uint32_t>(n, 40));
   return amplitudes + amplitudes / 32;
@@ -360,8 +366,7 @@ std::uint64_t dense_readings_work(const Request& form, double amplitudes, double
             distinct * kDistinctUnits;
   }
   work += kDenseObservableUnits * static_cast<double>(form.observables.size()) * amplitudes * states;
-  if (!(work < 18446744073709551616.0)) return kMost;
-  return static_cast<std::uint64_t>(std::ceil(work));
+  return saturating_count(std::ceil(work));
 }
 
 BranchSteps branch_steps(const qasm::Program& program, double most) {

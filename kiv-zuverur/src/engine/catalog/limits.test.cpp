@@ -189,6 +189,11 @@ TEST(Limits, CountsInMessages) {
       {UINT64_MAX - 1, "18446744073709551614"},
       {UINT64_MAX, "2^64 or more"},
       {saturating_mul(std::uint64_t{1} << 40, std::uint64_t{1} << 40), "2^64 or more"},
+      // A price worked out in doubles: never wrapped.
+      {saturating_count(2.75), "2"},
+      {saturating_count(1e30), "2^64 or more"},
+      {saturating_count(-4.0), "0"},
+      {saturating_count(std::numeric_limits<double>::quiet_NaN()), "0"},
   };
   for (const auto& [count, said] : cases) EXPECT_EQ(count_text(count), said) << count;
 }

@@ -42,14 +42,6 @@ constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
-// A double as a whole count: negative (and NaN) as 0, past the range as the
-// largest value.
-std::uint64_t whole_count(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 18446744073709551616.0) return kMost;
-  return static_cast<std::uint64_t>(v);
-}
-
 // The shortest digits of a double in exponent form, as 1.5e-10.
 std::string shortest_exponent(double v) {
   char buffer[64];
@@ -125,9 +117,9 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
     constexpr double kMeasuredPasses = 8.0, kDrawUnits = 6.0, kLeafUnits = 2000.0;
     const double size = std::ldexp(1.0, static_cast<int>(c.n));
     const std::uint64_t work =
-        whole_count(std::ceil(size * (walked.gates + kMeasuredPasses * walked.measured +
-                                      kDenseObservableUnits * static_cast<double>(c.o) * walked.leaves) +
-                              (c.s > 0 ? draws * kDrawUnits + walked.leaves * kLeafUnits : 0.0)));
+        saturating_count(std::ceil(size * (walked.gates + kMeasuredPasses * walked.measured +
+                                           kDenseObservableUnits * static_cast<double>(c.o) * walked.leaves) +
+                                   (c.s > 0 ? draws * kDrawUnits + walked.leaves * kLeafUnits : 0.0)));
     return made(name, c, memory, work, "dense double-precision state vector of " + str(c.n) + " qubits" + splits);
   }
   if (name == "stabilizer") {
@@ -144,8 +136,8 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
     constexpr double kBranchUnits = 5000.0, kDrawUnits = 20.0;
     const double w = static_cast<double>((c.n + 63) / 64), n = static_cast<double>(c.n);
     const std::uint64_t work =
-        whole_count(std::ceil(2.0 * w * walked.gates + (n * n + kBranchUnits) * walked.measured + draws * kDrawUnits +
-                              2.0 * w * n * static_cast<double>(c.o) * walked.leaves));
+        saturating_count(std::ceil(2.0 * w * walked.gates + (n * n + kBranchUnits) * walked.measured +
+                                   draws * kDrawUnits + 2.0 * w * n * static_cast<double>(c.o) * walked.leaves));
     if (work > kStabilizerMost) {
       return Error{"this program is more stabilizer work than one job may take (" + count_text(work) +
                    " word operations, at most " + str(kStabilizerMost) + ")"};
@@ -345,7 +337,7 @@ Result<Plan> cutrank_rule(const Counts& c) {
   // The run searches its order again, wider, before it walks the table.
   KIV_TRY(const std::uint64_t searched, cutrank_search_work(c.form, true));
   const std::uint64_t work = saturating_add(
-      saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a)), searched);
+      saturating_mul(saturating_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a)), searched);
   if (work > kCutrankMost) {
     return Error{count_text(work) + " table entries touched is more than one job may take (" + str(kCutrankMost) +
                  "); ask for fewer shots or amplitudes"};
@@ -415,7 +407,7 @@ Result<Plan> trajectories_rule(const Counts& c) {
   const double amplitudes = std::max(std::ldexp(1.0, static_cast<int>(c.n)), kTrajectoryGateLeast);
   // The states a run holds in all: one, and one more for each error.
   const double held = errors * static_cast<double>(k) + 1.0;
-  const std::uint64_t work = saturating_add(whole_count(static_cast<double>(c.g) * amplitudes * held),
+  const std::uint64_t work = saturating_add(saturating_count(static_cast<double>(c.g) * amplitudes * held),
                                             dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), held));
   if (work > kTrajectoriesMost) {
     const bool read = c.o > 0;

@@ -113,9 +113,7 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
     const std::uint64_t q = f * v <= half ? std::min<std::uint64_t>(16, half / (f * v)) : 1;
     const double work = static_cast<double>(g) * std::ldexp(1.0, static_cast<int>(n)) *
                         (p * static_cast<double>(count) + 1.0);
-    const std::uint64_t whole_work =
-        !(work > 0.0) ? 0 : work >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(work);
-    chosen = try_method(name, static_cast<std::uint32_t>(n), f * q * v + kPlanBytes, whole_work,
+    chosen = try_method(name, static_cast<std::uint32_t>(n), f * q * v + kPlanBytes, saturating_count(work),
                         std::to_string(count) + " noisy trajectories of the " + std::to_string(n) +
                             " physical qubits the program touches, shots that share their errors sharing a state");
     break;

@@ -165,8 +165,11 @@ Result<Plan> exact_rule(const registry::Job& job, const Counts& c) {
     why += "; " + str(report->second.below) + " angle(s) below its table, the largest " +
            shortest_exponent(report->second.below_max) + " rad, run as no phase and the result says so";
   }
-  const std::uint64_t work =
-      saturating_add(saturating_mul(c.g, size), dense_readings_work(c.form, static_cast<double>(size), 1.0));
+  // The run also hashes its final state: each amplitude written out in its
+  // canonical bytes and hashed takes about 13 units, more than a gate's pass.
+  constexpr std::uint64_t kStateHashUnits = 13;
+  const std::uint64_t work = saturating_add(saturating_mul(saturating_add(c.g, kStateHashUnits), size),
+                                            dense_readings_work(c.form, static_cast<double>(size), 1.0));
   return made("exact", c, exact_bytes(n), work, std::move(why));
 }
 

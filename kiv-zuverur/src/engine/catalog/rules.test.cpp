@@ -67,7 +67,8 @@ TEST(Rules, ExactHoldsTwentySixQubits) {
   ASSERT_TRUE(plan.ok()) << plan.error().message;
   EXPECT_EQ(plan->why, "bit-exact state vector of 26 qubits");
   EXPECT_EQ(plan->memory_bytes, (std::uint64_t{48} << 26) + (std::uint64_t{128} << 20));
-  EXPECT_EQ(plan->work, std::uint64_t{2} << 26);
+  // Two passes of its gates and the hash of the final state.
+  EXPECT_EQ(plan->work, std::uint64_t{15} << 26);
   // The plan's memory is what the job may take: it fits exactly, and one
   // byte less holds 25 qubits.
   p.bytes = plan->memory_bytes;

@@ -90,8 +90,9 @@ struct AnswerCase {
   // (statevector, exact, density_matrix, trajectories, and the walks of a
   // program that measures in the middle) count their readings, each shot
   // drawn and tallied and each branch a walk may hold, so a job with shots
-  // is priced higher; and the density matrix weighs a gate of k qubits by
-  // 2^k, as its passes were measured to cost.
+  // is priced higher; the density matrix weighs a gate of k qubits by 2^k,
+  // as its passes were measured to cost; and the exact method prices the
+  // hash of its final state.
   const char* changed = nullptr;
 };
 

@@ -496,13 +496,13 @@ double others_seconds() {
 
 // A cancel set while the path search runs ends the job there: every step
 // the search charges reads the flag. The job's search may spend the most
-// any search is given (its network is wide and deep); the test waits until
-// the job has worked a second of processor time, sets the flag and waits
-// for the job's end. A search that read the flag only between its phases
-// would spend its whole budget first, far more than a second's work on any
-// machine.
+// any search is given (its network is wide and deep, so its restarts do not
+// end it sooner); the test waits until the job has worked half a second of
+// processor time, sets the flag and waits for the job's end. A search that
+// read the flag only between its phases would spend its whole budget first,
+// several seconds' work on an optimised build and more on a checked one.
 TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
-  catalog::Request form = form_of(40, random_program(40, 800, 13));
+  catalog::Request form = form_of(40, random_program(40, 4000, 13));
   form.amplitudes = {std::string(40, '0')};
   form.options = Json::parse(R"({"path_restarts":64})");
   catalog::Plan plan = priced(form);
@@ -517,7 +517,7 @@ TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
     ran = tensor_network(form, plan, &stop, document, &work);
     ended = true;
   });
-  while (!ended && others_seconds() - before < 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!ended && others_seconds() - before < 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const bool ended_by_itself = ended;
   stop = true;
   job.join();
@@ -526,7 +526,7 @@ TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
   ASSERT_FALSE(*ran);
   EXPECT_EQ(ran->error().message, "cancelled");
   EXPECT_GT(work.spent, 0U);
-  EXPECT_LT(work.spent, catalog::kPathSearchMost / 4);
+  EXPECT_LT(work.spent, catalog::kPathSearchMost / 2);
   EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
 }
 

@@ -254,10 +254,11 @@ BENCHMARK(BM_ModifierProgramsOnEveryMethod)
 // for 1,000 to 100,000 shots. Per method, over the jobs of 50 ms or more,
 // the least and the most nanoseconds of processor time per unit of price.
 //
-// Measured on three processors of the shared development machine, beside a
-// build: density_matrix 0.32 to 0.99 ns a unit, exact 0.39 to 0.80,
-// statevector 0.20 to 2.30, its walks 0.50 to 1.04, trajectories 0.12 to
-// 0.40 (the larger shot counts refused by its limit). Before the readings
+// Measured on three processors of the shared development machine, once the
+// exact method's price counted the hash of its final state: density_matrix
+// 0.27 to 0.89 ns a unit, exact 0.32 to 0.61, statevector 0.14 to 1.40, its
+// walks 0.29 to 0.63, trajectories 0.10 to 0.37 (the larger shot counts
+// refused by its limit). Before the readings
 // were priced, 256 expectation values of 22 qubits took 112 times what the
 // plan said and a walk of 16 qubits and 10,000 shots 190 times.
 std::string spread_program(std::uint32_t n, bool spread, bool dynamic, std::uint64_t seed) {

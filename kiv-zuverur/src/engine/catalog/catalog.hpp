@@ -221,6 +221,11 @@ inline constexpr std::uint64_t kPlanBytes = std::uint64_t{1} << 28;
 
 // The most work (gates and channels times entries) a density-matrix job may take.
 inline constexpr std::uint64_t kDensityMost = 1000000000000;
+// The most work one trajectories job may take: about eight seconds of
+// processor time at the most a unit was measured to take (2.7 ns, on
+// programs of thousands of gates on seven qubits, where a gate's fixed part
+// outweighs its pass over the amplitudes).
+inline constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 
 // The most work one matrix-product-state job may take, in the chain's units
 // (`zuverur_tn/mps_price`), shared between its gates and its readings.
@@ -333,6 +338,18 @@ struct BranchSteps {
   double uncertain = 0.0;  // measurement and reset steps met once the state may spread
 };
 BranchSteps branch_steps(const qasm::Program& program, double most);
+// The work of trajectories of `gates` gates on n qubits holding `held`
+// states in all (one, and one more for each error), each gate a state takes
+// costing at least a fixed part (its kernel's and its noise's set-up, about
+// 2^9 amplitudes), and the readings of the form from those states
+// (`dense_readings_work`).
+std::uint64_t trajectories_work(std::uint64_t gates, std::uint32_t n, double held, const Request& form,
+                                bool reach_known = true);
+// Past `kTrajectoriesMost`: "{g} gates[ and {o} expectation values] over {k}
+// trajectories is more work than one job may take ({work}, at most …); ask
+// for fewer shots …".
+std::string trajectories_over_text(std::uint64_t gates, std::uint64_t observables, std::uint64_t trajectories,
+                                   std::uint64_t work);
 // "trajectories", default the shots or 1000 without them, 1 to 1,000,000.
 std::uint64_t trajectory_count(const Request& form);
 // "trajectories", default the larger of the shots and 10,000, 1 to

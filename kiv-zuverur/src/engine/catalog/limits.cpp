@@ -369,6 +369,25 @@ std::uint64_t dense_readings_work(const Request& form, double amplitudes, double
   return saturating_count(std::ceil(work));
 }
 
+std::uint64_t trajectories_work(std::uint64_t gates, std::uint32_t n, double held, const Request& form,
+                                bool reach_known) {
+  constexpr double kTrajectoryGateLeast = 512.0;
+  const double size = std::ldexp(1.0, static_cast<int>(std::min<std::uint32_t>(n, 1023)));
+  const double amplitudes = std::max(size, kTrajectoryGateLeast);
+  return saturating_add(saturating_count(static_cast<double>(gates) * amplitudes * held),
+                        dense_readings_work(form, size, held, reach_known));
+}
+
+std::string trajectories_over_text(std::uint64_t gates, std::uint64_t observables, std::uint64_t trajectories,
+                                   std::uint64_t work) {
+  const bool read = observables > 0;
+  return std::to_string(gates) + " gates" +
+         (read ? " and " + std::to_string(observables) + " expectation values" : "") + " over " +
+         std::to_string(trajectories) + " trajectories is more work than one job may take (" + count_text(work) +
+         ", at most " + std::to_string(kTrajectoriesMost) + "); ask for fewer shots" +
+         (read ? ", trajectories or expectation values" : " or trajectories");
+}
+
 BranchSteps branch_steps(const qasm::Program& program, double most) {
   BranchSteps out;
   if (!program.steps) return out;

@@ -34,11 +34,6 @@ constexpr std::uint64_t kStabilizerRankBranchesMost = std::uint64_t{1} << 22;
 constexpr std::uint64_t kCutrankMost = 4000000000000;
 constexpr std::uint32_t kTableauMostQubits = 32768;
 constexpr std::uint64_t kDensityGateLeast = 4096;
-constexpr double kTrajectoryGateLeast = 512.0;
-// About eight seconds of processor time at the most a unit was measured to
-// take (2.7 ns, on programs of thousands of gates on seven qubits, where a
-// gate's fixed part outweighs its pass over the amplitudes).
-constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
@@ -405,20 +400,11 @@ Result<Plan> trajectories_rule(const Counts& c) {
     errors += u * (noise.amplitude_damping / 2.0 + noise.dephasing);
   }
   errors = std::min(errors, 1.0);
-  // Each gate a state takes costs at least a fixed part (its kernel's and
-  // its noise's set-up), whatever the qubit count: about 2^9 amplitudes.
-  const double amplitudes = std::max(std::ldexp(1.0, static_cast<int>(c.n)), kTrajectoryGateLeast);
   // The states a run holds in all: one, and one more for each error.
   const double held = errors * static_cast<double>(k) + 1.0;
-  const std::uint64_t work = saturating_add(saturating_count(static_cast<double>(c.g) * amplitudes * held),
-                                            dense_readings_work(c.form, std::ldexp(1.0, static_cast<int>(c.n)), held));
+  const std::uint64_t work = trajectories_work(c.g, static_cast<std::uint32_t>(c.n), held, c.form);
   if (work > kTrajectoriesMost) {
-    const bool read = c.o > 0;
-    return Error{"trajectories on " + str(c.n) + " qubits: " + str(c.g) + " gates" +
-                 (read ? " and " + str(c.o) + " expectation values" : "") + " over " + str(k) +
-                 " trajectories is more work than one job may take (" + count_text(work) + ", at most " +
-                 str(kTrajectoriesMost) + "); ask for fewer shots" +
-                 (read ? ", trajectories or expectation values" : " or trajectories")};
+    return Error{"trajectories on " + str(c.n) + " qubits: " + trajectories_over_text(c.g, c.o, k, work)};
   }
   return made("trajectories", c, states * d + kPlanBytes, work,
               str(k) + " noisy trajectories of " + str(c.n) + " qubits, shots that share their errors sharing a state");

@@ -91,8 +91,9 @@ struct AnswerCase {
   // program that measures in the middle) count their readings, each shot
   // drawn and tallied and each branch a walk may hold, so a job with shots
   // is priced higher; the density matrix weighs a gate of k qubits by 2^k,
-  // as its passes were measured to cost; and the exact method prices the
-  // hash of its final state.
+  // as its passes were measured to cost; the exact method prices the hash
+  // of its final state; and a run on a device target prices its readings as
+  // the dense methods do.
   const char* changed = nullptr;
 };
 

@@ -89,7 +89,11 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
         continue;
       }
       const std::uint64_t entries = std::uint64_t{1} << (2 * n);
-      const std::uint64_t work = saturating_mul(g + c, entries);
+      // The device's channels and its readout errors may spread the shots
+      // over any basis state.
+      const std::uint64_t work =
+          saturating_add(saturating_mul(g + c, entries),
+                         dense_readings_work(run.form, std::ldexp(1.0, static_cast<int>(n)), 1.0, false));
       if (work > kDensityMost) {
         reasons.push_back("density_matrix: " + std::to_string(g + c) + " gates and channels over 4^" +
                           std::to_string(n) + " entries is more than one job may take");
@@ -111,9 +115,13 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
     const std::uint64_t f = n < 16 ? 8 : 1;
     const std::uint64_t half = (bytes - kPlanBytes) / 2;
     const std::uint64_t q = f * v <= half ? std::min<std::uint64_t>(16, half / (f * v)) : 1;
-    const double work = static_cast<double>(g) * std::ldexp(1.0, static_cast<int>(n)) *
-                        (p * static_cast<double>(count) + 1.0);
-    chosen = try_method(name, static_cast<std::uint32_t>(n), f * q * v + kPlanBytes, saturating_count(work),
+    const std::uint64_t work =
+        trajectories_work(g, static_cast<std::uint32_t>(n), p * static_cast<double>(count) + 1.0, run.form, false);
+    if (work > kTrajectoriesMost) {
+      reasons.push_back("trajectories: " + trajectories_over_text(g, run.form.observables.size(), count, work));
+      continue;
+    }
+    chosen = try_method(name, static_cast<std::uint32_t>(n), f * q * v + kPlanBytes, work,
                         std::to_string(count) + " noisy trajectories of the " + std::to_string(n) +
                             " physical qubits the program touches, shots that share their errors sharing a state");
     break;

@@ -248,6 +248,37 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
   EXPECT_EQ(plan(Json::parse("[]"), k16GiB).error().message, "a job needs \"qasm\": an OpenQASM 3 program [J001]");
 }
 
+// A run on a device target is priced as the methods price it: its shots'
+// draws and tallies count, spread over any basis state by the device's
+// readout errors, and trajectories stop at their method's limit.
+TEST(Planning, ARunOnATargetPricesItsReadingsAndKeepsTheTrajectoriesLimit) {
+  const registry::Registry& r = registry::builtins();
+  const auto on_target = [&](const char* method, std::uint64_t shots) {
+    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[9] q; bit[9] c;";
+    for (int q = 0; q < 9; ++q) qasm += " h q[" + std::to_string(q) + "];";
+    for (int q = 0; q + 1 < 9; ++q) qasm += " cx q[" + std::to_string(q) + "], q[" + std::to_string(q + 1) + "];";
+    qasm += " c = measure q;";
+    Json request = {{"qasm", qasm}, {"method", method}, {"shots", shots}, {"target", "synthetic-heavy-hex-27"}};
+    return plan_plain_bounded(r, request, k16GiB);
+  };
+  const auto few = on_target("density_matrix", 1000);
+  const auto many = on_target("density_matrix", 1000000);
+  ASSERT_TRUE(few.ok()) << few.error().message;
+  ASSERT_TRUE(many.ok()) << many.error().message;
+  // A million shots are a few hundred units each, over any of 2^9 states.
+  EXPECT_GT(many->plan.work - few->plan.work, 100000000u);
+  EXPECT_LT(many->plan.work - few->plan.work, 1000000000u);
+  const auto held = on_target("trajectories", 1000);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  EXPECT_LE(held->plan.work, kTrajectoriesMost);
+  const auto past = on_target("trajectories", 1000000);
+  ASSERT_FALSE(past.ok());
+  const std::string& said = past.error().message;
+  EXPECT_NE(said.find("trajectories: "), std::string::npos) << said;
+  EXPECT_NE(said.find(" over 1000000 trajectories is more work than one job may take ("), std::string::npos) << said;
+  EXPECT_NE(said.find(", at most 3000000000); ask for fewer shots or trajectories"), std::string::npos) << said;
+}
+
 TEST(Planning, ReadEndToEnd) {
   const auto bell_reads = qasm::read("OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n");
   ASSERT_TRUE(bell_reads.ok()) << bell_reads.error().to_string();

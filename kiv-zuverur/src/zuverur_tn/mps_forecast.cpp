@@ -150,6 +150,8 @@ class Walk {
     if (loose_) frame_.switch_off();
   }
 
+  void set_ceiling(std::uint64_t ceiling) { ceiling_ = ceiling; }
+
   // The gates that follow, up to `end_run`, form `run`.
   void begin_run(const Run& run) {
     run_ = run;
@@ -227,6 +229,15 @@ class Walk {
     units = saturating_add(units, saturating_times(expectation, r.expectations));
     units = saturating_add(units, saturating_times(amplitude, r.amplitudes));
     readings_ = units;
+  }
+
+  // The chain's own bonds and centre once its opening's gates are walked:
+  // from here on only what is left is priced.
+  void start_from(const Opening& opened) {
+    for (std::size_t c = 0; c + 1 < n_ && c < opened.bonds.size(); ++c)
+      bonds_[c] = std::min(bonds_[c], opened.bonds[c]);
+    centre_ = std::min<std::uint64_t>(opened.centre, n_ - 1);
+    units_ = 0;
   }
 
   Forecast result() const {
@@ -715,13 +726,23 @@ Run run_of(std::span<const gates::Gate> gates, RunCache& cache) {
 }  // namespace
 
 Forecast forecast(std::uint32_t n, std::span<const gates::Gate> gates, std::uint64_t max_bond, double cutoff,
-                  const Readings& readings, std::uint64_t ceiling) {
+                  const Readings& readings, std::uint64_t ceiling, const Opening* opened) {
   if (n == 0 || n > kMaxSites) return Forecast{};
-  Walk walk(n, max_bond, cutoff, ceiling);
+  // The walk of the opening's gates is not priced, so the ceiling, which
+  // only keeps a long walk quick, waits for the gates after it.
+  Walk walk(n, max_bond, cutoff, opened != nullptr ? std::numeric_limits<std::uint64_t>::max() : ceiling);
   RunCache cache;
+  // A run never straddles the opening's end: the walk restarts there.
+  const std::size_t known = opened != nullptr ? std::min<std::uint64_t>(opened->gates, gates.size()) : 0;
+  const auto start = [&] {
+    walk.start_from(*opened);
+    walk.set_ceiling(ceiling);
+  };
+  if (opened != nullptr && known == 0) start();
   std::size_t at = 0;
   while (at < gates.size()) {
-    const std::size_t end = run_end(gates, at);
+    std::size_t end = run_end(gates, at);
+    if (at < known && end > known) end = known;
     const Run run = run_of(gates.subspan(at, end - at), cache);
     walk.begin_run(run);
     bool going = true;
@@ -729,6 +750,7 @@ Forecast forecast(std::uint32_t n, std::span<const gates::Gate> gates, std::uint
     walk.end_run();
     if (!going) break;
     at = end;
+    if (opened != nullptr && at == known) start();
   }
   walk.read(readings);
   return walk.result();

@@ -24,6 +24,7 @@
 #include <span>
 
 #include "numeric/gates.hpp"
+#include "zuverur_tn/zuverur_mpsim.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim {
 
@@ -50,7 +51,15 @@ struct Forecast {
 // the readings. A gate whose matrix does not have the size of its qubits is
 // taken as any gate on them. Pricing stops at the first gate the chain would
 // refuse (not one or two qubits on the chain).
+//
+// With `opened`, the same chain's opening on these gates: the gates it
+// applied are walked for what they leave known of the state (its lone
+// qubits, its frame) but not priced, and the walk then starts from the
+// bonds the chain really holds, each at most its bound. The chain's bonds
+// are the state's exact ranks, so the bounds that follow still hold, and
+// the forecast prices only the gates after the opening.
 Forecast forecast(std::uint32_t n, std::span<const gates::Gate> gates, std::uint64_t max_bond, double cutoff,
-                  const Readings& readings, std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max());
+                  const Readings& readings, std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max(),
+                  const Opening* opened = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_mpsim

@@ -152,6 +152,79 @@ TEST(Forecast, ACliffordCircuitsBondIsTheChains) {
   }
 }
 
+// What the readings cost at the bonds the chain left.
+std::uint64_t readings_of(const Chain& chain, const Readings& r) {
+  return chain.sampling_units(r.shots) + r.expectations * chain.expectation_units() +
+         r.amplitudes * chain.amplitude_units();
+}
+
+TEST(Forecast, FromAnOpeningTheRestIsPricedNeverBelowWhatTheChainCounts) {
+  const Readings readings{100, 3, 2};
+  for (const Case& c : cases()) {
+    const Forecast whole = forecast(c.n, c.gates, c.max_bond, c.cutoff, readings);
+    const Chain chain = Chain::run_within(c.n, c.gates, c.max_bond, ~std::uint64_t{0}, c.cutoff).value();
+    for (const std::uint64_t mark : {std::uint64_t{0}, chain.work_spent / 8, chain.work_spent / 2, ~std::uint64_t{0}}) {
+      const Opening opened = Chain::open(c.n, c.gates, c.max_bond, ~std::uint64_t{0}, c.cutoff, mark).value();
+      const Forecast rest = forecast(c.n, c.gates, c.max_bond, c.cutoff, readings, ~std::uint64_t{0}, &opened);
+      const std::string at = c.name + ", opened to " + std::to_string(mark);
+      EXPECT_GE(opened.work + rest.gates, chain.work_spent) << at;
+      EXPECT_GE(rest.readings, readings_of(chain, readings)) << at;
+      if (mark == 0) {
+        // Nothing opened: the forecast is the whole one.
+        EXPECT_EQ(opened.gates, 0u) << at;
+        EXPECT_EQ(rest.total, whole.total) << at;
+      }
+      if (mark == ~std::uint64_t{0}) {
+        // All of it opened: what is left is the readings at the chain's bonds.
+        EXPECT_EQ(opened.gates, c.gates.size()) << at;
+        EXPECT_EQ(opened.work, chain.work_spent) << at;
+        EXPECT_EQ(rest.gates, 0u) << at;
+      }
+    }
+  }
+}
+
+TEST(Forecast, AnOpeningStopsAtTheGateThatReachesItsMark) {
+  const std::vector<Gate> list = scattered(12, 60, 9, true);
+  const std::vector<Gate> first(list.begin(), list.begin() + 20);
+  const Chain part = Chain::run_within(12, first, 16, ~std::uint64_t{0}, 1e-12).value();
+  const Opening opened = Chain::open(12, list, 16, ~std::uint64_t{0}, 1e-12, part.work_spent).value();
+  EXPECT_EQ(opened.gates, 20u);
+  EXPECT_EQ(opened.work, part.work_spent);
+  EXPECT_EQ(opened.bonds, part.right_dims);
+  EXPECT_EQ(opened.centre, part.center_site);
+}
+
+// Rounds of a Clifford+T circuit, each followed by its inverse: the state
+// comes back to where it started after every round, which no bound built
+// from the gates' structure sees once the T gates have spoilt the frame.
+// An opening through the first rounds starts the rest from the chain's
+// own bonds.
+TEST(Forecast, AnOpeningPricesTheRestFromWhatTheStateHolds) {
+  const std::uint32_t n = 16;
+  std::vector<Gate> list;
+  for (std::uint32_t q = 0; q < n; q += 2) list.push_back(h(q));
+  for (std::uint64_t round = 0; round < 4; ++round) {
+    std::vector<Gate> there = clifford(n, 80, 40 + round);
+    for (std::size_t i = 0; i < there.size(); i += 7) there.insert(there.begin() + i, t((i + round) % n));
+    std::vector<Gate> back;
+    for (auto it = there.rbegin(); it != there.rend(); ++it) {
+      const std::uint32_t q = it->qubits[0];
+      back.push_back(*it == s(q) ? sdg(q) : *it == t(q) ? tdg(q) : *it);
+    }
+    list.insert(list.end(), there.begin(), there.end());
+    list.insert(list.end(), back.begin(), back.end());
+  }
+  const Chain chain = Chain::run_within(n, list, 64, ~std::uint64_t{0}, 1e-12).value();
+  const Forecast whole = forecast(n, list, 64, 1e-12, Readings{});
+  const Opening opened = Chain::open(n, list, 64, ~std::uint64_t{0}, 1e-12, chain.work_spent / 4).value();
+  const Forecast rest = forecast(n, list, 64, 1e-12, Readings{}, ~std::uint64_t{0}, &opened);
+  const double opened_price = static_cast<double>(opened.work + rest.gates);
+  EXPECT_GE(opened.work + rest.gates, chain.work_spent);
+  EXPECT_LT(opened_price, 0.5 * static_cast<double>(whole.gates))
+      << "whole " << whole.gates << ", opened " << opened.work << " + " << rest.gates << ", chain " << chain.work_spent;
+}
+
 TEST(Forecast, PastItsCeilingItPricesEveryBondAtItsLargest) {
   const std::vector<Gate> list = scattered(24, 200, 4, true);
   const Forecast walked = forecast(24, list, 32, 1e-12, Readings{});

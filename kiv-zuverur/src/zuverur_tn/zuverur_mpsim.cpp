@@ -321,14 +321,14 @@ void Chain::apply2_adjacent(std::uint64_t i, std::span<const C> g) {
   center_site = i + 1;
 }
 
-Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<gates::Gate>& list,
-                                           std::uint64_t max_bond, std::uint64_t budget, double cutoff,
-                                           const std::atomic<bool>* stop) {
-  if (n == 0 || n > kMaxSites) return ChainStop{ChainStop::Failed{MpsError::too_many_qubits(n)}};
-  Chain chain = fresh(n, max_bond, budget, cutoff);
+std::optional<ChainStop> Chain::apply_gates(std::span<const gates::Gate> list, std::uint64_t& next,
+                                            std::optional<std::uint64_t> until, const std::atomic<bool>* stop) {
+  Chain& chain = *this;
+  const std::uint64_t n = qubit_count;
   const std::uint64_t count = list.size();
 
-  for (std::uint64_t k = 0; k < count; ++k) {
+  for (; next < count && (!until || chain.work_spent < *until); ++next) {
+    const std::uint64_t k = next;
     const gates::Gate& gate = list[k];
     const auto over = [&]() -> bool { return chain.work_spent > chain.work_budget; };
     const auto over_budget = [&]() {
@@ -389,7 +389,29 @@ Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<ga
       return not_on_chain;
     }
   }
+  return std::nullopt;
+}
+
+Result<Chain, ChainStop> Chain::run_within(std::uint32_t n, const std::vector<gates::Gate>& list,
+                                           std::uint64_t max_bond, std::uint64_t budget, double cutoff,
+                                           const std::atomic<bool>* stop) {
+  if (n == 0 || n > kMaxSites) return ChainStop{ChainStop::Failed{MpsError::too_many_qubits(n)}};
+  Chain chain = fresh(n, max_bond, budget, cutoff);
+  std::uint64_t next = 0;
+  if (auto stopped = chain.apply_gates(list, next, std::nullopt, stop)) return *stopped;
   return chain;
+}
+
+Result<Opening, ChainStop> Chain::open(std::uint32_t n, std::span<const gates::Gate> list, std::uint64_t max_bond,
+                                       std::uint64_t budget, double cutoff, std::uint64_t until) {
+  if (n == 0 || n > kMaxSites) return ChainStop{ChainStop::Failed{MpsError::too_many_qubits(n)}};
+  Chain chain = fresh(n, max_bond, budget, cutoff);
+  Opening opening;
+  if (auto stopped = chain.apply_gates(list, opening.gates, until, nullptr)) return *stopped;
+  opening.work = chain.work_spent;
+  opening.bonds = std::move(chain.right_dims);
+  opening.centre = chain.center_site;
+  return opening;
 }
 
 Result<double, MpsError> Chain::expectation(std::span<const PauliTerm> terms) const {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -85,6 +86,16 @@ struct ChainStop {
   bool operator==(const ChainStop&) const = default;
 };
 
+// A chain's first gates, run until their work reached a mark: how many it
+// applied, the work they took, the bond between each pair of neighbours and
+// the centre they left.
+struct Opening {
+  std::uint64_t gates = 0;
+  std::uint64_t work = 0;
+  std::vector<std::uint64_t> bonds;
+  std::uint64_t centre = 0;
+};
+
 struct ChainReport {
   std::vector<std::uint64_t> bond_dims;  // between each pair of neighbours
   std::uint64_t max_bond_used = 1;
@@ -140,6 +151,13 @@ struct Chain {
                                              std::uint64_t max_bond, std::uint64_t budget, double cutoff,
                                              const std::atomic<bool>* stop = nullptr);
 
+  // The same chain's first gates, in order, until the work they took
+  // reaches `until` (the gate that reaches it is the last), within `budget`;
+  // what they left. The rest of the gates are not applied, and the chain
+  // itself is not kept.
+  static Result<Opening, ChainStop> open(std::uint32_t n, std::span<const gates::Gate> gates, std::uint64_t max_bond,
+                                         std::uint64_t budget, double cutoff, std::uint64_t until);
+
   ChainReport report() const;
 
   // Moves the orthogonality centre to `target` (below n) by QR steps.
@@ -172,6 +190,10 @@ struct Chain {
   std::uint64_t amplitude_units() const;
 
  private:
+  // Applies the gates from `next` on (while the work is below `until`, when
+  // given); `next` ends as the number applied. A stop, when one came.
+  std::optional<ChainStop> apply_gates(std::span<const gates::Gate> list, std::uint64_t& next,
+                                       std::optional<std::uint64_t> until, const std::atomic<bool>* stop);
   void add_work(std::uint64_t amount);
   void center_step_right();
   void center_step_left();

@@ -230,6 +230,13 @@ inline constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 // The most work one matrix-product-state job may take, in the chain's units
 // (`zuverur_tn/mps_price`), shared between its gates and its readings.
 inline constexpr std::uint64_t kMpsMost = 400000000000;
+// An mps job forecast at `kMpsOpeningLeast` units or more (about 10 ms) is
+// priced by running the chain's first gates for up to this share of its
+// forecast, and at most `kMpsOpeningMost` units (about a second), and
+// forecasting the rest from the bonds they left.
+inline constexpr std::uint64_t kMpsOpeningLeast = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t kMpsOpeningShare = 32;
+inline constexpr std::uint64_t kMpsOpeningMost = std::uint64_t{1} << 30;
 
 // No limit: the largest unsigned 64-bit value.
 inline constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
@@ -294,11 +301,13 @@ std::uint64_t mps_bond(const Request& form);
 // matrices cannot be built.
 std::vector<gates::Gate> mps_gates(const Request& form);
 // What the form's mps job costs at bond limit `chi`, in the chain's units:
-// its gates as the forecast of the chain's run prices them, at the bonds the
-// circuit reaches gate by gate, then its shots, expectation values and
-// amplitudes at the bonds it leaves. Never less than the chain's meter
-// counts for the same job. Priced past `kMpsMost`, the gates after that
-// point are counted at every bond's largest size.
+// the chain's opening (its first gates, run), twice, once here and once in
+// the run; the gates after it as the forecast of the chain's run prices
+// them, from the bonds the opening left, at the bonds the circuit reaches
+// gate by gate; then its shots, expectation values and amplitudes at the
+// bonds it leaves. Never less than the chain's meter counts for the same
+// job. Priced past `kMpsMost`, the gates after that point are counted at
+// every bond's largest size.
 std::uint64_t mps_work(const Request& form, std::uint64_t chi);
 std::uint64_t mps_work(const Request& form, std::span<const gates::Gate> gates, std::uint64_t chi);
 // An expectation value's pass over a dense state, per entry, in the dense

@@ -171,8 +171,22 @@ std::vector<gates::Gate> mps_gates(const Request& form) {
 
 std::uint64_t mps_work(const Request& form, std::span<const gates::Gate> gates, std::uint64_t chi) {
   const zuverur_mpsim::Readings readings{form.shots, form.observables.size(), form.amplitudes.size()};
-  return zuverur_mpsim::forecast(form.program.qubit_count, gates, chi, form.options.mps.cutoff, readings, kMpsMost)
-      .total;
+  const std::uint32_t n = form.program.qubit_count;
+  const double cutoff = form.options.mps.cutoff;
+  const zuverur_mpsim::Forecast bound = zuverur_mpsim::forecast(n, gates, chi, cutoff, readings, kMpsMost);
+  // The chain's first gates are run to learn the bonds they really leave:
+  // a bound of a rank follows the gates' structure, not the state, and where
+  // the state holds less than its bound the whole rest of the forecast
+  // stands on the larger figure. The opening is work of the job, done once
+  // here and once again when it runs; a job of a few milliseconds is priced
+  // by its forecast alone.
+  if (bound.total < kMpsOpeningLeast) return bound.total;
+  const std::uint64_t until = std::min(std::min(bound.total, kMpsMost) / kMpsOpeningShare, kMpsOpeningMost);
+  const auto opened = zuverur_mpsim::Chain::open(n, gates, chi, bound.total, cutoff, until);
+  if (!opened.ok()) return bound.total;
+  const zuverur_mpsim::Forecast rest =
+      zuverur_mpsim::forecast(n, gates, chi, cutoff, readings, kMpsMost, &opened.value());
+  return saturating_add(saturating_mul(2, opened.value().work), rest.total);
 }
 
 std::uint64_t mps_work(const Request& form, std::uint64_t chi) { return mps_work(form, mps_gates(form), chi); }

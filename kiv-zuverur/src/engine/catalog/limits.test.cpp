@@ -7,6 +7,8 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
+#include "zuverur_tn/mps_forecast.hpp"
+#include "zuverur_tn/zuverur_mpsim.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 namespace {
@@ -167,6 +169,55 @@ TEST(Limits, MpsWorkCountsWhatTheChainWillDo) {
   }
   EXPECT_LT(mps_work(spread, 4), mps_work(spread, 16));
   EXPECT_LT(mps_work(spread, 16), mps_work(spread, 64));
+}
+
+// Rounds of Clifford and T gates, each undone by its inverse: the state
+// comes back to its start after every round, which the forecast's bounds
+// cannot see once the T gates have spoilt its frame. The chain's opening
+// shows it, and the price of what follows stands on the bonds it left.
+TEST(Limits, MpsWorkPastAFewMillisecondsStandsOnTheChainsOpening) {
+  using K = qasm::Kind;
+  constexpr std::uint32_t n = 16;
+  Request form;
+  form.program.qubit_count = n;
+  form.shots = 100;
+  for (std::uint32_t q = 0; q < n; q += 2) form.program.ops.push_back(qasm::Op{K::H, {q}, {}});
+  std::uint64_t seed = 11;
+  const auto next = [&seed](std::uint64_t below) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>((seed >> 33) % below);
+  };
+  for (int round = 0; round < 4; ++round) {
+    std::vector<qasm::Op> there;
+    for (int i = 0; i < 90; ++i) {
+      const std::uint32_t a = next(n), b = (a + 1 + next(n - 1)) % n;
+      const K kinds[] = {K::H, K::S, K::T, K::Cx, K::Cx};
+      const K k = kinds[next(5)];
+      there.push_back(qasm::Op{k, k == K::Cx ? std::vector<std::uint32_t>{a, b} : std::vector<std::uint32_t>{a}, {}});
+    }
+    form.program.ops.insert(form.program.ops.end(), there.begin(), there.end());
+    for (auto it = there.rbegin(); it != there.rend(); ++it) {
+      const K undo = it->kind == K::S ? K::Sdg : it->kind == K::T ? K::Tdg : it->kind;
+      form.program.ops.push_back(qasm::Op{undo, it->qubits, {}});
+    }
+  }
+  const std::vector<gates::Gate> gates = mps_gates(form);
+  const zuverur_mpsim::Readings readings{form.shots, 0, 0};
+  const std::uint64_t bound = zuverur_mpsim::forecast(n, gates, 64, form.options.mps.cutoff, readings).total;
+  ASSERT_GE(bound, kMpsOpeningLeast);
+  const zuverur_mpsim::Chain chain =
+      zuverur_mpsim::Chain::run_within(n, gates, 64, ~std::uint64_t{0}, form.options.mps.cutoff).value();
+  const std::uint64_t metered = chain.work_spent + chain.sampling_units(form.shots);
+  const std::uint64_t priced = mps_work(form, 64);
+  EXPECT_GE(priced, metered);
+  EXPECT_LT(2 * priced, bound) << "bound " << bound << ", priced " << priced << ", metered " << metered;
+
+  // A job of a few milliseconds is priced by its forecast alone.
+  Request bell;
+  bell.program.qubit_count = 2;
+  bell.program.ops = {qasm::Op{K::H, {0}, {}}, qasm::Op{K::Cx, {0, 1}, {}}};
+  const std::vector<gates::Gate> pair = mps_gates(bell);
+  EXPECT_EQ(mps_work(bell, 8), zuverur_mpsim::forecast(2, pair, 8, bell.options.mps.cutoff, {}).total);
 }
 
 TEST(Limits, StabilizerRankWork) {

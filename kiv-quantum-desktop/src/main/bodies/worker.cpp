@@ -603,8 +603,23 @@ std::string plan_job(const Velmora& state, JsonDocument request) {
   return kiv_zuverur::json::dump(plan.value().json());
 }
 
+namespace {
+
+// Whether the plan prices a matrix product state whatever the program's
+// width: the request names mps, or carries a contract, whose planner prices
+// every route.
+bool plan_prices_mps(std::string_view request) {
+  const auto read = json_argument(request);
+  if (!read || !read->is_object()) return false;
+  const auto method = read->find("method");
+  if (method != read->end() && method->is_string() && method->get_ref<const std::string&>() == "mps") return true;
+  return read->contains("contract");
+}
+
+}  // namespace
+
 Routing plan_job_route(std::string_view request) {
-  return blocking_if(arguments_over(request, kPlanAtOnce).has_value());
+  return blocking_if(arguments_over(request, kPlanAtOnce).has_value() || plan_prices_mps(request));
 }
 
 std::string cancel(const Velmora& state) {

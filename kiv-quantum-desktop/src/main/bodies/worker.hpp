@@ -107,10 +107,11 @@ std::string plan_job(const Velmora& state, std::string_view request);
 
 // The largest request `plan_job` plans at once on the quick lane: the
 // plan reads the whole program, so a short loop that unrolls into millions
-// of gates costs as much as writing them out; and the plan of a wider
-// program than 16 qubits may price a matrix product state, whose price runs
-// the chain's first gates (up to about a second). Above it, a blocking
-// task.
+// of gates costs as much as writing them out; and a plan that may price a
+// matrix product state, whose price runs the chain's first gates (up to
+// about a second), is not made there: one of a program wider than 16 qubits
+// (where `auto` may reach it), one that names mps, one with a contract
+// (every route priced). Above it, a blocking task.
 inline constexpr ProgramBound kPlanAtOnce{524'288, 16, 20'000, 200'000};
 Routing plan_job_route(std::string_view request);
 

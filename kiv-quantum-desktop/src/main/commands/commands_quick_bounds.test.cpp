@@ -419,6 +419,12 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "cohort"}, {"args", tool_args({{"programs", {{{"name", "p"}, {"qasm", million_unrolled}}}}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
+      // A plan that may price a matrix product state runs the chain's first
+      // gates: wider than 16 qubits, naming mps, or with a contract.
+      {"plan_job", {{"request", tool_args({{"qasm", sized::across_the_register(17, 2)}, {"shots", 10}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}, {"method", "mps"}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}, {"contract", {{"exactness", "exact"}}}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}, {"method", "statevector"}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}, {"method", "statevector"}}))},
       {"study", {{"name", "measure"}, {"args", measure_within}}, study(testing::test_state(), "measure", measure_within)},
       {"study", {{"name", "measure"}, {"args", measure_args(3, twelve_qubits)}}, kBlocking},
       {"study", {{"name", "measure"}, {"args", measure_args(111, twelve_qubits)}}, kBlocking},

@@ -106,6 +106,12 @@ std::vector<Case> cases() {
   return out;
 }
 
+// What the readings cost at the bonds the chain left.
+std::uint64_t readings_of(const Chain& chain, const Readings& r) {
+  return chain.sampling_units(r.shots) + r.expectations * chain.expectation_units() +
+         r.amplitudes * chain.amplitude_units();
+}
+
 TEST(Forecast, NeverBelowWhatTheChainCountsAndCloseWhereTheBoundsAreReached) {
   for (const Case& c : cases()) {
     const Readings readings{100, 3, 2};
@@ -114,10 +120,7 @@ TEST(Forecast, NeverBelowWhatTheChainCountsAndCloseWhereTheBoundsAreReached) {
     EXPECT_GE(f.gates, chain.work_spent) << c.name;
     EXPECT_LE(static_cast<double>(f.gates), c.within * static_cast<double>(chain.work_spent)) << c.name;
     EXPECT_GE(f.bond, chain.max_bond_used) << c.name;
-    const std::uint64_t read = chain.sampling_units(readings.shots) +
-                               readings.expectations * chain.expectation_units() +
-                               readings.amplitudes * chain.amplitude_units();
-    EXPECT_GE(f.readings, read) << c.name;
+    EXPECT_GE(f.readings, readings_of(chain, readings)) << c.name;
     EXPECT_EQ(f.total, f.gates + f.readings) << c.name;
     EXPECT_TRUE(f.walked) << c.name;
     // Run on exactly its forecast, the chain is never stopped.
@@ -150,12 +153,6 @@ TEST(Forecast, ACliffordCircuitsBondIsTheChains) {
     EXPECT_EQ(f.bond, chain.max_bond_used) << c.name;
     EXPECT_GE(f.gates, chain.work_spent) << c.name;
   }
-}
-
-// What the readings cost at the bonds the chain left.
-std::uint64_t readings_of(const Chain& chain, const Readings& r) {
-  return chain.sampling_units(r.shots) + r.expectations * chain.expectation_units() +
-         r.amplitudes * chain.amplitude_units();
 }
 
 TEST(Forecast, FromAnOpeningTheRestIsPricedNeverBelowWhatTheChainCounts) {
